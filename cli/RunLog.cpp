@@ -1,0 +1,28 @@
+#include "cli/RunLog.h"
+
+#include <unistd.h>
+
+#include "platform/EventLog.h"
+
+namespace cli {
+
+RunLog::RunLog()
+    : file_(platform::EventLog::DefaultFile()), start_(platform::EventLog::CurrentSize(file_)) {}
+
+void RunLog::PrintEntries(std::FILE* stream) const {
+  const auto pid = static_cast<std::int64_t>(getpid());
+  for (const platform::EventEntry& entry : platform::EventLog::ReadEntries(file_, start_)) {
+    if (entry.processId != pid) continue;
+    std::string text;
+    for (const std::string& s : entry.strings) {
+      if (!text.empty()) text += ' ';
+      text += s;
+    }
+    // Messages end with the system's line break; one line per entry here.
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+    std::fprintf(stream, "event log: %s %s 0x%08X: %s\n", platform::EventLog::TypeWord(entry.type).c_str(),
+                 entry.source.c_str(), entry.eventId, text.c_str());
+  }
+}
+
+}  // namespace cli

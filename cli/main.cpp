@@ -1,0 +1,92 @@
+// The quorvane program: drives the components as the translation host
+// would, one subcommand per job.
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "cli/Command.h"
+
+namespace {
+
+using namespace cli;
+
+constexpr const char* kVersion = "1.0.0";
+
+const Command kCommands[] = {
+    {"resources", "FILE [--json]",
+     "List the translatable resources of a Windows binary (kind, identifier, language, code page, size, "
+     "first/last of kind), in the order of its resource directory.",
+     RunResources},
+    {"register", "", "Register the component module installed beside this program.", RunRegister},
+    {"unregister", "", "Remove the component module's registration.", RunUnregister},
+};
+
+void PrintHelp(std::FILE* stream) {
+  std::fprintf(stream,
+               "Usage: quorvane COMMAND [ARGUMENTS]\n"
+               "\n"
+               "Makes Windows binaries (.exe, .dll, .ocx, .lng) translatable: reads the texts of their string\n"
+               "tables, dialogs, menus and version information. The code of a binary is never run.\n"
+               "\n"
+               "Commands:\n");
+  for (const Command& c : kCommands) {
+    std::string line = std::string(c.name) + (*c.synopsis ? std::string(" ") + c.synopsis : "");
+    std::fprintf(stream, "  %-26s %s\n", line.c_str(), c.summary);
+  }
+  std::fprintf(stream,
+               "\n"
+               "Options:\n"
+               "  --help                     Show this help.\n"
+               "  --version                  Show the version.\n"
+               "\n"
+               "Examples:\n"
+               "  quorvane resources app.exe\n"
+               "  quorvane resources --json app.dll > resources.json\n"
+               "\n"
+               "Environment:\n"
+               "  QUORVANE_REGISTRY   folder of the registry files (default: the user's data folder)\n"
+               "  QUORVANE_EVENTLOG   the event log file (default: the user's data folder)\n"
+               "  QUORVANE_TRACE      a file that receives the diagnostic trace\n"
+               "  QUORVANE_ACP        the ANSI code page of narrow texts (default: 65001, UTF-8)\n"
+               "\n"
+               "Exit status: 0 success, 1 the job failed (the reason on standard error), 2 usage error.\n");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> arguments(argv + 1, argv + argc);
+  if (arguments.empty()) {
+    PrintHelp(stderr);
+    return kExitUsage;
+  }
+  const std::string& first = arguments.front();
+  if (first == "--help" || first == "-h" || first == "help") {
+    PrintHelp(stdout);
+    return kExitSuccess;
+  }
+  if (first == "--version") {
+    std::printf("quorvane %s\n", kVersion);
+    return kExitSuccess;
+  }
+  for (const Command& c : kCommands) {
+    if (first != c.name) continue;
+    std::vector<std::string> rest(arguments.begin() + 1, arguments.end());
+    for (const std::string& a : rest) {
+      if (a == "--help" || a == "-h") {
+        std::printf("Usage: quorvane %s %s\n\n%s\n", c.name, c.synopsis, c.summary);
+        return kExitSuccess;
+      }
+    }
+    try {
+      return c.run(rest);
+    } catch (const UsageError& e) {
+      std::fprintf(stderr, "quorvane: %s\nTry 'quorvane --help'.\n", e.what());
+      return kExitUsage;
+    }
+  }
+  std::fprintf(stderr, "quorvane: unknown command '%s'\nTry 'quorvane --help'.\n", first.c_str());
+  return kExitUsage;
+}

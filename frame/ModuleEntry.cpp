@@ -1,0 +1,89 @@
+// The entry points of the component module, with C linkage, through which
+// the host loads it, asks for class factories and (un)registers it.
+
+#include <dlfcn.h>
+
+#include <climits>
+#include <cstdlib>
+#include <string>
+
+#include "frame/ClassFactory.h"
+#include "frame/Components.h"
+#include "frame/Module.h"
+#include "frame/Registration.h"
+#include "platform/Registry.h"
+
+namespace {
+
+using namespace frame;
+
+// Components this build provides; a class without a creator answers
+// CLASS_E_CLASSNOTAVAILABLE from its factory.
+struct ComponentEntry {
+  const CLSID& clsid;
+  ComponentCreator create;
+};
+
+const ComponentEntry kCreators[] = {
+    {kClsidWin32BinaryParser, nullptr},
+    {kClsidWin32BinaryWriter, nullptr},
+    {kClsidWin32BinaryPreviewWriter, nullptr},
+    {kClsidWin32BinaryScanner, nullptr},
+    {kClsidWin32BinaryInteractiveParser, nullptr},
+    {kClsidWin32BinaryVerifier, nullptr},
+};
+
+ComponentCreator CreatorOf(const CLSID& clsid) {
+  for (const ComponentEntry& entry : kCreators)
+    if (entry.clsid == clsid) return entry.create;
+  return nullptr;
+}
+
+std::string ModuleRealPath() {
+  Dl_info info{};
+  if (dladdr(reinterpret_cast<void*>(&ModuleRealPath), &info) == 0 || !info.dli_fname) return {};
+  char resolved[PATH_MAX];
+  if (realpath(info.dli_fname, resolved)) return resolved;
+  return info.dli_fname;
+}
+
+// The load entry: records the module instance when the loader maps it.
+__attribute__((constructor)) void ModuleLoaded() { CModule::Instance().RecordPath(ModuleRealPath()); }
+
+}  // namespace
+
+#define QUORVANE_EXPORT extern "C" __attribute__((visibility("default")))
+
+QUORVANE_EXPORT frame::HRESULT DllGetClassObject(const frame::CLSID* clsid, const frame::IID* iid, void** object) {
+  if (!object) return E_POINTER;
+  *object = nullptr;
+  if (!clsid || !iid) return E_INVALIDARG;
+  const ComponentInfo* component = FindComponent(*clsid);
+  if (!component) return CLASS_E_CLASSNOTAVAILABLE;
+  try {
+    ComPtr<CClassFactory> factory = MakeObject<CClassFactory>(*component, CreatorOf(*clsid));
+    return factory->QueryInterface(*iid, object);
+  } catch (const std::bad_alloc&) {
+    return E_OUTOFMEMORY;
+  }
+}
+
+QUORVANE_EXPORT frame::HRESULT DllCanUnloadNow() { return CModule::Instance().CanUnload() ? S_OK : S_FALSE; }
+
+QUORVANE_EXPORT frame::HRESULT DllRegisterServer() {
+  try {
+    platform::Registry registry(platform::Registry::DefaultFolder());
+    return RegisterModule(registry, CModule::Instance().Path());
+  } catch (...) {
+    return SELFREG_E_CLASS;
+  }
+}
+
+QUORVANE_EXPORT frame::HRESULT DllUnregisterServer() {
+  try {
+    platform::Registry registry(platform::Registry::DefaultFolder());
+    return UnregisterModule(registry);
+  } catch (...) {
+    return SELFREG_E_CLASS;
+  }
+}

@@ -1,0 +1,56 @@
+#include "frame/Trace.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace frame {
+
+namespace {
+
+// The file is opened once per process; a file that cannot be opened turns
+// the trace off, as a discarded trace must never fail a conversion.
+class TraceFile {
+ public:
+  static TraceFile& Instance() {
+    static TraceFile file;
+    return file;
+  }
+  void Write(std::string_view text) {
+    if (!file_) return;
+    std::lock_guard<std::mutex> guard(mutex_);
+    std::fwrite(text.data(), 1, text.size(), file_);
+    std::fflush(file_);
+  }
+
+ private:
+  TraceFile() {
+    if (const char* path = std::getenv("QUORVANE_TRACE"); path && *path) file_ = std::fopen(path, "ab");
+  }
+  std::FILE* file_ = nullptr;
+  std::mutex mutex_;
+};
+
+}  // namespace
+
+void Trace(std::string_view text) { TraceFile::Instance().Write(text); }
+
+void TraceF(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  va_list copy;
+  va_copy(copy, args);
+  int length = std::vsnprintf(nullptr, 0, format, copy);
+  va_end(copy);
+  if (length > 0) {
+    std::vector<char> buffer(static_cast<std::size_t>(length) + 1);
+    std::vsnprintf(buffer.data(), buffer.size(), format, args);
+    Trace(std::string_view(buffer.data(), static_cast<std::size_t>(length)));
+  }
+  va_end(args);
+}
+
+}  // namespace frame

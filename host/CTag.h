@@ -1,0 +1,30 @@
+// The framework's tag object: one markup tag with its text, name and flags.
+#pragma once
+
+#include "frame/ComObject.h"
+#include "frame/FrameworkObjects.h"
+
+namespace host {
+
+class CTag final : public frame::ComObject<frame::ITag> {
+ public:
+  frame::HRESULT get_Text(std::u16string* value) override;
+  frame::HRESULT put_Text(const std::u16string& value) override;
+  frame::HRESULT get_Name(std::u16string* value) override;
+  frame::HRESULT put_Name(const std::u16string& value) override;
+  frame::HRESULT get_IsEndTag(std::int32_t* value) override;
+  frame::HRESULT put_IsEndTag(std::int32_t value) override;
+  frame::HRESULT get_IsStartTag(std::int32_t* value) override;
+  frame::HRESULT put_IsStartTag(std::int32_t value) override;
+  frame::HRESULT get_IsInline(std::int32_t* value) override;
+  frame::HRESULT put_IsInline(std::int32_t value) override;
+
+ private:
+  std::u16string text_;
+  std::u16string name_;
+  std::int32_t isEnd_ = 0;
+  std::int32_t isStart_ = 0;
+  std::int32_t isInline_ = 0;
+};
+
+}  // namespace host

@@ -1,0 +1,69 @@
+// The source image reader: opens a Windows binary as a data image, lists its
+// resources of the five translatable kinds as resource models and hands out
+// the raw data of one resource at a time. It is the only place where the
+// source binary is read.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "frame/ComTypes.h"
+#include "model/CResource.h"
+#include "platform/PeImage.h"
+
+namespace image {
+
+class CResourceParserImpl {
+ public:
+  using ResourceList = std::vector<std::unique_ptr<model::CResource>>;
+
+  CResourceParserImpl();
+  ~CResourceParserImpl();
+  CResourceParserImpl(const CResourceParserImpl&) = delete;
+  CResourceParserImpl& operator=(const CResourceParserImpl&) = delete;
+
+  /// Opens `path` for forward conversion: 0, or 0x80070005 when the image
+  /// cannot be opened (the reason goes to the event log).
+  frame::HRESULT InitialiseParser(const std::u16string& path);
+  /// Opens the source binary of a translated document; raises IOException
+  /// when the file does not exist.
+  frame::HRESULT InitialiseParserSettings(const std::u16string& path);
+  /// Raises IOException when the source path does not name an existing file.
+  void IsFileExist() const;
+  /// Fills the resource list in the order of the resource directory.
+  void EnumerateResources();
+  /// Looks `entry` up and makes its data the current data: 0, or 1 on failure.
+  int GetResourceBuffer(const model::CResource& entry);
+  /// The size of `entry`'s data; raises Win32FilterException when it cannot be found.
+  std::uint32_t GetSizeofResource(const model::CResource& entry);
+  /// Releases the image; every data span handed out becomes invalid.
+  void ReleaseImage();
+
+  const std::u16string& SourcePath() const { return sourcePath_; }
+  /// The source path in the thread's ANSI code page, as the file services take it.
+  std::string NarrowSourcePath() const;
+  bool IsOpen() const { return image_ != nullptr; }
+  const platform::PeImage* Image() const { return image_.get(); }
+  ResourceList& Resources() { return resources_; }
+  const ResourceList& Resources() const { return resources_; }
+  /// The data of the resource last looked up by GetResourceBuffer.
+  std::span<const std::uint8_t> ResourceData() const { return data_; }
+
+ private:
+  frame::HRESULT OpenImage();
+  std::optional<platform::ResourceHandle> FindEntry(const model::CResource& entry) const;
+  void AddEntry(const platform::ResourceId& type, const platform::ResourceId& name, std::uint16_t language);
+  void ReadMenuHeader(model::CResource& entry);
+
+  std::u16string sourcePath_;
+  std::unique_ptr<platform::PeImage> image_;
+  std::uint16_t lastKind_ = 0;
+  ResourceList resources_;
+  std::optional<platform::ResourceHandle> handle_;
+  std::span<const std::uint8_t> data_;
+};
+
+}  // namespace image

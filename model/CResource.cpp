@@ -1,0 +1,7 @@
+#include "model/CResource.h"
+
+namespace model {
+
+int CResource::Accept(CResourceVisitor&) { return 0; }
+
+}  // namespace model

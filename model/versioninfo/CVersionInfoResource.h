@@ -1,0 +1,15 @@
+// The model of one version information resource.
+#pragma once
+
+#include "model/CResource.h"
+
+namespace model {
+
+class CVersionInfoResource : public CResource {
+ public:
+  ResourceKind Kind() const override { return ResourceKind::VersionInfo; }
+  int Accept(CResourceVisitor& visitor) override;
+
+};
+
+}  // namespace model

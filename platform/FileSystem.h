@@ -1,0 +1,76 @@
+// Stand-ins for the Windows file services the converters use: existence,
+// copy, move with replace, delete and the read-only attribute, plus the whole
+// file reads and atomic writes the rest of the platform builds on.
+//
+// Paths are narrow byte strings in the native form ('/' separated). Every
+// function that fails sets the calling thread's last error (Windows numbering,
+// see LastError.h). Files without any write permission bit play the part of
+// files with the read-only attribute: like on Windows, they are not replaced
+// by a copy or move and not deleted until they are made writable again.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+/// True when anything exists at `path` (file, folder, device...).
+bool PathExists(const std::string& path);
+
+/// True when `path` names a regular file (following symbolic links); false
+/// for folders, as a file lookup on Windows would not find them as files.
+bool FileExists(const std::string& path);
+
+/// Copies content, permissions and modification time of `src` to `dst`.
+/// With `failIfExists` an existing `dst` fails with kErrorFileExists; without
+/// it an existing read-only `dst` fails with kErrorAccessDenied. The copy is
+/// written beside `dst` and renamed into place, so a failure never leaves a
+/// partial `dst`.
+bool CopyFile(const std::string& src, const std::string& dst, bool failIfExists);
+
+/// Moves `src` onto `dst`, replacing an existing `dst` atomically and copying
+/// across file systems (then deleting `src`). A read-only `dst` that is not
+/// `src` itself fails with kErrorAccessDenied; folders move only within one
+/// file system (kErrorNotSameDevice otherwise).
+bool MoveFileReplace(const std::string& src, const std::string& dst);
+
+/// Deletes a file; folders and read-only files fail with kErrorAccessDenied.
+bool DeleteFile(const std::string& path);
+
+/// For an existing path: it is not read-only and the process may write it.
+/// For a missing path: whether a file could be created in its folder.
+bool IsWritable(const std::string& path);
+
+/// Sets (clears every write bit) or clears (gives back the write bits the
+/// process umask allows for the classes that may read) the read-only state.
+bool SetReadOnly(const std::string& path, bool readOnly);
+
+/// Whether `path` has no write permission bit; nothing when it does not exist.
+std::optional<bool> IsReadOnly(const std::string& path);
+
+/// Everything before the last '/': "a/b/c.exe" -> "a/b", "/c.exe" -> "/",
+/// "c.exe" -> ".".
+std::string FolderOf(const std::string& path);
+
+/// Everything after the last '/': "a/b/c.exe" -> "c.exe".
+std::string FileNameOf(const std::string& path);
+
+/// Creates `path` as a new empty file (mode 0644 before the umask); fails
+/// with kErrorFileExists when anything already has that name.
+bool CreateExclusive(const std::string& path);
+
+/// The whole content of a regular file.
+std::optional<std::vector<std::uint8_t>> ReadWholeFile(const std::string& path);
+
+/// Replaces (or creates) `path` with `bytes` through a temporary file in the
+/// same folder, flushed before the rename. An existing target keeps its mode;
+/// a new one gets 0666 less the umask.
+bool WriteFileAtomically(const std::string& path, const std::vector<std::uint8_t>& bytes);
+
+/// `path` made absolute against the current folder and lexically normalised
+/// ("." and ".." removed); symbolic links are not resolved, as on Windows.
+std::string AbsolutePath(const std::string& path);
+
+}  // namespace platform

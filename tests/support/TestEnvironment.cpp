@@ -1,0 +1,90 @@
+#include "tests/support/TestEnvironment.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+namespace testsupport {
+
+namespace {
+
+std::filesystem::path MakeRunFolder() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "quorvane-test-XXXXXX").string();
+  if (!mkdtemp(pattern.data())) std::abort();
+  return pattern;
+}
+
+// Points the registry and the event log at the run's own folder, so that no
+// test touches the user's, and cleans up after the run.
+class QuorvaneEnvironment : public testing::Environment {
+ public:
+  void SetUp() override {
+    setenv("QUORVANE_REGISTRY", (RunFolder() / "registry").c_str(), 1);
+    setenv("QUORVANE_EVENTLOG", EventLogFile().c_str(), 1);
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    if (!std::getenv("QUORVANE_KEEP_TEST_FILES")) std::filesystem::remove_all(RunFolder(), ignored);
+  }
+};
+
+[[maybe_unused]] testing::Environment* const kEnvironment =
+    testing::AddGlobalTestEnvironment(new QuorvaneEnvironment);
+
+}  // namespace
+
+const std::filesystem::path& RunFolder() {
+  static const std::filesystem::path folder = MakeRunFolder();
+  return folder;
+}
+
+std::filesystem::path FreshFolder(const std::string& name) {
+  static int counter = 0;
+  std::filesystem::path folder = RunFolder() / (name + "-" + std::to_string(++counter));
+  std::filesystem::create_directories(folder);
+  return folder;
+}
+
+std::filesystem::path Fixture(const std::string& arch, const std::string& name) {
+  return std::filesystem::path(QUORVANE_FIXTURES_DIR) / arch / name;
+}
+
+std::filesystem::path BinaryFolder() { return QUORVANE_BIN_DIR; }
+
+std::filesystem::path EventLogFile() { return RunFolder() / "events.log"; }
+
+std::string ShellQuote(const std::string& text) {
+  std::string out = "'";
+  for (char c : text) {
+    if (c == '\'')
+      out += "'\\''";
+    else
+      out += c;
+  }
+  return out + "'";
+}
+
+CommandResult RunCommand(const std::string& command) {
+  std::filesystem::path errFile = RunFolder() / ("stderr-" + std::to_string(getpid()) + ".txt");
+  std::string full = command + " 2>" + ShellQuote(errFile.string());
+  CommandResult result;
+  if (std::FILE* pipe = popen(full.c_str(), "r")) {
+    char buffer[4096];
+    std::size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) result.out.append(buffer, n);
+    int status = pclose(pipe);
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  std::ifstream err(errFile);
+  std::stringstream text;
+  text << err.rdbuf();
+  result.err = text.str();
+  return result;
+}
+
+}  // namespace testsupport
