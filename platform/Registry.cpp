@@ -158,7 +158,8 @@ bool Registry::KeyExists(Hive hive, std::string_view key) const
 {
     std::vector<std::string> names;
     if (const DWORD code = RegistryHive::SplitPath(key, names); code != kErrorSuccess) {
-        return Done(code) == kErrorSuccess;
+        Done(code);
+        return false;
     }
     return Read(hive, [&](const RegistryHive& h) {
                return Code(h.Find(names) != nullptr ? kErrorSuccess : kErrorFileNotFound);
