@@ -4,4 +4,6 @@ namespace model {
 
 int CResource::Accept(CResourceVisitor&) { return 0; }
 
+void CResource::CopyTranslation(CResource&) {}
+
 }  // namespace model

@@ -7,6 +7,8 @@
 #include <string>
 #include <variant>
 
+#include "markup/CLabelPiece.h"
+
 namespace model {
 
 class CResourceVisitor;
@@ -32,6 +34,16 @@ class CResource {
   virtual ResourceKind Kind() const = 0;
   /// Calls the visitor operation of the model's kind; the base does nothing.
   virtual int Accept(CResourceVisitor& visitor);
+  /// A new start tag piece for the kind's group ("<stringtable>", ...).
+  virtual std::shared_ptr<markup::CTagLabelPiece> GroupStartTag() const = 0;
+  /// A new end tag piece for the kind's group.
+  virtual std::shared_ptr<markup::CTagLabelPiece> GroupEndTag() const = 0;
+  /// Fills this fresh model from translated pieces, taking its own from the
+  /// front of `pieces`.
+  virtual void LoadFromMarkup(markup::LabelPieceList& pieces) = 0;
+  /// Takes over the label pieces of `translated`, a model of the same kind;
+  /// the base does nothing.
+  virtual void CopyTranslation(CResource& translated);
 
   std::uint16_t language = 0;
   std::uint16_t targetLanguage = 0;  // set by backward conversion

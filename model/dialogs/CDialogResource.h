@@ -9,6 +9,9 @@ class CDialogResource : public CResource {
  public:
   ResourceKind Kind() const override { return ResourceKind::Dialog; }
   int Accept(CResourceVisitor& visitor) override;
+  std::shared_ptr<markup::CTagLabelPiece> GroupStartTag() const override;
+  std::shared_ptr<markup::CTagLabelPiece> GroupEndTag() const override;
+  void LoadFromMarkup(markup::LabelPieceList& pieces) override;
 
 };
 

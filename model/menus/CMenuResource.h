@@ -9,6 +9,9 @@ class CMenuResource : public CResource {
  public:
   ResourceKind Kind() const override { return ResourceKind::Menu; }
   int Accept(CResourceVisitor& visitor) override;
+  std::shared_ptr<markup::CTagLabelPiece> GroupStartTag() const override;
+  std::shared_ptr<markup::CTagLabelPiece> GroupEndTag() const override;
+  void LoadFromMarkup(markup::LabelPieceList& pieces) override;
 
   /// The menu header, read during enumeration. An extended menu has
   /// version 1, a header offset and a help identifier; a standard one has

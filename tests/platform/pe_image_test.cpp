@@ -261,11 +261,13 @@ std::vector<std::uint16_t> Languages(const PeImage& image, const ResourceId& typ
     return out;
 }
 
+volatile unsigned sink = 0;
+
 // Walks everything the way the callers do and reads every byte of every
 // resource, so that the sanitizers see any read out of bounds.
 std::size_t ExerciseEverything(const PeImage& image) {
     std::size_t resources = 0;
-    static volatile unsigned checksum = 0;
+    unsigned checksum = 0;
     image.EnumTypes([&](const ResourceId& type) {
         image.EnumNames(type, [&](const ResourceId& name) {
             image.EnumLanguages(type, name, [&](std::uint16_t language) {
@@ -286,6 +288,7 @@ std::size_t ExerciseEverything(const PeImage& image) {
     for (const auto& info : image.AllResources()) {
         for (std::uint64_t i = 0; i < info.size; ++i) checksum += image.bytes()[info.fileOffset + i];
     }
+    sink = checksum;  // keeps the reads from being optimised away
     return resources;
 }
 
@@ -590,6 +593,8 @@ struct DamageCase {
     const char* expectedText;
     std::size_t resourcesLeft;
 };
+
+void PrintTo(const DamageCase& c, std::ostream* out) { *out << c.name; }
 
 class PeImageDamage : public testing::TestWithParam<DamageCase> {};
 

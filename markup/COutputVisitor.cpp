@@ -1,0 +1,147 @@
+#include "markup/COutputVisitor.h"
+
+#include "frame/Components.h"
+#include "frame/ErrorReporting.h"
+#include "host/FrameworkObjectFactory.h"
+#include "platform/CodePages.h"
+
+namespace markup {
+
+namespace {
+
+constexpr std::string_view kGroupNames[] = {"menus", "dialogs", "stringtable", "versioninfo"};
+
+bool Contains(const std::u16string& text, std::u16string_view word) { return text.find(word) != std::u16string::npos; }
+
+template <std::size_t N>
+bool ContainsAny(const std::u16string& text, const std::u16string_view (&words)[N]) {
+  for (std::u16string_view w : words)
+    if (Contains(text, w)) return true;
+  return false;
+}
+
+}  // namespace
+
+COutputVisitor::COutputVisitor(frame::IEvents* sink, const frame::ComponentInfo& component, const frame::IID& iid)
+    : sink_(sink), component_(component), iid_(iid) {}
+
+int COutputVisitor::VisitDlgInit(model::CDlgInitResource&) { return 0; }
+
+frame::HRESULT COutputVisitor::ReportSinkFailure(frame::HRESULT hr) {
+  frame::ReportError(component_, frame::ComErrorText(hr), iid_, hr);
+  return hr;
+}
+
+frame::HRESULT COutputVisitor::SendTag(const CTagLabelPiece& piece) {
+  try {
+    frame::ComPtr<frame::ITag> tag =
+        host::NewTag(piece.tagText, piece.name, piece.IsStart(), piece.IsEnd(), piece.IsInline());
+    if (!tag) return frame::E_FAIL;
+    if (!sink_) return frame::S_OK;
+    frame::HRESULT hr = sink_->Tag(tag.Get());
+    if (frame::Failed(hr)) ReportSinkFailure(hr);
+    return frame::S_OK;
+  } catch (const std::exception& e) {
+    frame::ReportError(component_, std::string_view(std::string("Failed to send a tag event: ") + e.what()), iid_,
+                       frame::E_FAIL);
+    return frame::E_FAIL;
+  }
+}
+
+frame::HRESULT COutputVisitor::SendText(const std::u16string& text) {
+  try {
+    frame::ComPtr<frame::IText> object = host::NewText(text);
+    if (!object) return frame::E_FAIL;
+    if (!sink_) return frame::S_OK;
+    frame::HRESULT hr = sink_->Text(object.Get());
+    if (frame::Failed(hr)) ReportSinkFailure(hr);
+    return frame::S_OK;
+  } catch (const std::exception& e) {
+    frame::ReportError(component_, std::string_view(std::string("Failed to send a text event: ") + e.what()), iid_,
+                       frame::E_FAIL);
+    return frame::E_FAIL;
+  }
+}
+
+void COutputVisitor::SendGroupTag(std::string_view name, bool start) {
+  if (name.find("resources") == std::string_view::npos) SendIndent(1);
+  const std::string text = (start ? "<" : "</") + std::string(name) + ">";
+  SendTag(start ? *MakeStartTag(text, name) : *MakeEndTag(text, name));
+  SendNewline();
+}
+
+void COutputVisitor::SendIndent(int n) { SendText(std::u16string(static_cast<std::size_t>(std::max(n, 0)), u'\t')); }
+
+void COutputVisitor::SendNewline() { SendText(u"\n"); }
+
+void COutputVisitor::SendPieces(const LabelPieceList& pieces) {
+  for (const LabelPiecePtr& piece : pieces) {
+    if (const CTagLabelPiece* tag = AsTag(piece))
+      SendTag(*tag);
+    else if (const CTextLabelPiece* text = AsText(piece))
+      SendText(text->text);
+  }
+}
+
+void COutputVisitor::IndentDialogTag(const std::u16string& text, bool start) {
+  if (start) {
+    static constexpr std::u16string_view kIndented[] = {u"dialog", u"combobox", u"listbox",     u"groupbox",
+                                                        u"items",  u"button",   u"label",       u"radiobutton",
+                                                        u"checkbox", u"caption", u"item"};
+    static constexpr std::u16string_view kDeepens[] = {u"items", u"combobox", u"listbox"};
+    if (ContainsAny(text, kIndented)) SendIndent(indentDepth);
+    if (ContainsAny(text, kDeepens)) ++indentDepth;
+  } else {
+    static constexpr std::u16string_view kShallows[] = {u"/items", u"/combobox", u"/listbox"};
+    static constexpr std::u16string_view kIndented[] = {u"dialog", u"combobox", u"listbox", u"groupbox", u"items"};
+    if (ContainsAny(text, kShallows)) --indentDepth;
+    if (ContainsAny(text, kIndented)) SendIndent(indentDepth);
+  }
+}
+
+void COutputVisitor::NewlineAfterDialogTag(const std::u16string& text) {
+  static constexpr std::u16string_view kFollowedByNewline[] = {
+      u"dialog", u"groupbox",     u"combobox",  u"listbox", u"items",    u"/label",
+      u"/button", u"/radiobutton", u"/checkbox", u"/edit",   u"/caption", u"/item"};
+  if (ContainsAny(text, kFollowedByNewline)) SendNewline();
+}
+
+void COutputVisitor::BeginVisit(Group group, bool hasSomethingToEmit) {
+  CDocumentState& state = CDocumentState::Instance();
+  state.visitedCount += 1;
+  if (!state.resourcesOpen && hasSomethingToEmit) {
+    state.resourcesOpen = true;
+    SendGroupTag("resources", true);
+  }
+  const int g = static_cast<int>(group);
+  if (!state.groupOpen[g]) {
+    // Close the nearest open group before this one; a menus visit closes nothing.
+    for (int before = g - 1; before >= 0; --before) {
+      if (state.groupOpen[before]) {
+        state.groupOpen[before] = false;
+        SendGroupTag(kGroupNames[before], false);
+        break;
+      }
+    }
+    if (hasSomethingToEmit) {
+      state.groupOpen[g] = true;
+      SendGroupTag(kGroupNames[g], true);
+    }
+  }
+}
+
+void COutputVisitor::EndVisit(Group group) {
+  CDocumentState& state = CDocumentState::Instance();
+  if (state.visitedCount != state.countToVisit) return;
+  const int g = static_cast<int>(group);
+  if (state.groupOpen[g]) {
+    state.groupOpen[g] = false;
+    SendGroupTag(kGroupNames[g], false);
+  }
+  if (state.resourcesOpen) {
+    state.resourcesOpen = false;
+    SendGroupTag("resources", false);
+  }
+}
+
+}  // namespace markup

@@ -1,0 +1,66 @@
+// The output visitor turns resource models into the markup document: it
+// opens and closes the resources element and the four groups as the kinds
+// change, and sends each model's label pieces as tag and text events on the
+// host's event sink, with the document's layout white space.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "frame/ComPtr.h"
+#include "frame/FilterInterfaces.h"
+#include "markup/CDocumentState.h"
+#include "markup/CLabelPiece.h"
+#include "model/CResourceVisitor.h"
+
+namespace frame {
+struct ComponentInfo;
+}
+
+namespace markup {
+
+class COutputVisitor : public model::CResourceVisitor {
+ public:
+  /// Events go to `sink`; failures of the sink are recorded as the error
+  /// information of `component` on its framework interface `iid`.
+  COutputVisitor(frame::IEvents* sink, const frame::ComponentInfo& component, const frame::IID& iid);
+
+  // One operation per kind; each returns 0. The content of each kind is
+  // written in the file named after the kind's visit.
+  int VisitVersionInfo(model::CVersionInfoResource& resource) override;
+  int VisitDlgInit(model::CDlgInitResource& resource) override;
+  int VisitDialog(model::CDialogResource& resource) override;
+  int VisitMenu(model::CMenuResource& resource) override;
+  int VisitStringBlock(model::CStringBlockResource& resource) override;
+
+  // The sending operations the visits share.
+  frame::HRESULT SendTag(const CTagLabelPiece& tag);
+  frame::HRESULT SendText(const std::u16string& text);
+  /// A group tag with its layout: a tab before it (but for "resources"),
+  /// a line feed after it.
+  void SendGroupTag(std::string_view name, bool start);
+  /// One text event of `n` tabs (an empty text for 0).
+  void SendIndent(int n);
+  void SendNewline();
+  /// Text pieces as text events, tag pieces as tag events, in order.
+  void SendPieces(const LabelPieceList& pieces);
+  /// The dialog layout rules around start and end tags.
+  void IndentDialogTag(const std::u16string& tagText, bool start);
+  void NewlineAfterDialogTag(const std::u16string& tagText);
+
+  /// Opens the groups a visit of `group` needs (counts the visit).
+  void BeginVisit(Group group, bool hasSomethingToEmit);
+  /// Closes the group and the document after the last visit.
+  void EndVisit(Group group);
+
+  std::int16_t indentDepth = 0;
+
+ private:
+  frame::HRESULT ReportSinkFailure(frame::HRESULT hr);
+  frame::ComPtr<frame::IEvents> sink_;
+  const frame::ComponentInfo& component_;
+  frame::IID iid_;
+};
+
+}  // namespace markup
