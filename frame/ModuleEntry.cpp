@@ -11,6 +11,7 @@
 #include "frame/Components.h"
 #include "frame/Module.h"
 #include "frame/Registration.h"
+#include "forward/Win32BinaryParser.h"
 #include "platform/Registry.h"
 
 namespace {
@@ -25,7 +26,7 @@ struct ComponentEntry {
 };
 
 const ComponentEntry kCreators[] = {
-    {kClsidWin32BinaryParser, nullptr},
+    {kClsidWin32BinaryParser, forward::CreateWin32BinaryParser},
     {kClsidWin32BinaryWriter, nullptr},
     {kClsidWin32BinaryPreviewWriter, nullptr},
     {kClsidWin32BinaryScanner, nullptr},

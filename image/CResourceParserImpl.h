@@ -10,9 +10,15 @@
 #include <string>
 #include <vector>
 
+#include "frame/ComPtr.h"
 #include "frame/ComTypes.h"
+#include "frame/FilterInterfaces.h"
 #include "model/CResource.h"
 #include "platform/PeImage.h"
+
+namespace frame {
+struct ComponentInfo;
+}
 
 namespace image {
 
@@ -42,6 +48,25 @@ class CResourceParserImpl {
   /// Releases the image; every data span handed out becomes invalid.
   void ReleaseImage();
 
+  /// The extraction driver: builds every model of the list from its data
+  /// and, when `display` is true, sends the markup document to the event
+  /// sink. 0, or 0x80070005 when a resource cannot be read; a resource that
+  /// cannot be parsed raises CParserException.
+  frame::HRESULT ExtractResources(bool display);
+
+  /// Where the markup goes, and whose error information records a failing
+  /// event (the component and its framework interface).
+  void SetEventSink(frame::IEvents* sink, const frame::ComponentInfo& component, const frame::IID& iid);
+  /// The context that receives progress; only held when the list is not empty.
+  void HoldContext(frame::IContext* context);
+  void ReleaseContext();
+  /// Reports `percent` to the held context (S_OK when none is held).
+  frame::HRESULT ReportProgress(std::int32_t percent);
+  bool ProgressEnabled() const { return progressEnabled_; }
+  /// Resources extracted before their output; values below 1 count as 1.
+  void SetBatchSize(std::int32_t size) { batchSize_ = size; }
+  std::int32_t BatchSize() const { return batchSize_; }
+
   const std::u16string& SourcePath() const { return sourcePath_; }
   /// The source path in the thread's ANSI code page, as the file services take it.
   std::string NarrowSourcePath() const;
@@ -58,7 +83,17 @@ class CResourceParserImpl {
   void AddEntry(const platform::ResourceId& type, const platform::ResourceId& name, std::uint16_t language);
   void ReadMenuHeader(model::CResource& entry);
 
+  void CountAsDone();
+
   std::u16string sourcePath_;
+  frame::ComPtr<frame::IEvents> sink_;
+  const frame::ComponentInfo* component_ = nullptr;
+  frame::IID componentIid_{};
+  frame::ComPtr<frame::IContext> context_;
+  std::int32_t batchSize_ = 1;
+  double progressTotal_ = 0;
+  double progressDone_ = 0;
+  bool progressEnabled_ = false;
   std::unique_ptr<platform::PeImage> image_;
   std::uint16_t lastKind_ = 0;
   ResourceList resources_;

@@ -30,11 +30,11 @@ enum GrammarKind : std::int16_t { kGrammarString = 1, kGrammarMenu = 2, kGrammar
 class CLabelSplitter {
  public:
   /// Selects the grammar for the next label: 0, or E_FAIL for a kind that
-  /// is not 1, 2 or 3.
+  /// is not 1, 2 or 3 (the splitter then stays without a grammar).
   frame::HRESULT SetGrammar(std::int16_t kind);
   /// Splits `label` and appends its records. A character no rule matches,
   /// or a syntax error, ends the split; the records made so far remain.
-  /// Every label needs its own SetGrammar.
+  /// Every label needs its own SetGrammar: without one, nothing is appended.
   void SplitLabel(const std::u16string& label, TokenRecordList& records);
 
  private:

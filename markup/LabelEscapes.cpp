@@ -1,8 +1,57 @@
+// Label escapes: the preparation of a label for its grammar, and the
+// reverse for escape tags on the way back into the binary.
 #include "markup/LabelEscapes.h"
 
 namespace markup {
 
-std::u16string EscapeControlChars(const std::u16string& text, bool) { return text; }
-std::u16string UnescapeControlChars(const std::u16string& text) { return text; }
+std::u16string EscapeControlChars(const std::u16string& text, bool escapeTab) {
+  // One pass gives the same result as the replacements in their order: only
+  // the first one produces backslashes, and no later one matches them.
+  std::u16string out;
+  out.reserve(text.size() + text.size() / 4);
+  for (char16_t c : text) {
+    switch (c) {
+      case u'\\': out += u"\\\\"; break;
+      case u'\r': out += u"\\r"; break;
+      case u'\n': out += u"\\n"; break;
+      case u'\b': out += u"\\b"; break;
+      case u'\f': out += u"\\f"; break;
+      case u'\t':
+        if (escapeTab) {
+          out += u"\\t";
+          break;
+        }
+        [[fallthrough]];
+      default: out += c;
+    }
+  }
+  return out;
+}
+
+std::u16string UnescapeControlChars(const std::u16string& text) {
+  // A match is a backslash and a letter and its replacement holds neither,
+  // so one left-to-right pass equals the four replacements in their order.
+  std::u16string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    char16_t control = 0;
+    if (text[i] == u'\\' && i + 1 < text.size()) {
+      switch (text[i + 1]) {
+        case u'r': control = u'\r'; break;
+        case u'n': control = u'\n'; break;
+        case u'b': control = u'\b'; break;
+        case u'f': control = u'\f'; break;
+        default: break;
+      }
+    }
+    if (control != 0) {
+      out += control;
+      ++i;
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
 
 }  // namespace markup

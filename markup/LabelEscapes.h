@@ -1,6 +1,6 @@
 // The input conventions of the label grammars: control characters become
 // two-character escapes and a literal backslash is doubled before a label is
-// split; the reverse when a label is rebuilt.
+// split; the rebuild turns escape tags back into control characters.
 #pragma once
 
 #include <string>
@@ -8,11 +8,13 @@
 namespace markup {
 
 /// Replaces, in this order, "\" by "\\", CR by "\r", LF by "\n", U+0008 by
-/// "\b", U+000C by "\f", and (for menus) tab by "\t".
+/// "\b", U+000C by "\f", and (for menus, `escapeTab`) tab by "\t".
 std::u16string EscapeControlChars(const std::u16string& text, bool escapeTab);
 
-/// The reverse of EscapeControlChars: "\\" to "\", "\r", "\n", "\b", "\f"
-/// and "\t" to their characters; any other backslash stays.
+/// Replaces the escapes "\r", "\n", "\b" and "\f" by carriage return, line
+/// feed, backspace and form feed. Nothing else changes: "\\" and "\t" stay
+/// as they are (text pieces are unescaped when they are made, and string
+/// tables, which use this for their escape tags, never escape the tab).
 std::u16string UnescapeControlChars(const std::u16string& text);
 
 }  // namespace markup

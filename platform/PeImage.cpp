@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <new>
+#include <system_error>
 
 #include "platform/LastError.h"
 #include "platform/UniqueFd.h"
@@ -21,37 +22,33 @@ namespace {
 constexpr std::uint64_t kMaxImageFileSize = 0xFFFFFFFFull;
 
 bool IsDirectory(const std::string& path) {
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 // The system tells a missing file from a missing folder on the way to it;
 // callers show different messages for the two.
 DWORD OpenErrorCode(int err, const std::string& path) {
-    switch (err) {
+  switch (err) {
     case ENOENT: {
-        const auto slash = path.find_last_of('/');
-        if (slash == std::string::npos) return kErrorFileNotFound;
-        const std::string parent = slash == 0 ? "/" : path.substr(0, slash);
-        return IsDirectory(parent) ? kErrorFileNotFound : kErrorPathNotFound;
+      const auto slash = path.find_last_of('/');
+      if (slash == std::string::npos) return kErrorFileNotFound;
+      const std::string parent = slash == 0 ? "/" : path.substr(0, slash);
+      return IsDirectory(parent) ? kErrorFileNotFound : kErrorPathNotFound;
     }
-    case ENOTDIR:
-        return kErrorPathNotFound;
+    case ENOTDIR: return kErrorPathNotFound;
     case EACCES:
     case EPERM:
-    case EISDIR:
-        return kErrorAccessDenied;
-    case ENAMETOOLONG:
-        return kErrorFilenameExcedRange;
-    default:
-        return 0;
-    }
+    case EISDIR: return kErrorAccessDenied;
+    case ENAMETOOLONG: return kErrorFilenameExcedRange;
+    default: return 0;
+  }
 }
 
 std::unique_ptr<PeImage> Fail(DWORD code, std::string* reason, std::string text) {
-    if (reason) *reason = std::move(text);
-    SetLastError(code);
-    return nullptr;
+  if (reason) *reason = std::move(text);
+  SetLastError(code);
+  return nullptr;
 }
 
 }  // namespace
@@ -64,221 +61,220 @@ PeImage::PeImage(std::vector<std::uint8_t> bytes, PeHeaders headers, std::vector
       resources_(PeResourceDirectory::Read(bytes_, headers_, rvaMap_, damage_)) {}
 
 std::unique_ptr<PeImage> PeImage::Open(const std::string& path, std::string* reason) {
-    if (path.empty()) {
-        return Fail(kErrorPathNotFound, reason, "empty path");
+  if (path.empty()) {
+    return Fail(kErrorPathNotFound, reason, "empty path");
+  }
+  // O_NONBLOCK keeps a FIFO from blocking the open; it is refused below.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) {
+    const int err = errno;
+    const DWORD code = OpenErrorCode(err, path);
+    if (reason) *reason = path + ": cannot open: " + std::generic_category().message(err);
+    if (code == 0) {
+      SetLastErrorFromErrno(err);
+    } else {
+      SetLastError(code);
     }
-    // O_NONBLOCK keeps a FIFO from blocking the open; it is refused below.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0) {
-        const int err = errno;
-        const DWORD code = OpenErrorCode(err, path);
-        if (reason) *reason = path + ": cannot open (errno " + std::to_string(err) + ")";
-        if (code == 0) {
-            SetLastErrorFromErrno(err);
-        } else {
-            SetLastError(code);
-        }
-        return nullptr;
+    return nullptr;
+  }
+  const UniqueFd file(fd);
+  struct stat st {};
+  if (::fstat(file.Get(), &st) != 0) {
+    const int err = errno;
+    if (reason) *reason = path + ": cannot query the file: " + std::generic_category().message(err);
+    SetLastErrorFromErrno(err);
+    return nullptr;
+  }
+  if (S_ISDIR(st.st_mode)) {
+    return Fail(kErrorAccessDenied, reason, path + ": is a folder");
+  }
+  if (!S_ISREG(st.st_mode)) {
+    return Fail(kErrorBadExeFormat, reason, path + ": not a regular file");
+  }
+  if (static_cast<std::uint64_t>(st.st_size) > kMaxImageFileSize) {
+    return Fail(kErrorBadExeFormat, reason, path + ": too large for a PE image");
+  }
+  std::vector<std::uint8_t> bytes;
+  try {
+    bytes.resize(static_cast<std::size_t>(st.st_size));
+  } catch (const std::bad_alloc&) {
+    return Fail(kErrorNotEnoughMemory, reason, path + ": not enough memory to read the file");
+  }
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::read(file.Get(), bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      const int err = errno;
+      if (reason) *reason = path + ": read failed: " + std::generic_category().message(err);
+      SetLastErrorFromErrno(err);
+      return nullptr;
     }
-    const UniqueFd file(fd);
-    struct stat st {};
-    if (::fstat(file.Get(), &st) != 0) {
-        const int err = errno;
-        if (reason) *reason = path + ": cannot query the file (errno " + std::to_string(err) + ")";
-        SetLastErrorFromErrno(err);
-        return nullptr;
-    }
-    if (S_ISDIR(st.st_mode)) {
-        return Fail(kErrorAccessDenied, reason, path + ": is a folder");
-    }
-    if (!S_ISREG(st.st_mode)) {
-        return Fail(kErrorBadExeFormat, reason, path + ": not a regular file");
-    }
-    if (static_cast<std::uint64_t>(st.st_size) > kMaxImageFileSize) {
-        return Fail(kErrorBadExeFormat, reason, path + ": too large for a PE image");
-    }
-    std::vector<std::uint8_t> bytes;
-    try {
-        bytes.resize(static_cast<std::size_t>(st.st_size));
-    } catch (const std::bad_alloc&) {
-        return Fail(kErrorNotEnoughMemory, reason, path + ": not enough memory to read the file");
-    }
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::read(file.Get(), bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            const int err = errno;
-            if (reason) *reason = path + ": read failed (errno " + std::to_string(err) + ")";
-            SetLastErrorFromErrno(err);
-            return nullptr;
-        }
-        if (n == 0) break;  // the file shrank while we read it: take what is there
-        done += static_cast<std::size_t>(n);
-    }
-    bytes.resize(done);
-    return FromBytes(std::move(bytes), reason);
+    if (n == 0) break;  // the file shrank while we read it: take what is there
+    done += static_cast<std::size_t>(n);
+  }
+  bytes.resize(done);
+  return FromBytes(std::move(bytes), reason);
 }
 
 std::unique_ptr<PeImage> PeImage::FromBytes(std::vector<std::uint8_t> bytes, std::string* reason) {
-    try {
-        PeHeaderReport report;
-        auto headers = ReadPeHeaders(bytes, report);
-        if (!headers) {
-            return Fail(kErrorBadExeFormat, reason, report.error);
-        }
-        return std::unique_ptr<PeImage>(new PeImage(std::move(bytes), std::move(*headers), std::move(report.damage)));
-    } catch (const std::bad_alloc&) {
-        return Fail(kErrorNotEnoughMemory, reason, "not enough memory to read the image");
+  try {
+    PeHeaderReport report;
+    auto headers = ReadPeHeaders(bytes, report);
+    if (!headers) {
+      return Fail(kErrorBadExeFormat, reason, report.error);
     }
+    return std::unique_ptr<PeImage>(new PeImage(std::move(bytes), std::move(*headers), std::move(report.damage)));
+  } catch (const std::bad_alloc&) {
+    return Fail(kErrorNotEnoughMemory, reason, "not enough memory to read the image");
+  }
 }
 
 const PeResourceDirectory::Type* PeImage::findType(const ResourceId& type) const {
-    for (const auto& t : resources_.types()) {
-        if (t.id == type) return &t;
-    }
-    return nullptr;
+  for (const auto& t : resources_.types()) {
+    if (t.id == type) return &t;
+  }
+  return nullptr;
 }
 
-const PeResourceDirectory::Name* PeImage::findName(const PeResourceDirectory::Type& type,
-                                                   const ResourceId& name) {
-    for (const auto& n : type.names) {
-        if (n.id == name) return &n;
-    }
-    return nullptr;
+const PeResourceDirectory::Name* PeImage::findName(const PeResourceDirectory::Type& type, const ResourceId& name) {
+  for (const auto& n : type.names) {
+    if (n.id == name) return &n;
+  }
+  return nullptr;
 }
 
 bool PeImage::EnumTypes(const std::function<bool(const ResourceId&)>& visit) const {
-    if (!resources_.hasRoot()) {
-        SetLastError(kErrorResourceDataNotFound);
-        return false;
+  if (!resources_.hasRoot()) {
+    SetLastError(kErrorResourceDataNotFound);
+    return false;
+  }
+  if (resources_.types().empty()) {
+    SetLastError(kErrorResourceTypeNotFound);
+    return false;
+  }
+  for (const auto& t : resources_.types()) {
+    if (!visit(t.id)) {
+      SetLastError(kErrorResourceEnumUserStop);
+      return false;
     }
-    if (resources_.types().empty()) {
-        SetLastError(kErrorResourceTypeNotFound);
-        return false;
-    }
-    for (const auto& t : resources_.types()) {
-        if (!visit(t.id)) {
-            SetLastError(kErrorResourceEnumUserStop);
-            return false;
-        }
-    }
-    return true;
+  }
+  return true;
 }
 
 bool PeImage::EnumNames(const ResourceId& type, const std::function<bool(const ResourceId&)>& visit) const {
-    if (!resources_.hasRoot()) {
-        SetLastError(kErrorResourceDataNotFound);
-        return false;
+  if (!resources_.hasRoot()) {
+    SetLastError(kErrorResourceDataNotFound);
+    return false;
+  }
+  const auto* t = findType(type);
+  if (!t) {
+    SetLastError(kErrorResourceTypeNotFound);
+    return false;
+  }
+  if (t->names.empty()) {
+    SetLastError(kErrorResourceNameNotFound);
+    return false;
+  }
+  for (const auto& n : t->names) {
+    if (!visit(n.id)) {
+      SetLastError(kErrorResourceEnumUserStop);
+      return false;
     }
-    const auto* t = findType(type);
-    if (!t) {
-        SetLastError(kErrorResourceTypeNotFound);
-        return false;
-    }
-    if (t->names.empty()) {
-        SetLastError(kErrorResourceNameNotFound);
-        return false;
-    }
-    for (const auto& n : t->names) {
-        if (!visit(n.id)) {
-            SetLastError(kErrorResourceEnumUserStop);
-            return false;
-        }
-    }
-    return true;
+  }
+  return true;
 }
 
 bool PeImage::EnumLanguages(const ResourceId& type, const ResourceId& name,
                             const std::function<bool(std::uint16_t)>& visit) const {
-    if (!resources_.hasRoot()) {
-        SetLastError(kErrorResourceDataNotFound);
-        return false;
+  if (!resources_.hasRoot()) {
+    SetLastError(kErrorResourceDataNotFound);
+    return false;
+  }
+  const auto* t = findType(type);
+  if (!t) {
+    SetLastError(kErrorResourceTypeNotFound);
+    return false;
+  }
+  const auto* n = findName(*t, name);
+  if (!n) {
+    SetLastError(kErrorResourceNameNotFound);
+    return false;
+  }
+  if (n->leafCount == 0) {
+    SetLastError(kErrorResourceLangNotFound);
+    return false;
+  }
+  const auto& leaves = resources_.leaves();
+  for (std::uint32_t i = n->firstLeaf; i < n->firstLeaf + n->leafCount; ++i) {
+    if (!visit(leaves[i].language)) {
+      SetLastError(kErrorResourceEnumUserStop);
+      return false;
     }
-    const auto* t = findType(type);
-    if (!t) {
-        SetLastError(kErrorResourceTypeNotFound);
-        return false;
-    }
-    const auto* n = findName(*t, name);
-    if (!n) {
-        SetLastError(kErrorResourceNameNotFound);
-        return false;
-    }
-    if (n->leafCount == 0) {
-        SetLastError(kErrorResourceLangNotFound);
-        return false;
-    }
-    const auto& leaves = resources_.leaves();
-    for (std::uint32_t i = n->firstLeaf; i < n->firstLeaf + n->leafCount; ++i) {
-        if (!visit(leaves[i].language)) {
-            SetLastError(kErrorResourceEnumUserStop);
-            return false;
-        }
-    }
-    return true;
+  }
+  return true;
 }
 
 std::vector<ResourceEntryInfo> PeImage::AllResources() const {
-    std::vector<ResourceEntryInfo> all;
-    all.reserve(resources_.leaves().size());
-    for (std::size_t i = 0; i < resources_.leaves().size(); ++i) {
-        all.push_back(resources_.info(i));
-    }
-    return all;
+  std::vector<ResourceEntryInfo> all;
+  all.reserve(resources_.leaves().size());
+  for (std::size_t i = 0; i < resources_.leaves().size(); ++i) {
+    all.push_back(resources_.info(i));
+  }
+  return all;
 }
 
 std::optional<ResourceHandle> PeImage::Find(const ResourceId& type, const ResourceId& name,
                                             std::uint16_t language) const {
-    if (!resources_.hasRoot()) {
-        SetLastError(kErrorResourceDataNotFound);
-        return std::nullopt;
-    }
-    const auto* t = findType(type);
-    if (!t) {
-        SetLastError(kErrorResourceTypeNotFound);
-        return std::nullopt;
-    }
-    const auto* n = findName(*t, name);
-    if (!n) {
-        SetLastError(kErrorResourceNameNotFound);
-        return std::nullopt;
-    }
-    const auto& leaves = resources_.leaves();
-    for (std::uint32_t i = n->firstLeaf; i < n->firstLeaf + n->leafCount; ++i) {
-        if (leaves[i].language == language) {
-            return ResourceHandle{this, i};
-        }
-    }
-    SetLastError(kErrorResourceLangNotFound);
+  if (!resources_.hasRoot()) {
+    SetLastError(kErrorResourceDataNotFound);
     return std::nullopt;
+  }
+  const auto* t = findType(type);
+  if (!t) {
+    SetLastError(kErrorResourceTypeNotFound);
+    return std::nullopt;
+  }
+  const auto* n = findName(*t, name);
+  if (!n) {
+    SetLastError(kErrorResourceNameNotFound);
+    return std::nullopt;
+  }
+  const auto& leaves = resources_.leaves();
+  for (std::uint32_t i = n->firstLeaf; i < n->firstLeaf + n->leafCount; ++i) {
+    if (leaves[i].language == language) {
+      return ResourceHandle{this, i};
+    }
+  }
+  SetLastError(kErrorResourceLangNotFound);
+  return std::nullopt;
 }
 
 bool PeImage::validHandle(ResourceHandle handle) const {
-    if (handle.image == this && handle.index < resources_.leaves().size()) {
-        return true;
-    }
-    SetLastError(kErrorInvalidHandle);
-    return false;
+  if (handle.image == this && handle.index < resources_.leaves().size()) {
+    return true;
+  }
+  SetLastError(kErrorInvalidHandle);
+  return false;
 }
 
 std::uint32_t PeImage::Size(ResourceHandle handle) const {
-    return validHandle(handle) ? resources_.leaves()[handle.index].size : 0;
+  return validHandle(handle) ? resources_.leaves()[handle.index].size : 0;
 }
 
 std::span<const std::uint8_t> PeImage::Data(ResourceHandle handle) const {
-    if (!validHandle(handle)) {
-        return {};
-    }
-    const auto& leaf = resources_.leaves()[handle.index];
-    return std::span<const std::uint8_t>(bytes_).subspan(leaf.fileOffset, leaf.size);
+  if (!validHandle(handle)) {
+    return {};
+  }
+  const auto& leaf = resources_.leaves()[handle.index];
+  return std::span<const std::uint8_t>(bytes_).subspan(leaf.fileOffset, leaf.size);
 }
 
 std::optional<ResourceEntryInfo> PeImage::Info(ResourceHandle handle) const {
-    if (!validHandle(handle)) {
-        return std::nullopt;
-    }
-    return resources_.info(handle.index);
+  if (!validHandle(handle)) {
+    return std::nullopt;
+  }
+  return resources_.info(handle.index);
 }
 
 }  // namespace platform

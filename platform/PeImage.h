@@ -26,81 +26,79 @@ inline constexpr DWORD kErrorResourceEnumUserStop = 15106;
 
 /// A found resource; valid for the PeImage that returned it.
 struct ResourceHandle {
-    const void* image = nullptr;
-    std::uint32_t index = 0;
+  const void* image = nullptr;
+  std::uint32_t index = 0;
 };
 
 /// A PE file read into memory once and then immutable: all const operations
 /// may run on several threads at once. Data spans stay valid as long as the
 /// PeImage lives (releasing the image is destroying it).
 class PeImage {
-public:
-    /// Reads the whole file at `path` (a narrow path, used as given). On
-    /// failure returns nullptr and sets the last error: kErrorFileNotFound,
-    /// kErrorPathNotFound (a folder on the way is missing), kErrorAccessDenied
-    /// (no permission, or a folder), kErrorBadExeFormat (not a PE image, or
-    /// truncated headers). `reason`, when given, receives a description.
-    static std::unique_ptr<PeImage> Open(const std::string& path, std::string* reason = nullptr);
-    /// The same checks on bytes already in memory; fails only with
-    /// kErrorBadExeFormat.
-    static std::unique_ptr<PeImage> FromBytes(std::vector<std::uint8_t> bytes, std::string* reason = nullptr);
+ public:
+  /// Reads the whole file at `path` (a narrow path, used as given). On
+  /// failure returns nullptr and sets the last error: kErrorFileNotFound,
+  /// kErrorPathNotFound (a folder on the way is missing), kErrorAccessDenied
+  /// (no permission, or a folder), kErrorBadExeFormat (not a PE image, or
+  /// truncated headers). `reason`, when given, receives a description.
+  static std::unique_ptr<PeImage> Open(const std::string& path, std::string* reason = nullptr);
+  /// The same checks on bytes already in memory; fails only with
+  /// kErrorBadExeFormat.
+  static std::unique_ptr<PeImage> FromBytes(std::vector<std::uint8_t> bytes, std::string* reason = nullptr);
 
-    PeImage(const PeImage&) = delete;
-    PeImage& operator=(const PeImage&) = delete;
+  PeImage(const PeImage&) = delete;
+  PeImage& operator=(const PeImage&) = delete;
 
-    const PeHeaders& headers() const noexcept { return headers_; }
-    const RvaMap& rvaMap() const noexcept { return rvaMap_; }
-    const PeResourceDirectory& resources() const noexcept { return resources_; }
-    std::span<const std::uint8_t> bytes() const noexcept { return bytes_; }
-    /// Defects tolerated while reading headers and resources, each naming
-    /// the file offset concerned. Damaged resources are left out of every
-    /// enumeration and lookup.
-    const std::vector<std::string>& damage() const noexcept { return damage_; }
+  const PeHeaders& headers() const noexcept { return headers_; }
+  const RvaMap& rvaMap() const noexcept { return rvaMap_; }
+  const PeResourceDirectory& resources() const noexcept { return resources_; }
+  std::span<const std::uint8_t> bytes() const noexcept { return bytes_; }
+  /// Defects tolerated while reading headers and resources, each naming
+  /// the file offset concerned. Damaged resources are left out of every
+  /// enumeration and lookup.
+  const std::vector<std::string>& damage() const noexcept { return damage_; }
 
-    // Enumerations visit entries in directory order. A callback returning
-    // false stops the walk; the call then returns false with last error
-    // kErrorResourceEnumUserStop. Exceptions from a callback pass through.
-    // When there is nothing to visit the call returns false with last error
-    // kErrorResourceDataNotFound (no resource directory),
-    // kErrorResourceTypeNotFound, kErrorResourceNameNotFound or
-    // kErrorResourceLangNotFound (the level asked for is missing or empty).
-    // Success leaves the last error as it was.
+  // Enumerations visit entries in directory order. A callback returning
+  // false stops the walk; the call then returns false with last error
+  // kErrorResourceEnumUserStop. Exceptions from a callback pass through.
+  // When there is nothing to visit the call returns false with last error
+  // kErrorResourceDataNotFound (no resource directory),
+  // kErrorResourceTypeNotFound, kErrorResourceNameNotFound or
+  // kErrorResourceLangNotFound (the level asked for is missing or empty).
+  // Success leaves the last error as it was.
 
-    bool EnumTypes(const std::function<bool(const ResourceId&)>& visit) const;
-    bool EnumNames(const ResourceId& type, const std::function<bool(const ResourceId&)>& visit) const;
-    bool EnumLanguages(const ResourceId& type, const ResourceId& name,
-                       const std::function<bool(std::uint16_t)>& visit) const;
-    /// Every resource, in directory order.
-    std::vector<ResourceEntryInfo> AllResources() const;
+  bool EnumTypes(const std::function<bool(const ResourceId&)>& visit) const;
+  bool EnumNames(const ResourceId& type, const std::function<bool(const ResourceId&)>& visit) const;
+  bool EnumLanguages(const ResourceId& type, const ResourceId& name,
+                     const std::function<bool(std::uint16_t)>& visit) const;
+  /// Every resource, in directory order.
+  std::vector<ResourceEntryInfo> AllResources() const;
 
-    /// The resource with exactly this type, name and language (names compare
-    /// case-insensitively). Not found sets kErrorResourceDataNotFound,
-    /// kErrorResourceTypeNotFound, kErrorResourceNameNotFound or
-    /// kErrorResourceLangNotFound.
-    std::optional<ResourceHandle> Find(const ResourceId& type, const ResourceId& name,
-                                       std::uint16_t language) const;
-    /// Size of the resource data in bytes; 0 with kErrorInvalidHandle for a
-    /// handle of another image.
-    std::uint32_t Size(ResourceHandle handle) const;
-    /// The resource data; empty with kErrorInvalidHandle for a handle of
-    /// another image.
-    std::span<const std::uint8_t> Data(ResourceHandle handle) const;
-    /// Everything known about a found resource.
-    std::optional<ResourceEntryInfo> Info(ResourceHandle handle) const;
+  /// The resource with exactly this type, name and language (names compare
+  /// case-insensitively). Not found sets kErrorResourceDataNotFound,
+  /// kErrorResourceTypeNotFound, kErrorResourceNameNotFound or
+  /// kErrorResourceLangNotFound.
+  std::optional<ResourceHandle> Find(const ResourceId& type, const ResourceId& name, std::uint16_t language) const;
+  /// Size of the resource data in bytes; 0 with kErrorInvalidHandle for a
+  /// handle of another image.
+  std::uint32_t Size(ResourceHandle handle) const;
+  /// The resource data; empty with kErrorInvalidHandle for a handle of
+  /// another image.
+  std::span<const std::uint8_t> Data(ResourceHandle handle) const;
+  /// Everything known about a found resource.
+  std::optional<ResourceEntryInfo> Info(ResourceHandle handle) const;
 
-private:
-    PeImage(std::vector<std::uint8_t> bytes, PeHeaders headers, std::vector<std::string> damage);
+ private:
+  PeImage(std::vector<std::uint8_t> bytes, PeHeaders headers, std::vector<std::string> damage);
 
-    const PeResourceDirectory::Type* findType(const ResourceId& type) const;
-    static const PeResourceDirectory::Name* findName(const PeResourceDirectory::Type& type,
-                                                     const ResourceId& name);
-    bool validHandle(ResourceHandle handle) const;
+  const PeResourceDirectory::Type* findType(const ResourceId& type) const;
+  static const PeResourceDirectory::Name* findName(const PeResourceDirectory::Type& type, const ResourceId& name);
+  bool validHandle(ResourceHandle handle) const;
 
-    std::vector<std::uint8_t> bytes_;
-    PeHeaders headers_;
-    RvaMap rvaMap_;
-    std::vector<std::string> damage_;
-    PeResourceDirectory resources_;
+  std::vector<std::uint8_t> bytes_;
+  PeHeaders headers_;
+  RvaMap rvaMap_;
+  std::vector<std::string> damage_;
+  PeResourceDirectory resources_;
 };
 
 }  // namespace platform

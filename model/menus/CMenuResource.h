@@ -1,7 +1,16 @@
-// The model of one menu template, standard or extended.
+// The model of one menu template, standard or extended: the header words as
+// read, and one record per entry, each with the label pieces the markup
+// sends and the binary fields the rebuild writes back as read.
 #pragma once
 
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "markup/CLabelSplitter.h"
 #include "model/CResource.h"
+#include "model/menus/CMenuItem.h"
 
 namespace model {
 
@@ -9,20 +18,35 @@ class CMenuResource : public CResource {
  public:
   ResourceKind Kind() const override { return ResourceKind::Menu; }
   int Accept(CResourceVisitor& visitor) override;
+  /// "<menus>" and "</menus>".
   std::shared_ptr<markup::CTagLabelPiece> GroupStartTag() const override;
   std::shared_ptr<markup::CTagLabelPiece> GroupEndTag() const override;
   void LoadFromMarkup(markup::LabelPieceList& pieces) override;
 
   /// The menu header, read during enumeration. An extended menu has
   /// version 1, a header offset and a help identifier; a standard one has
-  /// version 0 and a header size.
+  /// version 0 and a header size. Any other first word is kept in `version`:
+  /// such a menu is read as a standard one and not rebuilt.
   std::uint16_t version = 0;
   std::uint16_t headerOffset = 0;
   std::uint32_t helpId = 0;
   std::uint16_t headerSize = 0;
 
   bool IsExtended() const { return version == kExtendedMenuVersion; }
+  bool IsStandard() const { return version == kStandardMenuVersion; }
+  static constexpr std::uint16_t kStandardMenuVersion = 0;
   static constexpr std::uint16_t kExtendedMenuVersion = 1;
+
+  /// The opening record (its only piece is the menu start tag), then one
+  /// record per top-level entry with its subtree.
+  std::vector<CMenuItem> records;
+  /// The label splitter all records of this menu share.
+  std::shared_ptr<markup::CLabelSplitter> splitter;
+  /// Shortcut texts and their descriptions, for duplicate detection when a
+  /// translation comes back.
+  std::map<std::u16string, std::u16string> shortcutTable;
+  /// The menu's identifier as the translated markup writes it, for messages.
+  std::u16string menuIdText;
 };
 
 }  // namespace model

@@ -1,7 +1,127 @@
+// String table blocks, binary to model. A block is sixteen strings, each
+//
+//   WORD length          number of UTF-16 units that follow
+//   WCHAR text[length]   the string, no terminator (zero units are kept)
+//
+// an absent string having length 0. Strings are read while data remains;
+// string i of block b has the identifier (b - 1) * 16 + i.
 #include "model/strings/CStringBlockCommand.h"
+
+#include <string_view>
+
+#include "frame/Exceptions.h"
+#include "frame/Trace.h"
+#include "markup/CLabelSplitter.h"
+#include "markup/LabelEscapes.h"
+#include "platform/ByteCursor.h"
 
 namespace model {
 
-void CStringBlockCommand::Execute(std::span<const std::uint8_t>, CResource&) {}
+namespace {
+
+constexpr std::string_view kStringTagName = "string";
+constexpr std::string_view kStringEndTag = "</string>";
+
+std::string StringStartTag(std::int32_t id) {
+  return "<string id=\"" + std::to_string(id) + "\">";
+}
+
+std::u16string ReplaceAll(std::u16string text, std::u16string_view from, std::u16string_view to) {
+  for (std::size_t at = text.find(from); at != std::u16string::npos; at = text.find(from, at + to.size()))
+    text.replace(at, from.size(), to);
+  return text;
+}
+
+bool IsWhiteSpace(char16_t c) {
+  return c == u' ' || (c >= u'\t' && c <= u'\r');
+}
+
+// The text a run of text records stands for: the grammar sees doubled
+// backslashes and "%%", the translator the plain characters.
+std::u16string UnescapedText(const std::u16string& recordText) {
+  return ReplaceAll(ReplaceAll(recordText, u"\\\\", u"\\"), u"%%", u"%");
+}
+
+// An escape or placeholder record becomes an inline tag; white space the
+// record carries at its edges stays outside the tag as one space.
+void AppendInlineRecord(std::u16string text, markup::LabelPieceList& pieces) {
+  if (!text.empty() && text.front() == u' ') {
+    pieces.push_back(markup::MakeTextPiece(u" "));
+    std::size_t lead = 0;
+    while (lead < text.size() && IsWhiteSpace(text[lead])) ++lead;
+    text.erase(0, lead);
+  }
+  const bool trailingSpace = !text.empty() && text.back() == u' ';
+  if (trailingSpace)
+    while (!text.empty() && IsWhiteSpace(text.back())) text.pop_back();
+  if (!text.empty()) pieces.push_back(markup::MakeInlineTag(text));
+  if (trailingSpace) pieces.push_back(markup::MakeTextPiece(u" "));
+}
+
+}  // namespace
+
+std::optional<CStringBlockResource::Entry> CStringBlockCommand::MakeEntry(const std::u16string& text, std::int32_t id) {
+  if (text.empty()) return std::nullopt;
+  std::u16string label = ReplaceAll(markup::EscapeControlChars(text, false), u"&&", u"&");
+
+  CStringBlockResource::Entry entry;
+  entry.id = id;
+  entry.pieces.push_back(markup::MakeStartTag(StringStartTag(id), kStringTagName));
+
+  // The grammar needs something after a trailing placeholder to end it; the
+  // space appended for that is taken off the last record again.
+  label += u' ';
+  markup::TokenRecordList records;
+  markup::CLabelSplitter splitter;
+  splitter.SetGrammar(markup::kGrammarString);
+  splitter.SplitLabel(label, records);
+  if (!records.empty() && !records.back().text.empty()) records.back().text.pop_back();
+
+  std::u16string run;
+  bool inRun = false;
+  auto flushRun = [&] {
+    if (inRun && !run.empty()) entry.pieces.push_back(markup::MakeTextPiece(run));
+    run.clear();
+    inRun = false;
+  };
+  for (const markup::TokenRecord& record : records) {
+    if (record.type == markup::kRecordText) {
+      run += UnescapedText(record.text);
+      inRun = true;
+      continue;
+    }
+    flushRun();
+    AppendInlineRecord(record.text, entry.pieces);
+  }
+  flushRun();
+
+  entry.pieces.push_back(markup::MakeEndTag(kStringEndTag, kStringTagName));
+  return entry;
+}
+
+void CStringBlockCommand::Execute(std::span<const std::uint8_t> data, CResource& resource) {
+  auto* block = dynamic_cast<CStringBlockResource*>(&resource);
+  if (!block) {
+    frame::TraceF("String table %s: the model is not a string table block\n", resource.identifierText.c_str());
+    throw frame::CParserException(frame::kCorruptedDocumentMessage);
+  }
+  const std::int64_t firstId = block->FirstStringId();
+  std::vector<CStringBlockResource::Entry> entries;
+  platform::ByteCursor cursor(data);
+  std::int64_t index = 0;
+  try {
+    for (; !cursor.atEnd(); ++index) {
+      const std::uint16_t length = cursor.read16("string length");
+      const std::u16string text = cursor.readString16(length, "string characters");
+      if (auto entry = MakeEntry(text, static_cast<std::int32_t>(firstId + index)))
+        entries.push_back(std::move(*entry));
+    }
+  } catch (const platform::CursorError& error) {
+    frame::TraceF("String table block %s, string %lld: %s\n", block->identifierText.c_str(),
+                  static_cast<long long>(index), error.what());
+    throw frame::CParserException(frame::kCorruptedDocumentMessage);
+  }
+  block->entries = std::move(entries);
+}
 
 }  // namespace model

@@ -1,13 +1,24 @@
-// Reads the binary data of one resource into its model.
+// Reads one string table block (resource type 6) into its model, splitting
+// every non-empty string with the string table grammar into label pieces.
 #pragma once
 
+#include <optional>
+#include <string>
+
 #include "model/CResourceCommand.h"
+#include "model/strings/CStringBlockResource.h"
 
 namespace model {
 
 class CStringBlockCommand final : public CResourceCommand {
  public:
+  /// Fills the block's entry list from `data`; a string that runs past the
+  /// end raises CParserException with the corrupted-document message.
   void Execute(std::span<const std::uint8_t> data, CResource& resource) override;
+
+  /// The entry of string `id` with text `text`: its start tag, the pieces of
+  /// the split text and its end tag; nothing for an empty string.
+  static std::optional<CStringBlockResource::Entry> MakeEntry(const std::u16string& text, std::int32_t id);
 };
 
 }  // namespace model

@@ -1,0 +1,62 @@
+#!/usr/bin/env bash
+# Measures `quorvane extract` against `x86_64-w64-mingw32-windres -O rc`,
+# which decodes the same resources, on the largest real PE binaries at hand
+# and on generated binaries of 512 and 4,096 string blocks (16 strings
+# each). Reports wall time (best of N runs) and peak memory of each.
+#
+#   bash bench/extract_bench.sh [BUILD_DIR] [RUNS]
+#
+# Needs: the MinGW toolchain, GNU time (/usr/bin/time), and wine64 for the
+# real binaries (optional).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${1:-build}
+runs=${2:-5}
+quorvane=$build/bin/quorvane
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+export QUORVANE_REGISTRY=$work/registry QUORVANE_EVENTLOG=$work/events.log
+
+[ -x "$quorvane" ] || { echo "build first: $quorvane is missing" >&2; exit 2; }
+[ -x /usr/bin/time ] || { echo "GNU time is needed (Debian package time)" >&2; exit 2; }
+
+generate() {  # blocks -> binary path
+  local blocks=$1 rc=$work/blocks$1.rc
+  {
+    echo "LANGUAGE 9, 1"
+    echo "STRINGTABLE"
+    echo "BEGIN"
+    awk -v n=$((blocks * 16)) 'BEGIN { for (i = 0; i < n; i++) printf "  %d \"String %d with a %%s placeholder and &hotkey\\n\"\n", i, i }'
+    echo "END"
+  } >"$rc"
+  x86_64-w64-mingw32-windres -i "$rc" -o "$work/blocks$1.o"
+  x86_64-w64-mingw32-gcc -o "$work/blocks$1.exe" tests/fixtures/stub.c "$work/blocks$1.o"
+  echo "$work/blocks$1.exe"
+}
+
+# best wall seconds and peak KiB over $runs runs of a command
+measure() {
+  local best=999999 peak=0 out
+  for _ in $(seq "$runs"); do
+    out=$( { /usr/bin/time -f '%e %M' "$@" >/dev/null 2>/dev/null; } 2>&1 | tail -1)
+    local t=${out% *} m=${out#* }
+    best=$(awk -v a="$best" -v b="$t" 'BEGIN { print (b < a) ? b : a }')
+    [ "$m" -gt "$peak" ] && peak=$m
+  done
+  echo "$best $peak"
+}
+
+files=()
+files+=("$(generate 512)" "$(generate 4096)")
+if [ -d /usr/lib/x86_64-linux-gnu/wine/x86_64-windows ]; then
+  while read -r f; do files+=("$f"); done < <(ls -S /usr/lib/x86_64-linux-gnu/wine/x86_64-windows/*.dll | head -5)
+fi
+
+printf '%-28s %10s %12s %12s %12s %12s %12s\n' file size extract_s windres_s extract_KiB windres_KiB limit_KiB
+for f in "${files[@]}"; do
+  size=$(stat -c %s "$f")
+  read -r qt qm < <(measure "$quorvane" extract "$f" -o "$work/out.vqd")
+  read -r wt wm < <(measure x86_64-w64-mingw32-windres -i "$f" -O rc -o "$work/out.rc")
+  limit=$(( (size * 10 + 20 * 1024 * 1024) / 1024 ))
+  printf '%-28s %10d %12s %12s %12d %12d %12d\n' "$(basename "$f")" "$size" "$qt" "$wt" "$qm" "$wm" "$limit"
+done

@@ -1,0 +1,56 @@
+#include "cli/ParserRun.h"
+
+#include <filesystem>
+
+#include "frame/Components.h"
+#include "frame/ErrorReporting.h"
+#include "host/CContext.h"
+#include "host/ComponentLoader.h"
+#include "host/ProgressBar.h"
+#include "platform/CodePages.h"
+#include "platform/ErrorInfo.h"
+#include "platform/FileSystem.h"
+#include "platform/Registry.h"
+
+namespace cli {
+
+namespace {
+
+// The component's own description of the failure, or the system's text of
+// the status when it recorded none.
+std::string ErrorText(frame::HRESULT hr) {
+  if (std::optional<platform::ErrorInfo> info = platform::TakeThreadErrorInfo())
+    return platform::CodePages::ToUtf8(info->description);
+  return platform::CodePages::ToUtf8(frame::ComErrorText(hr));
+}
+
+}  // namespace
+
+std::string AbsolutePath(const std::string& path) { return platform::AbsolutePath(path); }
+
+ParserRunResult RunParser(const std::string& binary, frame::IEvents* sink, bool showProgress) {
+  ParserRunResult result;
+  platform::Registry registry(platform::Registry::DefaultFolder());
+  host::ComponentLoader loader(registry, host::ComponentLoader::ModuleBesideProgram());
+  frame::ComPtr<frame::IFileParser> parser =
+      loader.Create<frame::IFileParser>(frame::kProgIdParser, &result.status, &result.error);
+  if (!parser) return result;
+
+  host::ProgressBar bar(std::filesystem::path(binary).filename().string());
+  frame::ComPtr<host::CContext> context = frame::MakeObject<host::CContext>(
+      [&](int percent) {
+        if (showProgress) bar.Update(percent);
+      },
+      nullptr);
+  platform::ClearThreadErrorInfo();
+  const std::u16string path = platform::CodePages::FromAnsi(AbsolutePath(binary));
+  result.status = parser->Initialize(path, 0, 0, 0, 0, context.Get(), sink);
+  if (frame::Succeeded(result.status)) result.status = parser->Parse(0);
+  bar.Finish();
+  if (frame::Failed(result.status)) result.error = ErrorText(result.status);
+  // The component goes before the loader unloads its module.
+  parser.Reset();
+  return result;
+}
+
+}  // namespace cli

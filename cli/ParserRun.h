@@ -1,0 +1,25 @@
+// Runs the parser component over a binary as the host does: created by
+// ProgID through the registry, initialised with the absolute path, a
+// context object and the event sink, then Parse.
+#pragma once
+
+#include <string>
+
+#include "frame/ComTypes.h"
+#include "frame/FilterInterfaces.h"
+
+namespace cli {
+
+struct ParserRunResult {
+  frame::HRESULT status = frame::S_OK;
+  std::string error;  // the component's error text, or the loader's
+};
+
+/// Sends the markup of `binary` to `sink`; a progress bar labelled with the
+/// file name is shown on standard error when `showProgress` and it is a terminal.
+ParserRunResult RunParser(const std::string& binary, frame::IEvents* sink, bool showProgress);
+
+/// The absolute form of `path`, as the host hands paths to components.
+std::string AbsolutePath(const std::string& path);
+
+}  // namespace cli

@@ -1,0 +1,24 @@
+// The reader of the bilingual document: a .vqd file becomes the model
+// again. The file is untrusted (users edit it by hand, others send it), so
+// it is read strictly: anything that is not well-formed XML of the
+// document's shape fails with the file, line and column and what was
+// expected there.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "host/document/CBilingualDocument.h"
+#include "host/document/CXmlPullParser.h"
+
+namespace host {
+
+/// Reads a document from the bytes of a .vqd file; `fileName` names it in
+/// messages. Throws CDocumentError.
+CBilingualDocument ReadDocument(std::string_view bytes, const std::string& fileName, XmlLimits limits = {});
+
+/// Reads the .vqd file at `path`. Throws CDocumentError, also when the file
+/// cannot be read.
+CBilingualDocument LoadDocument(const std::string& path);
+
+}  // namespace host

@@ -1,0 +1,196 @@
+// The .vqd writer. Texts are written so that a conforming XML reader gives
+// back the same UTF-16 units: markup characters as entities; tab, line feed
+// and carriage return as character references (so line-end normalisation
+// cannot touch them and every event stays on one line); units XML cannot
+// carry at all (other C0 controls, U+FFFE, U+FFFF, unpaired surrogates) as
+// <c u="XXXX"/> elements inside the text.
+#include "host/document/DocumentWriter.h"
+
+#include <cstdio>
+#include <stdexcept>
+
+#include "host/document/CDocumentError.h"
+#include "host/document/DocumentFormat.h"
+#include "platform/FileSystem.h"
+
+namespace host {
+
+namespace {
+
+bool IsHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
+bool IsLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
+
+// A unit XML 1.0 cannot carry, not even as a character reference.
+bool IsUnrepresentable(char16_t c) {
+  return (c < 0x20 && c != u'\t' && c != u'\n' && c != u'\r') || c == 0xFFFE || c == 0xFFFF;
+}
+
+void AppendUtf8(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (c >> 18));
+    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+
+std::string Hex4(char16_t c) {
+  char buffer[8];
+  std::snprintf(buffer, sizeof buffer, "%04X", static_cast<unsigned>(c));
+  return buffer;
+}
+
+// Walks `text` as characters: a surrogate pair is one character, every
+// other unit one of its own. `emit(codePoint, unit, representable)`.
+template <class Emit>
+void ForEachCharacter(std::u16string_view text, Emit emit) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char16_t c = text[i];
+    if (IsHighSurrogate(c) && i + 1 < text.size() && IsLowSurrogate(text[i + 1])) {
+      emit(0x10000 + ((char32_t(c) - 0xD800) << 10) + (char32_t(text[i + 1]) - 0xDC00), c, true);
+      ++i;
+    } else {
+      emit(c, c, !IsUnrepresentable(c) && !IsHighSurrogate(c) && !IsLowSurrogate(c));
+    }
+  }
+}
+
+void AppendContent(std::string& out, std::u16string_view text) {
+  ForEachCharacter(text, [&](char32_t c, char16_t unit, bool representable) {
+    if (!representable) {
+      out += "<c u=\"" + Hex4(unit) + "\"/>";
+      return;
+    }
+    switch (c) {
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '&': out += "&amp;"; break;
+      case '\t': out += "&#x9;"; break;
+      case '\n': out += "&#xA;"; break;
+      case '\r': out += "&#xD;"; break;
+      default: AppendUtf8(out, c);
+    }
+  });
+}
+
+// ` name="value"`, and ` name-utf16="..."` beside it when the value holds
+// units an attribute cannot carry.
+void AppendAttribute(std::string& out, std::string_view name, std::u16string_view value) {
+  bool exact = true;
+  out += ' ';
+  out += name;
+  out += "=\"";
+  ForEachCharacter(value, [&](char32_t c, char16_t, bool representable) {
+    if (!representable) {
+      exact = false;
+      AppendUtf8(out, 0xFFFD);
+      return;
+    }
+    switch (c) {
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '&': out += "&amp;"; break;
+      case '"': out += "&quot;"; break;
+      case '\t': out += "&#x9;"; break;
+      case '\n': out += "&#xA;"; break;
+      case '\r': out += "&#xD;"; break;
+      default: AppendUtf8(out, c);
+    }
+  });
+  out += '"';
+  if (exact) return;
+  out += ' ';
+  out += name;
+  out += format::kUnitsSuffix;
+  out += "=\"";
+  for (std::size_t i = 0; i < value.size(); ++i) {
+    if (i > 0) out += ' ';
+    out += Hex4(value[i]);
+  }
+  out += '"';
+}
+
+void AppendTag(std::string& out, const DocumentTag& tag) {
+  out += "<tag";
+  const std::string_view kind = TagKindName(tag.kind);
+  AppendAttribute(out, format::kKindAttribute, std::u16string(kind.begin(), kind.end()));
+  AppendAttribute(out, format::kNameAttribute, tag.name);
+  out += '>';
+  AppendContent(out, tag.text);
+  out += "</tag>";
+}
+
+void AppendText(std::string& out, const DocumentText& text) {
+  out += "<text>";
+  AppendContent(out, text.text);
+  out += "</text>";
+}
+
+void AppendPieces(std::string& out, std::string_view element, const SegmentPieces& pieces) {
+  out += '<';
+  out += element;
+  out += '>';
+  for (const SegmentPiece& piece : pieces) {
+    if (const auto* text = std::get_if<DocumentText>(&piece)) {
+      AppendText(out, *text);
+    } else {
+      const DocumentTag& tag = std::get<DocumentTag>(piece);
+      if (tag.kind != DocumentTagKind::kInline) {
+        throw std::invalid_argument("a segment holds only text and inline tags");
+      }
+      AppendTag(out, tag);
+    }
+  }
+  out += "</";
+  out += element;
+  out += '>';
+}
+
+}  // namespace
+
+std::string WriteDocument(const CBilingualDocument& document) {
+  std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<document xmlns=\"";
+  out += format::kNamespace;
+  out += '"';
+  AppendAttribute(out, format::kSourceAttribute, document.sourcePath);
+  if (document.targetLanguage) {
+    out += ' ';
+    out += format::kTargetLanguageAttribute;
+    out += "=\"" + std::to_string(*document.targetLanguage) + "\"";
+  }
+  out += ">\n";
+  for (const DocumentEvent& event : document.events) {
+    if (const auto* tag = std::get_if<DocumentTag>(&event)) {
+      AppendTag(out, *tag);
+    } else if (const auto* text = std::get_if<DocumentText>(&event)) {
+      AppendText(out, *text);
+    } else {
+      const DocumentSegment& segment = std::get<DocumentSegment>(event);
+      out += "<segment>";
+      AppendPieces(out, format::kSourceElement, segment.source);
+      if (segment.target) AppendPieces(out, format::kTargetElement, *segment.target);
+      out += "</segment>";
+    }
+    out += '\n';
+  }
+  out += "</document>\n";
+  return out;
+}
+
+void SaveDocument(const CBilingualDocument& document, const std::string& path) {
+  const std::string bytes = WriteDocument(document);
+  if (!platform::WriteFileAtomically(path, std::vector<std::uint8_t>(bytes.begin(), bytes.end()))) {
+    throw CDocumentError::ForLastError(path, "write the document");
+  }
+}
+
+}  // namespace host

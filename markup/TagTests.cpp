@@ -1,0 +1,264 @@
+// The tag tests: substring questions on one tag piece, and the tag key,
+// group code, id and name accessors built on its text.
+#include "markup/TagTests.h"
+
+#include <initializer_list>
+#include <string_view>
+
+#include "platform/CodePages.h"
+
+namespace markup {
+
+namespace {
+
+bool IsStart(const CTagLabelPiece& tag) {
+  return tag.IsStart() && !tag.IsEnd();
+}
+bool IsEnd(const CTagLabelPiece& tag) {
+  return tag.IsEnd() && !tag.IsStart();
+}
+
+bool Contains(const CTagLabelPiece& tag, const char16_t* searchText) {
+  return std::u16string_view(tag.tagText).find(searchText) != std::u16string_view::npos;
+}
+
+bool StartContainsAny(const CTagLabelPiece& tag, std::initializer_list<const char16_t*> searchTexts) {
+  for (const char16_t* searchText : searchTexts) {
+    if (IsStartTagContaining(tag, searchText)) return true;
+  }
+  return false;
+}
+
+bool EndContainsAny(const CTagLabelPiece& tag, std::initializer_list<const char16_t*> searchTexts) {
+  for (const char16_t* searchText : searchTexts) {
+    if (IsEndTagContaining(tag, searchText)) return true;
+  }
+  return false;
+}
+
+// The group classification order. "menus" comes before "menu" and "items"
+// before "item" because the shorter names are substrings of the longer ones;
+// any other "item" tag (a combo-box item inside a dialog too) counts as menus.
+struct GroupMatch {
+  const char16_t* searchText;
+  GroupCode group;
+};
+constexpr GroupMatch kGroupOrder[] = {
+    {u"menus", kMenusGroup},
+    {u"items", kDialogsGroup},
+    {u"item", kMenusGroup},
+    {u"menu", kMenusGroup},
+    {u"dialogs", kDialogsGroup},
+    {u"dialog", kDialogsGroup},
+    {u"versioninfo", kVersionInfoGroup},
+    {u"stringtable", kStringTableGroup},
+};
+
+template <typename Test>
+GroupCode ClassifyGroup(const CTagLabelPiece& tag, Test test) {
+  for (const GroupMatch& match : kGroupOrder) {
+    if (test(tag, match.searchText)) return match.group;
+  }
+  return kNoGroup;
+}
+
+constexpr std::initializer_list<const char16_t*> kGroupTags = {u"menus", u"dialogs", u"versioninfo", u"stringtable"};
+
+// The tags whose content is label text, but for one string: its start tag is
+// recognised by "string id" so that "<stringtable>" does not qualify, its end
+// tag by "string".
+constexpr std::initializer_list<const char16_t*> kLabelTextTags = {
+    u"legalcopyright", u"productversion", u"productname", u"comments", u"legaltrademarks", u"item",
+    u"button",         u"label",          u"radiobutton", u"checkbox", u"caption"};
+
+constexpr std::initializer_list<const char16_t*> kControlTags = {u"item",  u"radiobutton", u"button",
+                                                                 u"label", u"checkbox",    u"caption"};
+
+bool ContainsAnyOf(const CTagLabelPiece& tag, std::initializer_list<const char16_t*> searchTexts) {
+  for (const char16_t* searchText : searchTexts) {
+    if (Contains(tag, searchText)) return true;
+  }
+  return false;
+}
+
+// Numbered placeholders are recognised the way the tag checks always have:
+// the text after "%" is read as an integer with its characters reversed, so
+// "%1" and "%12" qualify and "%s" and "%0" do not. Only whether the value is
+// non-zero matters, so the digits are inspected rather than converted, which
+// keeps a long run of digits from overflowing.
+bool IsNumberedPlaceholder(std::u16string_view text) {
+  if (text.empty() || text.front() != u'%') return false;
+  std::u16string reversed(text.substr(1).rbegin(), text.substr(1).rend());
+  std::size_t at = 0;
+  auto isSpace = [](char16_t c) { return c == u' ' || (c >= u'\t' && c <= u'\r'); };
+  while (at < reversed.size() && isSpace(reversed[at])) ++at;
+  if (at < reversed.size() && (reversed[at] == u'+' || reversed[at] == u'-')) ++at;
+  for (; at < reversed.size() && reversed[at] >= u'0' && reversed[at] <= u'9'; ++at) {
+    if (reversed[at] != u'0') return true;
+  }
+  return false;
+}
+
+// Pieces the label grammars make for escapes, hotkey markers and shortcut
+// separators: they carry no structure of their own.
+bool IsSpecialCharacterPiece(std::u16string_view text) {
+  static constexpr std::u16string_view kSpecial[] = {u"\\n", u"\\r", u"\\b", u"\\f", u"&", u"+", u","};
+  for (std::u16string_view special : kSpecial) {
+    if (text == special) return true;
+  }
+  return false;
+}
+
+// Markup tags are ASCII; ids and names are compared as narrow text, so every
+// character is cut to its low byte.
+std::string LowBytes(std::u16string_view text) {
+  std::string narrow;
+  narrow.reserve(text.size());
+  for (char16_t c : text) narrow.push_back(static_cast<char>(c & 0xFF));
+  return narrow;
+}
+
+}  // namespace
+
+std::string GroupTagName(int groupCode) {
+  switch (groupCode) {
+    case kMenusGroup: return "menus";
+    case kDialogsGroup: return "dialogs";
+    case kStringTableGroup: return "stringtable";
+    case kVersionInfoGroup: return "versioninfo";
+    default: return {};
+  }
+}
+
+std::string GetTagKey(const CTagLabelPiece& tag) {
+  std::string name = platform::CodePages::ToAnsi(tag.name);
+  return IsEnd(tag) ? "/" + name : name;
+}
+
+bool IsStartTagContaining(const CTagLabelPiece& tag, const char16_t* searchText) {
+  return searchText != nullptr && IsStart(tag) && Contains(tag, searchText);
+}
+
+bool IsEndTagContaining(const CTagLabelPiece& tag, const char16_t* searchText) {
+  return searchText != nullptr && IsEnd(tag) && Contains(tag, searchText);
+}
+
+GroupCode GetGroupOfStartTag(const CTagLabelPiece& tag) {
+  return ClassifyGroup(tag, IsStartTagContaining);
+}
+GroupCode GetGroupOfEndTag(const CTagLabelPiece& tag) {
+  return ClassifyGroup(tag, IsEndTagContaining);
+}
+
+bool IsGroupStartTag(const CTagLabelPiece& tag) {
+  return StartContainsAny(tag, kGroupTags);
+}
+bool IsGroupEndTag(const CTagLabelPiece& tag) {
+  return EndContainsAny(tag, kGroupTags);
+}
+
+bool IsDialogsStartTag(const CTagLabelPiece& tag) {
+  return IsStartTagContaining(tag, u"dialogs");
+}
+bool IsDialogsEndTag(const CTagLabelPiece& tag) {
+  return IsEndTagContaining(tag, u"dialogs");
+}
+bool IsDialogStartTag(const CTagLabelPiece& tag) {
+  return IsStartTagContaining(tag, u"dialog");
+}
+bool IsDialogEndTag(const CTagLabelPiece& tag) {
+  return IsEndTagContaining(tag, u"dialog");
+}
+bool IsMenusStartTag(const CTagLabelPiece& tag) {
+  return IsStartTagContaining(tag, u"menus");
+}
+bool IsMenusEndTag(const CTagLabelPiece& tag) {
+  return IsEndTagContaining(tag, u"menus");
+}
+bool IsMenuStartTag(const CTagLabelPiece& tag) {
+  return IsStartTagContaining(tag, u"menu");
+}
+bool IsMenuEndTag(const CTagLabelPiece& tag) {
+  return IsEndTagContaining(tag, u"menu");
+}
+bool IsStringStartTag(const CTagLabelPiece& tag) {
+  return IsStartTagContaining(tag, u"string");
+}
+bool IsVersionInfoStartTag(const CTagLabelPiece& tag) {
+  return IsStartTagContaining(tag, u"versioninfo");
+}
+
+bool IsVersionFieldStartTag(const CTagLabelPiece& tag) {
+  return StartContainsAny(tag, {u"versioninfo", u"legalcopyright", u"comments", u"productversion", u"productname"});
+}
+
+bool IsResourcesStartTag(const CTagLabelPiece& tag) {
+  return IsStartTagContaining(tag, u"resources");
+}
+bool IsResourcesEndTag(const CTagLabelPiece& tag) {
+  return IsEndTagContaining(tag, u"resources");
+}
+
+bool IsResourceStartTag(const CTagLabelPiece& tag) {
+  return StartContainsAny(tag, {u"dialog id", u"menu id", u"string id", u"versioninfo"});
+}
+
+bool IsShortcutStartTag(const CTagLabelPiece& tag) {
+  return IsStartTagContaining(tag, u"shortcut");
+}
+bool IsShortcutEndTag(const CTagLabelPiece& tag) {
+  return IsEndTagContaining(tag, u"shortcut");
+}
+
+bool IsTextStartTag(const CTagLabelPiece& tag) {
+  if (!IsStart(tag) || Contains(tag, u"items")) return false;
+  return Contains(tag, u"string id") || ContainsAnyOf(tag, kLabelTextTags);
+}
+
+bool IsTextEndTag(const CTagLabelPiece& tag) {
+  if (IsEnd(tag)) return Contains(tag, u"string") || ContainsAnyOf(tag, kLabelTextTags);
+  return IsItemStartTag(tag);
+}
+
+bool IsControlStartTag(const CTagLabelPiece& tag) {
+  return IsStart(tag) && !Contains(tag, u"items") && ContainsAnyOf(tag, kControlTags);
+}
+
+bool IsControlEndTag(const CTagLabelPiece& tag) {
+  return IsEnd(tag) && !Contains(tag, u"items") && ContainsAnyOf(tag, kControlTags);
+}
+
+bool IsItemStartTag(const CTagLabelPiece& tag) {
+  return IsStart(tag) && Contains(tag, u"item") && !Contains(tag, u"items");
+}
+bool IsItemEndTag(const CTagLabelPiece& tag) {
+  return IsEnd(tag) && Contains(tag, u"item") && !Contains(tag, u"items");
+}
+
+bool IsStructuralPiece(const CTagLabelPiece& tag) {
+  if (IsStart(tag) || IsEnd(tag)) return true;
+  return !IsNumberedPlaceholder(tag.tagText) && !IsSpecialCharacterPiece(tag.tagText);
+}
+
+std::string GetIdAttribute(const CTagLabelPiece& tag) {
+  const std::u16string_view text(tag.tagText);
+  const std::size_t id = text.find(u"id=");
+  if (id == std::u16string_view::npos) return {};
+  const std::size_t open = text.find(u'"', id + 3);
+  if (open == std::u16string_view::npos) return {};
+  const std::size_t close = text.find(u'"', open + 1);
+  if (close == std::u16string_view::npos) return {};
+  return LowBytes(text.substr(open + 1, close - open - 1));
+}
+
+std::string GetTagName(const CTagLabelPiece& tag) {
+  const std::u16string_view text(tag.tagText);
+  const std::size_t open = text.find(u'<');
+  if (open == std::u16string_view::npos) return {};
+  std::size_t end = text.find(u' ', open + 1);
+  if (end == std::u16string_view::npos) end = text.find(u'>', open + 1);
+  if (end == std::u16string_view::npos) return {};
+  return LowBytes(text.substr(open + 1, end - open - 1));
+}
+
+}  // namespace markup

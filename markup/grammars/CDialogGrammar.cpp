@@ -1,0 +1,46 @@
+// Label splitting for dialogs: label text ⇒ text (1), "&" ⇒ hotkey (3),
+// placeholder or escape ⇒ (2).
+#include "markup/grammars/CDialogGrammar.h"
+
+#include "markup/grammars/CPlaceholderAutomaton.h"
+
+namespace markup {
+
+namespace {
+// Dialogs do not escape the tab character, so "\t" is no escape here.
+constexpr std::u16string_view kEscapeLetters = u"bfnr";
+constexpr std::u16string_view kTextStops = u"%&\\";
+}  // namespace
+
+CLabelGrammar::Token CDialogGrammar::NextToken(std::u16string_view text, std::size_t pos) {
+  Token token;
+  auto consider = [&token](int number, std::size_t length) {
+    if (length > token.length) token = Token{number, length};
+  };
+  consider(kLabelText, TextRun(text, pos, kTextStops));
+  consider(kLabelText, PercentText(text, pos));
+  consider(kLabelText, BackslashText(text, pos, kEscapeLetters));
+  if (text[pos] == u'&') {
+    const bool doubled = pos + 1 < text.size() && text[pos + 1] == u'&';
+    consider(doubled ? kLabelText : kAmpersand, doubled ? 2 : 1);
+  }
+  consider(kSpecialChar, CPlaceholderAutomaton::Match(text, pos));
+  if (StartsEscape(text, pos, kEscapeLetters)) consider(kSpecialChar, 2);
+  return token;
+}
+
+void CDialogGrammar::Split(std::u16string_view label, TokenRecordList& records) const {
+  // label → list; list → list token | token: every token is reduced in turn,
+  // and only the empty label fails to parse, leaving no record.
+  for (std::size_t pos = 0; pos < label.size();) {
+    const Token token = NextToken(label, pos);
+    if (token.number == 0) return;
+    const std::int32_t type = token.number == kLabelText   ? kRecordText
+                              : token.number == kAmpersand ? kRecordHotkey
+                                                           : kRecordEscape;
+    records.push_back(TokenRecord{type, std::u16string(label.substr(pos, token.length))});
+    pos += token.length;
+  }
+}
+
+}  // namespace markup

@@ -1,0 +1,22 @@
+// The dialog label grammar: text, the hotkey marker "&", and placeholders
+// with escapes. A label needs at least one token; the empty label is a
+// syntax error and yields no record.
+#pragma once
+
+#include "markup/grammars/CLabelGrammar.h"
+
+namespace markup {
+
+class CDialogGrammar final : public CLabelGrammar {
+ public:
+  static constexpr int kLabelText = 51;
+  static constexpr int kAmpersand = 52;
+  static constexpr int kSpecialChar = 53;
+
+  void Split(std::u16string_view label, TokenRecordList& records) const override;
+
+ private:
+  static Token NextToken(std::u16string_view text, std::size_t pos);
+};
+
+}  // namespace markup

@@ -1,0 +1,38 @@
+// Label splitting: the token rules the three grammars share.
+#include "markup/grammars/CLabelGrammar.h"
+
+#include "markup/grammars/CPlaceholderAutomaton.h"
+
+namespace markup {
+
+std::size_t CLabelGrammar::TextRun(std::u16string_view text, std::size_t pos, std::u16string_view stops) {
+  std::size_t end = pos;
+  while (end < text.size() && stops.find(text[end]) == std::u16string_view::npos) ++end;
+  return end - pos;
+}
+
+bool CLabelGrammar::StartsEscape(std::u16string_view text, std::size_t pos, std::u16string_view letters) {
+  return pos + 1 < text.size() && text[pos] == u'\\' && letters.find(text[pos + 1]) != std::u16string_view::npos;
+}
+
+std::size_t CLabelGrammar::BackslashText(std::u16string_view text, std::size_t pos, std::u16string_view escapeLetters) {
+  if (pos >= text.size() || text[pos] != u'\\') return 0;
+  std::size_t run = 0;
+  while (pos + run < text.size() && text[pos + run] == u'\\') ++run;
+  if (run == 1) return StartsEscape(text, pos, escapeLetters) ? 0 : 1;
+  // Labels reach the grammars with every literal backslash doubled, so an odd
+  // run before an escape letter is doubled backslashes followed by an escape
+  // (a backslash before a line feed). Taking the whole run would turn the
+  // escape into plain text and lose the control character on the way back;
+  // the run leaves its last backslash to the escape instead.
+  if (run % 2 == 1 && StartsEscape(text, pos + run - 1, escapeLetters)) return run - 1;
+  return run;
+}
+
+std::size_t CLabelGrammar::PercentText(std::u16string_view text, std::size_t pos) {
+  if (pos >= text.size() || text[pos] != u'%') return 0;
+  if (pos + 1 < text.size() && text[pos + 1] == u'%') return 2;
+  return CPlaceholderAutomaton::Match(text, pos) == 0 ? 1 : 0;
+}
+
+}  // namespace markup

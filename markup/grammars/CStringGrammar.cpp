@@ -1,0 +1,41 @@
+// Label splitting for string tables: string text ⇒ text (1), placeholder ⇒
+// placeholder (8), escape ⇒ escape (2).
+#include "markup/grammars/CStringGrammar.h"
+
+#include "markup/grammars/CPlaceholderAutomaton.h"
+
+namespace markup {
+
+namespace {
+constexpr std::u16string_view kEscapeLetters = u"bfnrt";
+constexpr std::u16string_view kTextStops = u"%\\";
+}  // namespace
+
+CLabelGrammar::Token CStringGrammar::NextToken(std::u16string_view text, std::size_t pos) {
+  // Longest match over the rules; the escape and placeholder rules never
+  // compete with the text rules at the same length.
+  Token token;
+  auto consider = [&token](int number, std::size_t length) {
+    if (length > token.length) token = Token{number, length};
+  };
+  consider(kString, TextRun(text, pos, kTextStops));
+  consider(kString, PercentText(text, pos));
+  consider(kString, BackslashText(text, pos, kEscapeLetters));
+  if (StartsEscape(text, pos, kEscapeLetters)) consider(kFormatter, 2);
+  consider(kSpecialChar, CPlaceholderAutomaton::Match(text, pos));
+  return token;
+}
+
+void CStringGrammar::Split(std::u16string_view label, TokenRecordList& records) const {
+  for (std::size_t pos = 0; pos < label.size();) {
+    const Token token = NextToken(label, pos);
+    if (token.number == 0) return;
+    const std::int32_t type = token.number == kString      ? kRecordText
+                              : token.number == kFormatter ? kRecordEscape
+                                                           : kRecordPlaceholder;
+    records.push_back(TokenRecord{type, std::u16string(label.substr(pos, token.length))});
+    pos += token.length;
+  }
+}
+
+}  // namespace markup

@@ -1,0 +1,72 @@
+// Menu item records and the splitting of an item text into label pieces.
+#include "model/menus/CMenuItem.h"
+
+#include "markup/LabelEscapes.h"
+
+namespace model {
+
+namespace {
+
+constexpr std::u16string_view kTabEscape = u"\\t";
+
+void ReplaceAll(std::u16string& text, std::u16string_view from, std::u16string_view to) {
+  for (std::size_t at = text.find(from); at != std::u16string::npos; at = text.find(from, at + to.size()))
+    text.replace(at, from.size(), to);
+}
+
+// Text records carry the characters as the template writes them: a literal
+// ampersand doubled and, from the preparation, a literal backslash doubled.
+// The text piece shows them as displayed.
+std::u16string DisplayedText(std::u16string text) {
+  ReplaceAll(text, u"&&", u"&");
+  ReplaceAll(text, u"\\\\", u"\\");
+  return text;
+}
+
+}  // namespace
+
+CMenuItem::CMenuItem(std::shared_ptr<markup::CLabelSplitter> splitter) : splitter(std::move(splitter)) {}
+
+CMenuItem CMenuItem::MakeClosingRecord(std::shared_ptr<markup::CLabelSplitter> splitter) {
+  CMenuItem record(std::move(splitter));
+  record.pieces.push_back(markup::MakeEndTag("</menu>", "menu"));
+  return record;
+}
+
+bool CMenuItem::HoldsNoEntry() const {
+  return type == kUnset32 && state == kUnset32 && id == kUnset32 && flags == kUnset16 && helpId == kUnset32 &&
+         optionFlags == kUnset16 && commandId == kUnset16;
+}
+
+void CMenuItem::SplitMenuLabel(const std::u16string& text) {
+  markup::TokenRecordList records;
+  if (!splitter) splitter = std::make_shared<markup::CLabelSplitter>();
+  if (splitter->SetGrammar(markup::kGrammarMenu) == 0)
+    splitter->SplitLabel(markup::EscapeControlChars(text, /*escapeTab=*/true), records);
+
+  bool shortcut = false;
+  std::u16string run;
+  bool inRun = false;
+  for (const markup::TokenRecord& record : records) {
+    if (record.type == markup::kRecordText) {
+      run += DisplayedText(record.text);
+      inRun = true;
+      continue;
+    }
+    if (inRun) {
+      pieces.push_back(markup::MakeTextPiece(std::move(run)));
+      run.clear();
+      inRun = false;
+    }
+    if (record.text == kTabEscape) {
+      pieces.push_back(markup::MakeStartTag("<shortcut>", "shortcut"));
+      shortcut = true;
+    } else {
+      pieces.push_back(markup::MakeInlineTag(record.text));
+    }
+  }
+  if (inRun) pieces.push_back(markup::MakeTextPiece(std::move(run)));
+  if (shortcut) pieces.push_back(markup::MakeEndTag("</shortcut>", "shortcut"));
+}
+
+}  // namespace model

@@ -1,0 +1,310 @@
+// The bilingual document as a .vqd file: what the writer writes, that the
+// reader gives every UTF-16 unit back, what hand-edited forms it takes, and
+// how it answers malformed and hostile files.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "host/document/CDocumentError.h"
+#include "host/document/CXmlPullParser.h"
+#include "host/document/DocumentReader.h"
+#include "host/document/DocumentWriter.h"
+#include "tests/support/TestEnvironment.h"
+
+namespace {
+
+using host::CBilingualDocument;
+using host::CDocumentError;
+using host::DocumentSegment;
+using host::DocumentTag;
+using host::DocumentTagKind;
+using host::DocumentText;
+
+constexpr const char* kHead = "<document xmlns=\"urn:quorvane:document:1\" source=\"/a.exe\">";
+
+CBilingualDocument Read(const std::string& bytes) { return host::ReadDocument(bytes, "t.vqd"); }
+
+// Every unit from U+0000 to U+0020, and the ones XML and UTF-16 make hard.
+std::u16string HardText() {
+  std::u16string text;
+  for (char16_t c = 0; c <= 0x20; ++c) text += c;
+  text += u"\r\n<&>\"']]>";
+  text += u"\xFFFE\xFFFF\xFFFD";
+  text += u"\xD800" u"x" u"\xDC00" u"\xDFFF\xDBFF";  // lone high, lone low, low before high at the end
+  text += u"\U0001F600\u4E2D";                        // a pair and a BMP character
+  return text;
+}
+
+CBilingualDocument EveryKindOfEvent() {
+  CBilingualDocument document{u"/data/Pr\"o&g <1>\t\x01\xD800.exe", 1031, {}};
+  document.events = {
+      DocumentTag{DocumentTagKind::kStart, u"resources", u"<resources>"},
+      DocumentText{u"\n\t"},
+      DocumentTag{DocumentTagKind::kStart, u"string", u"<string id=\"12\">"},
+      DocumentSegment{{DocumentText{HardText()}, DocumentTag{DocumentTagKind::kInline, u"\\n\x1b", u"\\n\x1b"}},
+                      std::nullopt},
+      DocumentTag{DocumentTagKind::kEnd, u"string", u"</string>"},
+      DocumentSegment{{DocumentText{u"Open"}}, host::SegmentPieces{DocumentText{HardText()}, DocumentText{u""}}},
+      DocumentSegment{{DocumentText{u"Gone"}}, host::SegmentPieces{}},
+      DocumentTag{DocumentTagKind::kStandalone, u"separator", u"<separator/>"},
+      DocumentTag{DocumentTagKind::kInline, u"&", u"&"},
+      DocumentText{u""},
+      DocumentText{HardText()},
+      DocumentTag{DocumentTagKind::kEnd, u"", u""},
+  };
+  return document;
+}
+
+TEST(DocumentFileTest, EveryUnitOfEveryKindOfEventSurvivesARoundTrip) {
+  const CBilingualDocument document = EveryKindOfEvent();
+  const std::string bytes = host::WriteDocument(document);
+  EXPECT_EQ(Read(bytes), document);
+
+  // One event element per line, between the declaration and the root's lines.
+  std::vector<std::string> lines;
+  for (std::size_t begin = 0, end; (end = bytes.find('\n', begin)) != std::string::npos; begin = end + 1) {
+    lines.push_back(bytes.substr(begin, end - begin));
+  }
+  ASSERT_EQ(lines.size(), document.events.size() + 3);
+  EXPECT_EQ(lines.back(), "</document>");
+  for (std::size_t i = 2; i + 1 < lines.size(); ++i) {
+    EXPECT_TRUE(lines[i].starts_with("<tag ") || lines[i].starts_with("<text>") || lines[i].starts_with("<segment>"))
+        << lines[i];
+  }
+  // The text of the file is valid UTF-8 throughout: no unit escaped into it raw.
+  EXPECT_EQ(bytes.find('\r'), std::string::npos);
+  EXPECT_EQ(bytes.find("\xED\xA0"), std::string::npos) << "no encoded surrogate";
+}
+
+TEST(DocumentFileTest, WritesTheDocumentedForm) {
+  CBilingualDocument document{u"/a.exe", std::nullopt, {}};
+  document.events = {
+      DocumentTag{DocumentTagKind::kStart, u"item", u"<item id=\"100\">"},
+      DocumentSegment{{DocumentTag{DocumentTagKind::kInline, u"&", u"&"}, DocumentText{u"a<b\r\n\x01"}}, std::nullopt},
+      DocumentSegment{{DocumentText{u"Ctrl"}}, host::SegmentPieces{DocumentText{u"Strg"}}},
+      DocumentTag{DocumentTagKind::kStandalone, u"x\x02", u""},
+  };
+  EXPECT_EQ(host::WriteDocument(document),
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+            "<document xmlns=\"urn:quorvane:document:1\" source=\"/a.exe\">\n"
+            "<tag kind=\"start\" name=\"item\">&lt;item id=\"100\"&gt;</tag>\n"
+            "<segment><source><tag kind=\"inline\" name=\"&amp;\">&amp;</tag>"
+            "<text>a&lt;b&#xD;&#xA;<c u=\"0001\"/></text></source></segment>\n"
+            "<segment><source><text>Ctrl</text></source><target><text>Strg</text></target></segment>\n"
+            "<tag kind=\"standalone\" name=\"x\xEF\xBF\xBD\" name-utf16=\"0078 0002\"></tag>\n"
+            "</document>\n");
+  EXPECT_THROW(host::WriteDocument(CBilingualDocument{
+                   u"/a.exe", std::nullopt, {DocumentSegment{{DocumentTag{DocumentTagKind::kStart, u"b", u"<b>"}}, {}}}}),
+               std::invalid_argument)
+      << "a segment holds only text and inline tags";
+}
+
+TEST(DocumentFileTest, ReadsTheFormsOfAHandEditedFile) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    CBilingualDocument expected;
+  };
+  const std::vector<Case> cases = {
+      {"prefix, single quotes, comments, BOM, no declaration, indentation",
+       "\xEF\xBB\xBF<!-- mine --><q:document xmlns:q='urn:quorvane:document:1' source='/a.exe' "
+       "target-language='1031'>\n  <q:text>a<!-- c -->b</q:text>\n  <?note x?>\n</q:document>\n<!-- end -->",
+       {u"/a.exe", 1031, {DocumentText{u"ab"}}}},
+      {"CDATA, character references, literal line ends, an empty target",
+       std::string(kHead) + "<segment>\r\n<source><text><![CDATA[<&>]]>&#13;&#x1F600;&apos;\r\nx\ry</text></source>"
+                            "<target/></segment></document>",
+       {u"/a.exe", std::nullopt,
+        {DocumentSegment{{DocumentText{u"<&>\r\U0001F600'\nx\ny"}}, host::SegmentPieces{}}}}},
+      {"units in lower case and as an element with an end tag; the exact name wins",
+       std::string(kHead) + "<tag kind='end' name='ignored' name-utf16='  0061  d800 '><c u='000d'></c><c u=\"FFFF\" />"
+                            "</tag></document>",
+       {u"/a.exe", std::nullopt, {DocumentTag{DocumentTagKind::kEnd, u"a\xD800", u"\r\xFFFF"}}}},
+      {"an exact source alone; attribute white space becomes spaces",
+       "<document xmlns='urn:quorvane:document:1' source-utf16='002F'><tag kind='start' name='a\tb\nc'/></document>",
+       {u"/", std::nullopt, {DocumentTag{DocumentTagKind::kStart, u"a b c", u""}}}},
+  };
+  for (const Case& c : cases) {
+    try {
+      EXPECT_EQ(Read(c.bytes), c.expected) << c.name;
+    } catch (const CDocumentError& error) {
+      ADD_FAILURE() << c.name << ": " << error.what();
+    }
+  }
+}
+
+TEST(DocumentFileTest, AMalformedDocumentFailsWithItsPlaceAndWhatWasExpected) {
+  struct Case {
+    std::string bytes;
+    std::uint64_t line, column;
+    const char* problem;  // a part of the message
+  };
+  const std::string head = std::string(kHead) + "\n";  // the events begin on line 2
+  const std::vector<Case> cases = {
+      {"", 1, 1, "expected the root element, found the end of the file"},
+      {"hello", 1, 1, "expected the root element, found text"},
+      {"<doc xmlns='urn:quorvane:document:1'/>", 1, 1, "expected <document> as the root element, found <doc>"},
+      {"<document source='/a'/>", 1, 1, "expected <document> as the root element, found <document> in no namespace"},
+      {"<document xmlns='urn:other' source='/a'/>", 1, 1, "in the namespace \"urn:other\""},
+      {"<document xmlns='urn:quorvane:document:1'/>", 1, 1, "<document> lacks its \"source\" attribute"},
+      {"<document xmlns='urn:quorvane:document:1' source='/a' lang='de'/>", 1, 55, "unexpected attribute \"lang\""},
+      {"<document xmlns='urn:quorvane:document:1' source='/a' target-language='-1'/>", 1, 55,
+       "\"target-language\" must be a language identifier in decimal"},
+      {"<document xmlns='urn:quorvane:document:1' source='/a' target-language='99999999999'/>", 1, 55, "decimal"},
+      {head + "\t<tag kind='begin' name='x'/>", 2, 7, "\"kind\" must be \"start\", \"end\", \"standalone\" or \"inline\""},
+      {head + "<tag name='x'/>", 2, 1, "<tag> lacks its \"kind\" attribute"},
+      {head + "<tag kind='end'/>", 2, 1, "<tag> lacks its \"name\" attribute"},
+      {head + "<tag kind='end' name-utf16='41'/>", 2, 17, "four hex digits"},
+      {head + "<tag kind='end' name='x'><b/></tag>", 2, 26, "expected text or <c>, found <b>"},
+      {head + "<text a='1'/>", 2, 7, "unexpected attribute \"a\" on <text>"},
+      {head + "<item/>", 2, 1, "expected <tag>, <text> or <segment>, found <item>"},
+      {head + "  éé x <text/>", 2, 3, "unexpected text in <document>"},
+      {head + "<segment><target/></segment>", 2, 10, "expected <source> as the first child of <segment>, found <target>"},
+      {head + "<segment/>", 2, 1, "expected <source> as the first child of <segment>, found </segment>"},
+      {head + "<segment><source/><source/></segment>", 2, 19, "expected <target> or </segment>, found <source>"},
+      {head + "<segment><source/><target/><target/></segment>", 2, 28, "expected </segment>, found <target>"},
+      {head + "<segment><source><tag kind='start' name='b'/></source></segment>", 2, 18,
+       "a segment holds only text and inline tags; this tag is \"start\""},
+      {head + "<segment><source><c u='0041'/></source></segment>", 2, 18, "expected <text> or an inline <tag>, found <c>"},
+      {head + "<text><c/></text>", 2, 7, "<c> lacks its \"u\" attribute"},
+      {head + "<text><c u='12'/></text>", 2, 10, "\"u\" must be one UTF-16 unit in four hex digits"},
+      {head + "<text><c u='0041'>x</c></text>", 2, 19, "<c> must be empty"},
+      {head + "<text>a</tag></document>", 2, 8, "expected </text>, found </tag>"},
+      {head + "<text>abc", 2, 10, "the file ends inside <text>: expected </text>"},
+      {head + "<text>&nbsp;</text>", 2, 7, "the entity &nbsp; is not defined"},
+      {head + "<text>a & b</text>", 2, 9, "'&' must be written \"&amp;\""},
+      {head + "<text>&#0;</text>", 2, 7, "the character reference names U+0000, which is not allowed in XML"},
+      {head + "<text>&#xD800;</text>", 2, 7, "names U+D800"},
+      {head + "<text>&#x110000;</text>", 2, 7, "names no character"},
+      {head + "<text>&#99999999999999999999;</text>", 2, 7, "names no character"},
+      {head + "<text>&#x;</text>", 2, 7, "a malformed character reference"},
+      {head + "<text>\x01</text>", 2, 7, "the character U+0001 is not allowed in XML"},
+      {head + "<text>\xEF\xBF\xBE</text>", 2, 7, "the character U+FFFE is not allowed"},
+      {head + "<text>é\x80</text>", 2, 8, "invalid UTF-8: byte 0x80"},
+      {head + "<text>\xC0\xAF</text>", 2, 7, "invalid UTF-8: byte 0xC0"},
+      {head + "<text>\xE0\x80\xAF</text>", 2, 7, "invalid UTF-8: byte 0xE0"},
+      {head + "<text>\xED\xA0\x80</text>", 2, 7, "invalid UTF-8: byte 0xED"},
+      {head + "<text>\xF4\x90\x80\x80</text>", 2, 7, "invalid UTF-8: byte 0xF4"},
+      {head + "<text>\xF5</text>", 2, 7, "invalid UTF-8: byte 0xF5"},
+      {head + "<text>\xE2\x82", 2, 7, "invalid UTF-8: byte 0xE2"},
+      {head + "<text>]]></text>", 2, 7, "\"]]>\" is not allowed in text"},
+      {head + "<tag kind='end' kind='end' name='x'/>", 2, 17, "the attribute \"kind\" is given twice"},
+      {head + "<tag kind='a<b' name='x'/>", 2, 13, "'<' is not allowed in an attribute value"},
+      {head + "<tag kind='end'name='x'/>", 2, 16, "expected white space"},
+      {head + "<p:text/>", 2, 1, "the prefix \"p\" is not declared"},
+      {head + "<text>\n<!-- a -- b -->", 3, 8, "\"--\" is not allowed inside a comment"},
+      {head + "</document><document/>", 2, 12, "a second root element"},
+      {head + "</document>x", 2, 12, "unexpected text after the root element"},
+      {head + "<?xml version='1.0'?>", 2, 1, "the XML declaration may stand only at the very start"},
+      {"<?xml version='1.0' encoding='ISO-8859-1'?>" + std::string(kHead), 1, 30,
+       "the document must be encoded in UTF-8"},
+      {"<?xml version='1.1'?>", 1, 15, "only XML version 1.0 is read"},
+  };
+  for (const Case& c : cases) {
+    try {
+      Read(c.bytes);
+      ADD_FAILURE() << "accepted: " << c.bytes;
+    } catch (const CDocumentError& error) {
+      EXPECT_EQ(error.File(), "t.vqd");
+      EXPECT_EQ(std::make_pair(error.Line(), error.Column()), std::make_pair(c.line, c.column))
+          << c.bytes << "\n" << error.what();
+      EXPECT_NE(error.Problem().find(c.problem), std::string::npos) << c.bytes << "\n" << error.what();
+      EXPECT_TRUE(std::string(error.what()).starts_with("t.vqd:" + std::to_string(c.line) + ":" +
+                                                        std::to_string(c.column) + ": "))
+          << error.what();
+    }
+  }
+}
+
+TEST(DocumentFileTest, EveryTruncationOfADocumentFailsCleanly) {
+  const std::string bytes = host::WriteDocument(EveryKindOfEvent());
+  const std::size_t complete = bytes.rfind("</document>") + std::string("</document>").size();
+  for (std::size_t length = 0; length < complete; ++length) {
+    EXPECT_THROW(Read(bytes.substr(0, length)), CDocumentError) << length;
+  }
+  EXPECT_NO_THROW(Read(bytes.substr(0, complete)));
+}
+
+// A hostile file is answered with an error, and quickly.
+void ExpectFastRefusal(const std::string& name, const std::string& bytes, const char* problem) {
+  const auto start = std::chrono::steady_clock::now();
+  try {
+    Read(bytes);
+    ADD_FAILURE() << name << ": accepted";
+  } catch (const CDocumentError& error) {
+    EXPECT_NE(error.Problem().find(problem), std::string::npos) << name << ": " << error.what();
+  }
+  const auto elapsed = std::chrono::steady_clock::now() - start;
+  // Well under a second in an optimised build; generous for sanitizers.
+  EXPECT_LT(elapsed, std::chrono::seconds(5)) << name;
+}
+
+TEST(DocumentFileTest, HostileFilesAreRefusedQuickly) {
+  std::string laughs = "<?xml version=\"1.0\"?>\n<!DOCTYPE lolz [\n<!ENTITY lol \"lol\">\n";
+  for (int i = 1; i <= 9; ++i) {
+    laughs += "<!ENTITY lol" + std::to_string(i) + " \"";
+    for (int j = 0; j < 10; ++j) laughs += "&lol" + (i > 1 ? std::to_string(i - 1) : std::string()) + ";";
+    laughs += "\">\n";
+  }
+  laughs += "]>\n" + std::string(kHead) + "<text>&lol9;</text></document>";
+  ExpectFastRefusal("billion laughs", laughs, "a DOCTYPE or markup declaration is not allowed");
+  ExpectFastRefusal("external entity",
+                    "<!DOCTYPE d [<!ENTITY x SYSTEM \"file:///etc/passwd\">]>" + std::string(kHead) +
+                        "<text>&x;</text></document>",
+                    "a DOCTYPE");
+  ExpectFastRefusal("undeclared entity", std::string(kHead) + "<text>&x;</text></document>", "is not defined");
+  ExpectFastRefusal("declaration inside the root", std::string(kHead) + "<!ENTITY x 'y'></document>", "a DOCTYPE");
+
+  std::string nested = kHead;
+  for (int i = 0; i < 100000; ++i) nested += "<segment>";
+  ExpectFastRefusal("100k nesting in the document", nested, "expected <source>");
+  std::string deep;
+  for (int i = 0; i < 100000; ++i) deep += "<a>";
+  try {
+    host::CXmlPullParser parser(deep, "deep.xml");
+    for (;;) parser.Next();
+  } catch (const CDocumentError& error) {
+    EXPECT_EQ(error.Problem(), "elements nested deeper than 64 levels");
+    EXPECT_EQ(error.Column(), 3u * 64 + 1);
+  }
+
+  const std::size_t hundredMegabytes = std::size_t{100} << 20;
+  std::string huge = std::string(kHead) + "<text>";
+  huge.append(hundredMegabytes, 'a');
+  huge += "</text></document>";
+  ExpectFastRefusal("100 MB text", huge, "a text longer than 1048576 characters");
+  huge = std::string(kHead) + "<tag kind='end' name='";
+  huge.append(hundredMegabytes, 'a');
+  ExpectFastRefusal("100 MB attribute", huge, "a text longer than");
+  huge.clear();
+  huge = std::string(kHead) + "<text>";
+  for (std::size_t i = 0; i <= std::size_t{1} << 20; ++i) huge += "<c u='0001'/>";
+  ExpectFastRefusal("a text of escaped units beyond the limit", huge, "a text longer than");
+}
+
+TEST(DocumentFileTest, SavesAtomicallyAndLoadsBack) {
+  const std::filesystem::path folder = testsupport::FreshFolder("document-save");
+  const std::string path = (folder / "app.exe.vqd").string();
+  const CBilingualDocument document = EveryKindOfEvent();
+  host::SaveDocument(document, path);
+  host::SaveDocument(document, path);  // replacing an existing file
+  EXPECT_EQ(host::LoadDocument(path), document);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator()), 1)
+      << "no temporary file is left behind";
+
+  try {
+    host::LoadDocument((folder / "missing.vqd").string());
+    ADD_FAILURE() << "a missing file loaded";
+  } catch (const CDocumentError& error) {
+    EXPECT_EQ(error.Line(), 0u);
+    EXPECT_TRUE(std::string(error.what()).starts_with((folder / "missing.vqd").string() + ": cannot read the document: "))
+        << error.what();
+  }
+  EXPECT_THROW(host::SaveDocument(document, (folder / "no" / "such" / "folder.vqd").string()), CDocumentError);
+}
+
+}  // namespace
