@@ -9,6 +9,8 @@
 #include "cli/JsonLinesSink.h"
 #include "cli/ParserRun.h"
 #include "cli/RunLog.h"
+#include "host/document/DocumentReader.h"
+#include "host/document/DocumentStreamer.h"
 
 namespace cli {
 
@@ -25,7 +27,20 @@ bool LooksLikeBinary(const std::string& path) {
 
 }  // namespace
 
-int StreamDocumentEvents(const std::string& file, frame::IEvents* sink, std::string* error);
+// The events the host streams to a writer for the document `file`.
+int StreamDocumentEvents(const std::string& file, frame::IEvents* sink, std::string* error) {
+  try {
+    host::CBilingualDocument document = host::LoadDocument(file);
+    if (frame::Failed(host::StreamDocument(document, sink))) {
+      *error = file + ": streaming the document failed";
+      return 1;
+    }
+    return 0;
+  } catch (const std::exception& e) {
+    *error = e.what();
+    return 1;
+  }
+}
 
 int RunEvents(const std::vector<std::string>& arguments) {
   std::string file;

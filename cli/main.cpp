@@ -15,6 +15,14 @@ using namespace cli;
 constexpr const char* kVersion = "1.0.0";
 
 const Command kCommands[] = {
+    {"extract", "BINARY [-o DOC]",
+     "Write the markup document of a binary's string tables, dialogs, menus and version information to DOC "
+     "(default: BINARY.vqd), the bilingual document a translator works on.",
+     RunExtract},
+    {"events", "FILE",
+     "Print the event stream of a binary (the parser's events) or of a document (the events a writer "
+     "receives) as JSON Lines.",
+     RunEvents},
     {"resources", "FILE [--json]",
      "List the translatable resources of a Windows binary (kind, identifier, language, code page, size, "
      "first/last of kind), in the order of its resource directory.",
@@ -42,6 +50,9 @@ void PrintHelp(std::FILE* stream) {
                "  --version                  Show the version.\n"
                "\n"
                "Examples:\n"
+               "  quorvane extract app.exe                 (writes app.exe.vqd)\n"
+               "  quorvane extract app.dll -o app.vqd\n"
+               "  quorvane events app.exe | head\n"
                "  quorvane resources app.exe\n"
                "  quorvane resources --json app.dll > resources.json\n"
                "\n"

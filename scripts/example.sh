@@ -5,4 +5,7 @@ cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh cmake ninja-build g++
 cmake -S . -B build -G Ninja -DQUORVANE_TESTS=OFF >/dev/null
 cmake --build build
-build/bin/quorvane resources docs/example/example.exe
+# The markup document of the example binary, the file a translator works on.
+build/bin/quorvane extract docs/example/example.exe -o build/example.exe.vqd
+echo "Wrote build/example.exe.vqd; its first lines:"
+head -n 30 build/example.exe.vqd

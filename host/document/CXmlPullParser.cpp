@@ -437,9 +437,7 @@ void CXmlPullParser::ReadStartTag() {
     Fail(start, "elements nested deeper than " + std::to_string(limits_.maxDepth) + " levels");
   }
   Skip("<");
-  token_ = XmlToken{};
-  token_.kind = XmlTokenKind::kStartElement;
-  token_.position = start;
+  ResetToken(XmlTokenKind::kStartElement, start);
   token_.qualifiedName = ReadName();
   const std::size_t bindingsBefore = bindings_.size();
   for (;;) {
@@ -499,9 +497,7 @@ void CXmlPullParser::ReadEndTag() {
   if (name != open_.back().qualifiedName) {
     Fail(start, "expected </" + open_.back().qualifiedName + ">, found </" + name + ">");
   }
-  token_ = XmlToken{};
-  token_.kind = XmlTokenKind::kEndElement;
-  token_.position = start;
+  ResetToken(XmlTokenKind::kEndElement, start);
   token_.qualifiedName = name;
   ResolveNames(token_, start);
   bindings_.resize(open_.back().bindingsBefore);
@@ -512,9 +508,7 @@ void CXmlPullParser::ReadEndTag() {
 // Content up to the next element tag. Plain ASCII, the bulk of any
 // document, takes the short road; everything else is decoded and checked.
 void CXmlPullParser::ReadText() {
-  token_ = XmlToken{};
-  token_.kind = XmlTokenKind::kText;
-  token_.position = Here();
+  ResetToken(XmlTokenKind::kText, Here());
   std::u16string& text = token_.text;
   significant_ = false;
   for (;;) {
@@ -566,6 +560,19 @@ void CXmlPullParser::ReadText() {
   }
 }
 
+// The token is refilled in place, so that its buffers are allocated once
+// and not for every element of a large document.
+void CXmlPullParser::ResetToken(XmlTokenKind kind, const XmlPosition& position) {
+  token_.kind = kind;
+  token_.position = position;
+  token_.significantPosition = position;
+  token_.qualifiedName.clear();
+  token_.localName.clear();
+  token_.namespaceUri.clear();
+  token_.attributes.clear();
+  token_.text.clear();
+}
+
 // Once the text holds something besides white space, remembers where that
 // began; white space needs no place, since it is allowed everywhere.
 void CXmlPullParser::NoteSignificant(const std::u16string& text, std::size_t from, const XmlPosition& at) {
@@ -581,14 +588,9 @@ void CXmlPullParser::NoteSignificant(const std::u16string& text, std::size_t fro
 const XmlToken& CXmlPullParser::Next() {
   if (pendingEnd_) {
     pendingEnd_ = false;
-    const XmlPosition position = token_.position;
-    XmlToken end;
-    end.kind = XmlTokenKind::kEndElement;
-    end.position = position;
-    end.qualifiedName = std::move(token_.qualifiedName);
-    end.localName = std::move(token_.localName);
-    end.namespaceUri = std::move(token_.namespaceUri);
-    token_ = std::move(end);
+    // The start token's names serve the end token as they are.
+    token_.kind = XmlTokenKind::kEndElement;
+    token_.attributes.clear();
     bindings_.resize(open_.back().bindingsBefore);
     open_.pop_back();
     if (open_.empty()) state_ = State::kEpilog;
@@ -626,9 +628,7 @@ const XmlToken& CXmlPullParser::Next() {
       state_ = State::kDone;
       [[fallthrough]];
     case State::kDone:
-      token_ = XmlToken{};
-      token_.kind = XmlTokenKind::kEndOfDocument;
-      token_.position = Here();
+      ResetToken(XmlTokenKind::kEndOfDocument, Here());
       return token_;
   }
   return token_;

@@ -124,6 +124,7 @@ class CXmlPullParser {
   void ReadText();
   [[noreturn]] void FailDeclaration();
   void Append(std::u16string& text, char32_t c) const;
+  void ResetToken(XmlTokenKind kind, const XmlPosition& position);
   void NoteSignificant(const std::u16string& text, std::size_t from, const XmlPosition& at);
   void ResolveNames(XmlToken& token, const XmlPosition& position);
   const std::string* LookUpPrefix(const std::string& prefix) const;

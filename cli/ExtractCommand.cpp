@@ -1,0 +1,55 @@
+// `quorvane extract BINARY [-o DOC]`: the markup of a binary saved as the
+// host's bilingual document. The document is written atomically: on any
+// failure no document (and no part of one) is left.
+
+#include <cstdio>
+
+#include "cli/Command.h"
+#include "cli/ParserRun.h"
+#include "cli/RunLog.h"
+#include "host/document/CDocumentError.h"
+#include "host/document/CDocumentRecorder.h"
+#include "host/document/DocumentWriter.h"
+#include "platform/CodePages.h"
+
+namespace cli {
+
+int RunExtract(const std::vector<std::string>& arguments) {
+  std::string binary, document;
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    const std::string& a = arguments[i];
+    if (a == "-o" || a == "--output") {
+      if (i + 1 >= arguments.size()) throw UsageError("extract: " + a + " needs a file name");
+      document = arguments[++i];
+    } else if (!a.empty() && a[0] == '-') {
+      throw UsageError("extract: unknown option " + a);
+    } else if (binary.empty()) {
+      binary = a;
+    } else {
+      throw UsageError("extract: only one BINARY may be given");
+    }
+  }
+  if (binary.empty()) throw UsageError("extract: BINARY is missing");
+  if (document.empty()) document = binary + ".vqd";
+
+  RunLog runLog;
+  frame::ComPtr<host::CDocumentRecorder> recorder = frame::MakeObject<host::CDocumentRecorder>();
+  ParserRunResult result = RunParser(binary, recorder.Get(), true);
+  if (frame::Failed(result.status)) {
+    std::fprintf(stderr, "quorvane: %s: %s\n", binary.c_str(), result.error.c_str());
+    runLog.PrintEntries(stderr);
+    return kExitFailure;
+  }
+  host::CBilingualDocument doc = recorder->TakeDocument();
+  // The parser's document information carries no path; the host knows it.
+  doc.sourcePath = platform::CodePages::FromAnsi(AbsolutePath(binary));
+  try {
+    host::SaveDocument(doc, document);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "quorvane: %s\n", e.what());
+    return kExitFailure;
+  }
+  return kExitSuccess;
+}
+
+}  // namespace cli
