@@ -32,7 +32,9 @@ DWORD OpenErrorCode(int err, const std::string& path) {
   switch (err) {
     case ENOENT: {
       const auto slash = path.find_last_of('/');
-      if (slash == std::string::npos) return kErrorFileNotFound;
+      if (slash == std::string::npos) {
+        return kErrorFileNotFound;
+      }
       const std::string parent = slash == 0 ? "/" : path.substr(0, slash);
       return IsDirectory(parent) ? kErrorFileNotFound : kErrorPathNotFound;
     }
@@ -46,7 +48,9 @@ DWORD OpenErrorCode(int err, const std::string& path) {
 }
 
 std::unique_ptr<PeImage> Fail(DWORD code, std::string* reason, std::string text) {
-  if (reason) *reason = std::move(text);
+  if (reason) {
+    *reason = std::move(text);
+  }
   SetLastError(code);
   return nullptr;
 }
@@ -69,7 +73,9 @@ std::unique_ptr<PeImage> PeImage::Open(const std::string& path, std::string* rea
   if (fd < 0) {
     const int err = errno;
     const DWORD code = OpenErrorCode(err, path);
-    if (reason) *reason = path + ": cannot open: " + std::generic_category().message(err);
+    if (reason) {
+      *reason = path + ": cannot open: " + std::generic_category().message(err);
+    }
     if (code == 0) {
       SetLastErrorFromErrno(err);
     } else {
@@ -81,7 +87,9 @@ std::unique_ptr<PeImage> PeImage::Open(const std::string& path, std::string* rea
   struct stat st {};
   if (::fstat(file.Get(), &st) != 0) {
     const int err = errno;
-    if (reason) *reason = path + ": cannot query the file: " + std::generic_category().message(err);
+    if (reason) {
+      *reason = path + ": cannot query the file: " + std::generic_category().message(err);
+    }
     SetLastErrorFromErrno(err);
     return nullptr;
   }
@@ -103,14 +111,20 @@ std::unique_ptr<PeImage> PeImage::Open(const std::string& path, std::string* rea
   std::size_t done = 0;
   while (done < bytes.size()) {
     const ssize_t n = ::read(file.Get(), bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno == EINTR) {
+      continue;
+    }
     if (n < 0) {
       const int err = errno;
-      if (reason) *reason = path + ": read failed: " + std::generic_category().message(err);
+      if (reason) {
+        *reason = path + ": read failed: " + std::generic_category().message(err);
+      }
       SetLastErrorFromErrno(err);
       return nullptr;
     }
-    if (n == 0) break;  // the file shrank while we read it: take what is there
+    if (n == 0) {
+      break;  // the file shrank while we read it: take what is there
+    }
     done += static_cast<std::size_t>(n);
   }
   bytes.resize(done);
@@ -132,14 +146,18 @@ std::unique_ptr<PeImage> PeImage::FromBytes(std::vector<std::uint8_t> bytes, std
 
 const PeResourceDirectory::Type* PeImage::findType(const ResourceId& type) const {
   for (const auto& t : resources_.types()) {
-    if (t.id == type) return &t;
+    if (t.id == type) {
+      return &t;
+    }
   }
   return nullptr;
 }
 
 const PeResourceDirectory::Name* PeImage::findName(const PeResourceDirectory::Type& type, const ResourceId& name) {
   for (const auto& n : type.names) {
-    if (n.id == name) return &n;
+    if (n.id == name) {
+      return &n;
+    }
   }
   return nullptr;
 }

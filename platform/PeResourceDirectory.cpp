@@ -51,7 +51,7 @@ struct RawEntry {
 // message is kept, so that sound entries cost no allocation.
 struct TreePath {
   TreePath() = default;
-  explicit TreePath(const ResourceId* type, const ResourceId* name = nullptr) : type(type), name(name) {}
+  explicit TreePath(const ResourceId* typeId, const ResourceId* nameId = nullptr) : type(typeId), name(nameId) {}
 
   const ResourceId* type = nullptr;
   const ResourceId* name = nullptr;
@@ -59,10 +59,16 @@ struct TreePath {
 
   std::string text() const {
     auto describe = [](const ResourceId& id) { return id.isName() ? "\"" + id.toString() + "\"" : id.toString(); };
-    if (!type) return "root";
+    if (!type) {
+      return "root";
+    }
     std::string out = "type " + describe(*type);
-    if (name) out += ", name " + describe(*name);
-    if (language) out += ", language " + std::to_string(*language);
+    if (name) {
+      out += ", name " + describe(*name);
+    }
+    if (language) {
+      out += ", language " + std::to_string(*language);
+    }
     return out;
   }
 };
@@ -93,12 +99,18 @@ class PeResourceDirectory::Walker {
   void walkTypes() {
     visited_.insert(0);
     for (const RawEntry& e : readDirectory(0, TreePath{})) {
-      if (stopped_) return;
+      if (stopped_) {
+        return;
+      }
       const auto id = readId(e, 0, TreePath{});
-      if (!id) continue;
+      if (!id) {
+        continue;
+      }
       const TreePath path{&*id};
       const auto sub = subdirectory(e, 0, path);
-      if (!sub) continue;
+      if (!sub) {
+        continue;
+      }
       out_.types_.push_back(Type{*id, {}});
       walkNames(*sub, out_.types_.back().id);
     }
@@ -107,12 +119,18 @@ class PeResourceDirectory::Walker {
   void walkNames(std::uint32_t directory, const ResourceId& type) {
     const auto typeIndex = static_cast<std::uint32_t>(out_.types_.size() - 1);
     for (const RawEntry& e : readDirectory(directory, TreePath{&type})) {
-      if (stopped_) return;
+      if (stopped_) {
+        return;
+      }
       const auto id = readId(e, directory, TreePath{&type});
-      if (!id) continue;
+      if (!id) {
+        continue;
+      }
       const TreePath path{&type, &*id};
       const auto sub = subdirectory(e, directory, path);
-      if (!sub) continue;
+      if (!sub) {
+        continue;
+      }
       auto& names = out_.types_[typeIndex].names;
       names.push_back(Name{*id, static_cast<std::uint32_t>(out_.leaves_.size()), 0});
       walkLanguages(*sub, typeIndex, static_cast<std::uint32_t>(names.size() - 1));
@@ -123,7 +141,9 @@ class PeResourceDirectory::Walker {
     const Type& type = out_.types_[typeIndex];
     const TreePath namePath{&type.id, &type.names[nameIndex].id};
     for (const RawEntry& e : readDirectory(directory, namePath)) {
-      if (stopped_) return;
+      if (stopped_) {
+        return;
+      }
       if (e.isNamed()) {
         note([&] { return where(directory) + "a language of " + namePath.text() + " has a name instead of a number"; });
         continue;

@@ -91,11 +91,19 @@ std::string ResourceId::toString() const {
 
 char16_t ResourceId::UpperCase(char16_t unit) noexcept {
   const auto minus = [unit](int delta) { return static_cast<char16_t>(unit - delta); };
-  if (unit >= u'a' && unit <= u'z') return minus(0x20);
-  if (unit < 0x00E0) return unit;
+  if (unit >= u'a' && unit <= u'z') {
+    return minus(0x20);
+  }
+  if (unit < 0x00E0) {
+    return unit;
+  }
   // Latin-1: à..þ except the division sign; ÿ pairs with Ÿ in Extended-A.
-  if (unit <= 0x00FE) return unit == 0x00F7 ? unit : minus(0x20);
-  if (unit == 0x00FF) return 0x0178;
+  if (unit <= 0x00FE) {
+    return unit == 0x00F7 ? unit : minus(0x20);
+  }
+  if (unit == 0x00FF) {
+    return 0x0178;
+  }
   // Latin Extended-A pairs capital/small letters; which one comes first
   // changes twice in the block.
   if ((unit >= 0x0100 && unit <= 0x012F) || (unit >= 0x0132 && unit <= 0x0137) || (unit >= 0x014A && unit <= 0x0177)) {
@@ -105,17 +113,35 @@ char16_t ResourceId::UpperCase(char16_t unit) noexcept {
     return (unit & 1) ? unit : minus(1);
   }
   // Greek, with the final sigma folded onto sigma.
-  if (unit == 0x03C2) return 0x03A3;
-  if ((unit >= 0x03B1 && unit <= 0x03C1) || (unit >= 0x03C3 && unit <= 0x03CB)) return minus(0x20);
-  if (unit == 0x03AC) return 0x0386;
-  if (unit >= 0x03AD && unit <= 0x03AF) return minus(0x25);
-  if (unit == 0x03CC) return 0x038C;
-  if (unit == 0x03CD || unit == 0x03CE) return minus(0x3F);
+  if (unit == 0x03C2) {
+    return 0x03A3;
+  }
+  if ((unit >= 0x03B1 && unit <= 0x03C1) || (unit >= 0x03C3 && unit <= 0x03CB)) {
+    return minus(0x20);
+  }
+  if (unit == 0x03AC) {
+    return 0x0386;
+  }
+  if (unit >= 0x03AD && unit <= 0x03AF) {
+    return minus(0x25);
+  }
+  if (unit == 0x03CC) {
+    return 0x038C;
+  }
+  if (unit == 0x03CD || unit == 0x03CE) {
+    return minus(0x3F);
+  }
   // Cyrillic.
-  if (unit >= 0x0430 && unit <= 0x044F) return minus(0x20);
-  if (unit >= 0x0450 && unit <= 0x045F) return minus(0x50);
+  if (unit >= 0x0430 && unit <= 0x044F) {
+    return minus(0x20);
+  }
+  if (unit >= 0x0450 && unit <= 0x045F) {
+    return minus(0x50);
+  }
   // Full-width Latin.
-  if (unit >= 0xFF41 && unit <= 0xFF5A) return minus(0x20);
+  if (unit >= 0xFF41 && unit <= 0xFF5A) {
+    return minus(0x20);
+  }
   return unit;
 }
 

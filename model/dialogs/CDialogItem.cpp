@@ -38,14 +38,18 @@ std::string Trim(std::string_view text) {
   return std::string(text.substr(first, last - first + 1));
 }
 
-std::u16string CutLabel(const std::u16string& text) { return text.substr(0, CDialogItem::kMaxLabelLength); }
+std::u16string CutLabel(const std::u16string& text) {
+  return text.substr(0, CDialogItem::kMaxLabelLength);
+}
 
 void ReplaceAll(std::u16string& text, std::u16string_view from, std::u16string_view to) {
   for (std::size_t at = text.find(from); at != std::u16string::npos; at = text.find(from, at + to.size()))
     text.replace(at, from.size(), to);
 }
 
-bool IsBlank(char16_t c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n' || c == u'\f' || c == u'\v'; }
+bool IsBlank(char16_t c) {
+  return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n' || c == u'\f' || c == u'\v';
+}
 
 bool IsGroupBox(const DialogControl& control) {
   return ClassifyControl(control.classOrdinal, control.style) == kKindGroupBox;
@@ -127,9 +131,7 @@ void CDialogItem::ParseDialog(std::span<const std::uint8_t> data, std::string_vi
       pieces.push_back(markup::MakeEndTag("</items>", "items"));
       pieces.push_back(markup::MakeEndTag("</dialog>", "dialog"));
       break;
-    case ItemsEnd::NoItems:
-      pieces.push_back(markup::MakeEndTag("</dialog>", "dialog"));
-      break;
+    case ItemsEnd::NoItems: pieces.push_back(markup::MakeEndTag("</dialog>", "dialog")); break;
     case ItemsEnd::Nothing:
       frame::TraceF(kTraceSkippedNothing, identifierText.c_str());
       skipped = true;
@@ -254,9 +256,7 @@ void CDialogItem::EmitControls(const IndexList& list, bool includeFirst) {
         pieces.push_back(markup::MakeEndTag("</items>", "items"));
         pieces.push_back(markup::MakeEndTag("</groupbox>", "groupbox"));
         break;
-      case ItemsEnd::NoItems:
-        pieces.push_back(markup::MakeEndTag("</groupbox>", "groupbox"));
-        break;
+      case ItemsEnd::NoItems: pieces.push_back(markup::MakeEndTag("</groupbox>", "groupbox")); break;
       case ItemsEnd::Nothing:  // the group box shows nothing and vanishes
         break;
     }

@@ -79,8 +79,8 @@ class CDialogItem {
   void AppendCaption(const std::u16string& text, std::string_view styleAttribute, bool dialogTitle);
 
   // Working state of one ParseDialog.
-  std::vector<DialogControl> read_;        // every control, in template order
-  std::vector<IndexList> groupIndexes_;    // the group lists, as indexes into read_
+  std::vector<DialogControl> read_;      // every control, in template order
+  std::vector<IndexList> groupIndexes_;  // the group lists, as indexes into read_
 };
 
 }  // namespace model

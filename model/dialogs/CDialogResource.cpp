@@ -7,7 +7,9 @@
 
 namespace model {
 
-int CDialogResource::Accept(CResourceVisitor& visitor) { return visitor.VisitDialog(*this); }
+int CDialogResource::Accept(CResourceVisitor& visitor) {
+  return visitor.VisitDialog(*this);
+}
 
 std::shared_ptr<markup::CTagLabelPiece> CDialogResource::GroupStartTag() const {
   return markup::MakeStartTag("<dialogs>", "dialogs");

@@ -22,9 +22,9 @@ struct StyleName {
 };
 
 constexpr StyleName kStyleNames[] = {
-    {kClassEdit, 0x0008, "ES_UPPERCASE"},     {kClassEdit, 0x0010, "ES_LOWERCASE"},
-    {kClassEdit, 0x0020, "ES_PASSWORD"},      {kClassEdit, 0x2000, "ES_NUMBER"},
-    {kClassStatic, 0x0080, "SS_NOPREFIX"},    {kClassComboBox, 0x2000, "CBS_UPPERCASE"},
+    {kClassEdit, 0x0008, "ES_UPPERCASE"},      {kClassEdit, 0x0010, "ES_LOWERCASE"},
+    {kClassEdit, 0x0020, "ES_PASSWORD"},       {kClassEdit, 0x2000, "ES_NUMBER"},
+    {kClassStatic, 0x0080, "SS_NOPREFIX"},     {kClassComboBox, 0x2000, "CBS_UPPERCASE"},
     {kClassComboBox, 0x4000, "CBS_LOWERCASE"},
 };
 
@@ -37,16 +37,11 @@ std::string_view ClassifyControl(std::uint16_t classOrdinal, std::uint32_t style
       if (style & kButtonCheckBoxBit) return kKindCheckBox;
       if (style & kButtonRadioBit) return kKindRadioButton;
       return kKindButton;
-    case kClassEdit:
-      return kKindEdit;
-    case kClassStatic:
-      return kKindLabel;
-    case kClassListBox:
-      return kKindListBox;
-    case kClassComboBox:
-      return kKindComboBox;
-    default:
-      return kKindUnknown;
+    case kClassEdit: return kKindEdit;
+    case kClassStatic: return kKindLabel;
+    case kClassListBox: return kKindListBox;
+    case kClassComboBox: return kKindComboBox;
+    default: return kKindUnknown;
   }
 }
 

@@ -68,8 +68,8 @@ struct DialogControl {
   std::int16_t y = 0;
   std::int16_t width = 0;
   std::int16_t height = 0;
-  std::uint16_t id = 0;        // the low word in the extended form
-  std::uint16_t idHigh = 0;    // extended form only
+  std::uint16_t id = 0;                     // the low word in the extended form
+  std::uint16_t idHigh = 0;                 // extended form only
   std::optional<std::u16string> className;  // the class field holds a name
   std::uint16_t classOrdinal = 0;           // 0 when the class is a name
   std::optional<std::u16string> title;      // the title field holds text, possibly empty

@@ -11,7 +11,9 @@ constexpr const char* kGroupStartText = "<dlginits::>";
 constexpr const char* kGroupEndText = "</dlginits::>";
 }  // namespace
 
-int CDlgInitResource::Accept(CResourceVisitor& visitor) { return visitor.VisitDlgInit(*this); }
+int CDlgInitResource::Accept(CResourceVisitor& visitor) {
+  return visitor.VisitDlgInit(*this);
+}
 
 std::shared_ptr<markup::CTagLabelPiece> CDlgInitResource::GroupStartTag() const {
   return markup::MakeStartTag(kGroupStartText, kGroupName);

@@ -10,7 +10,9 @@ namespace model {
 namespace {
 
 // The text up to its first zero byte: items are compared and shown as C strings.
-std::string UpToFirstZero(std::string_view data) { return std::string(data.substr(0, data.find('\0'))); }
+std::string UpToFirstZero(std::string_view data) {
+  return std::string(data.substr(0, data.find('\0')));
+}
 
 void AppendWord(std::vector<std::uint8_t>& out, std::uint16_t value) {
   out.push_back(static_cast<std::uint8_t>(value & 0xFF));

@@ -31,12 +31,11 @@ constexpr std::u16string_view kStringFileInfoKey = u"StringFileInfo";
 
 // Tested in this order; a key that contains several takes the last.
 constexpr std::u16string_view kStandardKeys[] = {
-    u"comments",     u"companyname",     u"filedescription",  u"fileversion", u"internalname",
+    u"comments",       u"companyname",     u"filedescription",  u"fileversion", u"internalname",
     u"legalcopyright", u"legaltrademarks", u"originalfilename", u"productname", u"productversion"};
 
 // The translatable values, in the order their fields stand in the markup.
-constexpr const char* kFieldKeys[] = {"comments", "legalcopyright", "productversion", "productname",
-                                      "legaltrademarks"};
+constexpr const char* kFieldKeys[] = {"comments", "legalcopyright", "productversion", "productname", "legaltrademarks"};
 
 [[noreturn]] void Fail(const ByteCursor& cursor, std::uint64_t at, const std::string& what) {
   const std::uint64_t absolute = cursor.base() + at;
@@ -49,7 +48,9 @@ bool NextWordIsZero(const ByteCursor& cursor) {
   return peek.read16() == 0;
 }
 
-bool Contains(std::u16string_view text, std::u16string_view word) { return text.find(word) != text.npos; }
+bool Contains(std::u16string_view text, std::u16string_view word) {
+  return text.find(word) != text.npos;
+}
 
 VersionBlockHeader ReadHeader(ByteCursor& block) {
   VersionBlockHeader header;
@@ -201,7 +202,9 @@ markup::LabelPieceList ValuePieces(const std::u16string& value) {
   return pieces;
 }
 
-std::u16string Widen(std::string_view ascii) { return std::u16string(ascii.begin(), ascii.end()); }
+std::u16string Widen(std::string_view ascii) {
+  return std::u16string(ascii.begin(), ascii.end());
+}
 
 }  // namespace
 

@@ -11,7 +11,9 @@ constexpr const char* kGroupStartText = "<versioninfo>";
 constexpr const char* kGroupEndText = "</versioninfo>";
 }  // namespace
 
-int CVersionInfoResource::Accept(CResourceVisitor& visitor) { return visitor.VisitVersionInfo(*this); }
+int CVersionInfoResource::Accept(CResourceVisitor& visitor) {
+  return visitor.VisitVersionInfo(*this);
+}
 
 std::shared_ptr<markup::CTagLabelPiece> CVersionInfoResource::GroupStartTag() const {
   return markup::MakeStartTag(kGroupStartText, kGroupName);

@@ -241,7 +241,6 @@ void ExpectFastRefusal(const std::string& name, const std::string& bytes, const 
   const auto elapsed = std::chrono::steady_clock::now() - start;
   // Well under a second in an optimised build; generous for sanitizers.
   EXPECT_LT(elapsed, std::chrono::seconds(5)) << name;
-  printf("%s %lld ms\n", name.c_str(), (long long)std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count());
 }
 
 TEST(DocumentFileTest, HostileFilesAreRefusedQuickly) {

@@ -35,7 +35,9 @@ using model::DialogTemplateHeader;
 using Bytes = std::vector<std::uint8_t>;
 using Lines = std::vector<std::string>;
 
-std::string Narrow(const std::u16string& text) { return platform::CodePages::ToUtf8(text); }
+std::string Narrow(const std::u16string& text) {
+  return platform::CodePages::ToUtf8(text);
+}
 
 // Pieces as readable lines: a start or end tag by its text, an inline tag
 // in braces, a text piece in quotes.
@@ -87,7 +89,9 @@ struct TemplateBuilder {
     bytes.push_back(static_cast<std::uint8_t>(v >> 8));
     return *this;
   }
-  TemplateBuilder& Dword(std::uint32_t v) { return Word(static_cast<std::uint16_t>(v)).Word(static_cast<std::uint16_t>(v >> 16)); }
+  TemplateBuilder& Dword(std::uint32_t v) {
+    return Word(static_cast<std::uint16_t>(v)).Word(static_cast<std::uint16_t>(v >> 16));
+  }
   TemplateBuilder& Sz(std::u16string_view text) {
     for (char16_t c : text) Word(c);
     return Word(0);
@@ -102,8 +106,19 @@ struct TemplateBuilder {
   }
   // An extended header without menu, class or font.
   TemplateBuilder& ExtendedHeader(std::uint16_t count, std::u16string_view title) {
-    return Dword(model::kExtendedTemplateSignature).Dword(0).Dword(0).Dword(0x80000000).Word(count)
-        .Word(0).Word(0).Word(100).Word(50).Word(0).Word(0).Sz(title).Align();
+    return Dword(model::kExtendedTemplateSignature)
+        .Dword(0)
+        .Dword(0)
+        .Dword(0x80000000)
+        .Word(count)
+        .Word(0)
+        .Word(0)
+        .Word(100)
+        .Word(50)
+        .Word(0)
+        .Word(0)
+        .Sz(title)
+        .Align();
   }
   // An extended control of a predefined class with a text title.
   TemplateBuilder& ExtendedControl(std::uint16_t classOrdinal, std::uint32_t style, std::int16_t x, std::int16_t y,
@@ -236,8 +251,9 @@ TEST_P(DialogFixture, EveryTruncatedTemplateIsRefused) {
 TEST(DialogTemplateReader, DamagedFieldsAreRefused) {
   // A title without terminator, a control count beyond the data, a
   // creation-data count beyond the data.
-  ExpectParserFailure(TemplateBuilder().Dword(0).Dword(0).Word(0).Word(0).Word(0).Word(0).Word(0).Word(0).Word(0)
-                          .Word(u'A').bytes, "unterminated title");
+  ExpectParserFailure(
+      TemplateBuilder().Dword(0).Dword(0).Word(0).Word(0).Word(0).Word(0).Word(0).Word(0).Word(0).Word(u'A').bytes,
+      "unterminated title");
   ExpectParserFailure(TemplateBuilder().StandardHeader(0, 0xFFFF, u"T").bytes, "control count 65535");
   TemplateBuilder creation;
   creation.StandardHeader(0, 1, u"T").Dword(kVisibleChild).Dword(0).Word(0).Word(0).Word(9).Word(9).Word(1);
@@ -271,10 +287,10 @@ TEST(DialogControlKinds, ClassifiesByClassOrdinalAndButtonBits) {
     std::string_view kind;
   };
   const Case cases[] = {
-      {0x80, 0x07, "groupbox"},    {0x80, 0x0F, "groupbox"}, {0x80, 0x0B, "checkbox"}, {0x80, 0x0A, "checkbox"},
-      {0x80, 0x06, "checkbox"},    {0x80, 0x04, "button"},   {0x80, 0x01, "button"},   {0x80, 0x09, "radiobutton"},
-      {0x81, 0x07, "edit"},        {0x82, 0x07, "label"},    {0x83, 0, "listbox"},     {0x84, 0, "unknown"},
-      {0x85, 0, "combobox"},       {0x00, 0, "unknown"},     {0x86, 0, "unknown"},
+      {0x80, 0x07, "groupbox"}, {0x80, 0x0F, "groupbox"}, {0x80, 0x0B, "checkbox"}, {0x80, 0x0A, "checkbox"},
+      {0x80, 0x06, "checkbox"}, {0x80, 0x04, "button"},   {0x80, 0x01, "button"},   {0x80, 0x09, "radiobutton"},
+      {0x81, 0x07, "edit"},     {0x82, 0x07, "label"},    {0x83, 0, "listbox"},     {0x84, 0, "unknown"},
+      {0x85, 0, "combobox"},    {0x00, 0, "unknown"},     {0x86, 0, "unknown"},
   };
   for (const Case& c : cases)
     EXPECT_EQ(model::ClassifyControl(c.classOrdinal, c.style), c.kind) << c.classOrdinal << " " << c.style;
@@ -297,9 +313,19 @@ TEST(DialogControlKinds, StyleAndIdAttributes) {
 // --- Markup of a dialog -------------------------------------------------
 
 const Lines kAboutPieces = {
-    "<dialog id=\"IDD_ABOUT\">", "<caption>", "'About'", "</caption>", "<items>",
-    "<label x=\"7\" y=\"7\" width=\"120\" height=\"8\">", "'Version 1.0'", "</label>",
-    "<button x=\"70\" y=\"30\" width=\"50\" height=\"14\" id=\"1\">", "'OK'", "</button>", "</items>", "</dialog>",
+    "<dialog id=\"IDD_ABOUT\">",
+    "<caption>",
+    "'About'",
+    "</caption>",
+    "<items>",
+    "<label x=\"7\" y=\"7\" width=\"120\" height=\"8\">",
+    "'Version 1.0'",
+    "</label>",
+    "<button x=\"70\" y=\"30\" width=\"50\" height=\"14\" id=\"1\">",
+    "'OK'",
+    "</button>",
+    "</items>",
+    "</dialog>",
 };
 
 TEST_P(DialogFixture, AboutBoxGivesTheDocumentedPieces) {
@@ -316,25 +342,58 @@ TEST_P(DialogFixture, GroupBoxesTakeTheControlsInTheirRectangle) {
   const FixtureResources fx = Resources("dialogs_groupbox.exe");
   const CDialogItem groups = Parse(fx.dialogs.at("GROUPS"), "GROUPS");
   const Lines expected = {
-      "<dialog id=\"GROUPS\">", "<caption>", "'Options'", "</caption>", "<items>",
-      "<groupbox x=\"5\" y=\"5\" width=\"100\" height=\"60\" id=\"10\">", "<caption>", "'Colour'", "</caption>",
+      "<dialog id=\"GROUPS\">",
+      "<caption>",
+      "'Options'",
+      "</caption>",
+      "<items>",
+      "<groupbox x=\"5\" y=\"5\" width=\"100\" height=\"60\" id=\"10\">",
+      "<caption>",
+      "'Colour'",
+      "</caption>",
       "<items>",
       // Listed before its group box in the template, but below its top in
       // position order: a member, first by template index.
-      "<label x=\"10\" y=\"50\" width=\"30\" height=\"8\" id=\"15\">", "'Inside'", "</label>",
-      "<radiobutton x=\"10\" y=\"15\" width=\"30\" height=\"10\" id=\"11\">", "'Red'", "</radiobutton>",
-      "<radiobutton x=\"10\" y=\"30\" width=\"30\" height=\"10\" id=\"12\">", "'Green'", "</radiobutton>",
-      "<groupbox x=\"50\" y=\"15\" width=\"50\" height=\"40\" id=\"13\">", "<caption>", "'Shade'", "</caption>",
-      "<items>", "<checkbox x=\"55\" y=\"25\" width=\"40\" height=\"10\" id=\"14\">", "'Dark'", "</checkbox>",
-      "</items>", "</groupbox>", "</items>", "</groupbox>",
+      "<label x=\"10\" y=\"50\" width=\"30\" height=\"8\" id=\"15\">",
+      "'Inside'",
+      "</label>",
+      "<radiobutton x=\"10\" y=\"15\" width=\"30\" height=\"10\" id=\"11\">",
+      "'Red'",
+      "</radiobutton>",
+      "<radiobutton x=\"10\" y=\"30\" width=\"30\" height=\"10\" id=\"12\">",
+      "'Green'",
+      "</radiobutton>",
+      "<groupbox x=\"50\" y=\"15\" width=\"50\" height=\"40\" id=\"13\">",
+      "<caption>",
+      "'Shade'",
+      "</caption>",
+      "<items>",
+      "<checkbox x=\"55\" y=\"25\" width=\"40\" height=\"10\" id=\"14\">",
+      "'Dark'",
+      "</checkbox>",
+      "</items>",
+      "</groupbox>",
+      "</items>",
+      "</groupbox>",
       // A titled group box without members keeps its caption; the untitled
       // one vanishes.
-      "<groupbox x=\"120\" y=\"5\" width=\"30\" height=\"30\" id=\"20\">", "<caption>", "'Empty'", "</caption>",
+      "<groupbox x=\"120\" y=\"5\" width=\"30\" height=\"30\" id=\"20\">",
+      "<caption>",
+      "'Empty'",
+      "</caption>",
       "</groupbox>",
       // Same y: template order, not x order.
-      "<label x=\"50\" y=\"100\" width=\"30\" height=\"8\" id=\"31\">", "'Second'", "</label>",
-      "<label x=\"10\" y=\"100\" width=\"30\" height=\"8\" id=\"30\">", "'First'", "</label>",
-      "<button x=\"5\" y=\"120\" width=\"50\" height=\"14\" id=\"1\">", "'OK'", "</button>", "</items>", "</dialog>",
+      "<label x=\"50\" y=\"100\" width=\"30\" height=\"8\" id=\"31\">",
+      "'Second'",
+      "</label>",
+      "<label x=\"10\" y=\"100\" width=\"30\" height=\"8\" id=\"30\">",
+      "'First'",
+      "</label>",
+      "<button x=\"5\" y=\"120\" width=\"50\" height=\"14\" id=\"1\">",
+      "'OK'",
+      "</button>",
+      "</items>",
+      "</dialog>",
   };
   EXPECT_EQ(Describe(groups.pieces), expected);
 
@@ -352,10 +411,10 @@ TEST_P(DialogFixture, GroupBoxesTakeTheControlsInTheirRectangle) {
 
   const CDialogItem frames = Parse(fx.dialogs.at("FRAMES"), "FRAMES");
   EXPECT_EQ(Describe(frames.pieces),
-            Lines({"<dialog id=\"FRAMES\">", "<items>", "<groupbox x=\"5\" y=\"5\" width=\"80\" height=\"40\" id=\"10\">",
-                   "<caption>", "'Titled'", "</caption>", "</groupbox>",
-                   "<button x=\"5\" y=\"70\" width=\"50\" height=\"14\" id=\"1\">", "'OK'", "</button>", "</items>",
-                   "</dialog>"}));
+            Lines({"<dialog id=\"FRAMES\">", "<items>",
+                   "<groupbox x=\"5\" y=\"5\" width=\"80\" height=\"40\" id=\"10\">", "<caption>", "'Titled'",
+                   "</caption>", "</groupbox>", "<button x=\"5\" y=\"70\" width=\"50\" height=\"14\" id=\"1\">", "'OK'",
+                   "</button>", "</items>", "</dialog>"}));
   EXPECT_EQ(frames.emission.size(), 5u);
 }
 
@@ -365,23 +424,54 @@ TEST_P(DialogFixture, ControlTagsShowKindStyleIdAndHiddenState) {
   // No element for the text-less edit, list and combo boxes, the icon, the
   // scroll bar and the control of a named class.
   const Lines expected = {
-      "<dialog id=\"CONTROLS\">", "<caption>", "'Controls'", "</caption>", "<items>",
-      "<button x=\"5\" y=\"5\" width=\"50\" height=\"14\" id=\"100\">", "'Push'", "</button>",
-      "<button x=\"5\" y=\"20\" width=\"50\" height=\"14\" id=\"101\">", "'Default'", "</button>",
-      "<checkbox x=\"5\" y=\"35\" width=\"50\" height=\"10\" id=\"102\">", "'Check'", "</checkbox>",
-      "<checkbox x=\"5\" y=\"50\" width=\"50\" height=\"10\" id=\"103\">", "'Three'", "</checkbox>",
-      "<button x=\"5\" y=\"65\" width=\"50\" height=\"10\" id=\"104\">", "'Radio'", "</button>",
-      "<radiobutton x=\"5\" y=\"80\" width=\"50\" height=\"10\" id=\"105\">", "'Auto'", "</radiobutton>",
-      "<edit style=\"ES_PASSWORD ES_NUMBER\" x=\"5\" y=\"95\" width=\"50\" height=\"12\" id=\"106\">", "'Secret'",
+      "<dialog id=\"CONTROLS\">",
+      "<caption>",
+      "'Controls'",
+      "</caption>",
+      "<items>",
+      "<button x=\"5\" y=\"5\" width=\"50\" height=\"14\" id=\"100\">",
+      "'Push'",
+      "</button>",
+      "<button x=\"5\" y=\"20\" width=\"50\" height=\"14\" id=\"101\">",
+      "'Default'",
+      "</button>",
+      "<checkbox x=\"5\" y=\"35\" width=\"50\" height=\"10\" id=\"102\">",
+      "'Check'",
+      "</checkbox>",
+      "<checkbox x=\"5\" y=\"50\" width=\"50\" height=\"10\" id=\"103\">",
+      "'Three'",
+      "</checkbox>",
+      "<button x=\"5\" y=\"65\" width=\"50\" height=\"10\" id=\"104\">",
+      "'Radio'",
+      "</button>",
+      "<radiobutton x=\"5\" y=\"80\" width=\"50\" height=\"10\" id=\"105\">",
+      "'Auto'",
+      "</radiobutton>",
+      "<edit style=\"ES_PASSWORD ES_NUMBER\" x=\"5\" y=\"95\" width=\"50\" height=\"12\" id=\"106\">",
+      "'Secret'",
       "</edit>",
-      "<edit style=\"ES_UPPERCASE\" x=\"5\" y=\"110\" width=\"50\" height=\"12\" id=\"107\">", "'Upper'", "</edit>",
-      "<label style=\"SS_NOPREFIX\" x=\"5\" y=\"140\" width=\"50\" height=\"8\" id=\"109\">", "'Fish && Chips'",
+      "<edit style=\"ES_UPPERCASE\" x=\"5\" y=\"110\" width=\"50\" height=\"12\" id=\"107\">",
+      "'Upper'",
+      "</edit>",
+      "<label style=\"SS_NOPREFIX\" x=\"5\" y=\"140\" width=\"50\" height=\"8\" id=\"109\">",
+      "'Fish && Chips'",
       "</label>",
-      "<label x=\"5\" y=\"155\" width=\"50\" height=\"8\" id=\"110\" hidden=\"yes\">", "'Hidden'", "</label>",
-      "<groupbox x=\"200\" y=\"5\" width=\"90\" height=\"20\" id=\"111\">", "<caption>", "'Frame'", "</caption>",
+      "<label x=\"5\" y=\"155\" width=\"50\" height=\"8\" id=\"110\" hidden=\"yes\">",
+      "'Hidden'",
+      "</label>",
+      "<groupbox x=\"200\" y=\"5\" width=\"90\" height=\"20\" id=\"111\">",
+      "<caption>",
+      "'Frame'",
+      "</caption>",
       "</groupbox>",
-      "<label x=\"100\" y=\"200\" width=\"30\" height=\"8\" id=\"65534\">", "'Max'", "</label>",
-      "<label x=\"100\" y=\"220\" width=\"30\" height=\"8\">", "'None'", "</label>", "</items>", "</dialog>",
+      "<label x=\"100\" y=\"200\" width=\"30\" height=\"8\" id=\"65534\">",
+      "'Max'",
+      "</label>",
+      "<label x=\"100\" y=\"220\" width=\"30\" height=\"8\">",
+      "'None'",
+      "</label>",
+      "</items>",
+      "</dialog>",
   };
   EXPECT_EQ(Describe(controls.pieces), expected);
   EXPECT_EQ(controls.emission.size(), 19u);  // every control, with or without markup
@@ -396,9 +486,13 @@ TEST_P(DialogFixture, DialogsWithoutTextsAreSkippedAndCaptionsStandAlone) {
   };
   const Case cases[] = {
       {"EMPTY", true, {}},
-      {"EMPTY_TITLED", false, {"<dialog id=\"EMPTY_TITLED\">", "<caption>", "'Nothing inside'", "</caption>", "</dialog>"}},
+      {"EMPTY_TITLED",
+       false,
+       {"<dialog id=\"EMPTY_TITLED\">", "<caption>", "'Nothing inside'", "</caption>", "</dialog>"}},
       {"NOFONT", true, {}},
-      {"NOFONT_TITLED", false, {"<dialog id=\"NOFONT_TITLED\">", "<caption>", "'Only a caption'", "</caption>", "</dialog>"}},
+      {"NOFONT_TITLED",
+       false,
+       {"<dialog id=\"NOFONT_TITLED\">", "<caption>", "'Only a caption'", "</caption>", "</dialog>"}},
   };
   for (const Case& c : cases) {
     const CDialogItem item = Parse(fx.dialogs.at(c.id), c.id);
@@ -422,17 +516,36 @@ TEST_P(DialogFixture, ComboAndListBoxesShowTheirDialogInitItems) {
   const CDialogItem colours = Parse(fx.dialogs.at("COLOURS"), "COLOURS");
   registry.Clear();
   const Lines expected = {
-      "<dialog id=\"COLOURS\">", "<caption>", "'Colours'", "</caption>", "<items>",
-      "<combobox x=\"10\" y=\"10\" width=\"140\" height=\"60\" id=\"1001\">", "<item>", "'red'", "</item>", "<item>",
-      "'green'", "</item>", "<item>", "'blue'", "</item>", "</combobox>",
-      "<listbox x=\"10\" y=\"30\" width=\"140\" height=\"40\" id=\"1002\">", "<item>", "'one'", "</item>", "</listbox>",
-      "</items>", "</dialog>",
+      "<dialog id=\"COLOURS\">",
+      "<caption>",
+      "'Colours'",
+      "</caption>",
+      "<items>",
+      "<combobox x=\"10\" y=\"10\" width=\"140\" height=\"60\" id=\"1001\">",
+      "<item>",
+      "'red'",
+      "</item>",
+      "<item>",
+      "'green'",
+      "</item>",
+      "<item>",
+      "'blue'",
+      "</item>",
+      "</combobox>",
+      "<listbox x=\"10\" y=\"30\" width=\"140\" height=\"40\" id=\"1002\">",
+      "<item>",
+      "'one'",
+      "</item>",
+      "</listbox>",
+      "</items>",
+      "</dialog>",
   };
   EXPECT_EQ(Describe(colours.pieces), expected);
 
   // Without dialog init data the same dialog has no items at all.
   const CDialogItem bare = Parse(fx.dialogs.at("COLOURS"), "COLOURS");
-  EXPECT_EQ(Describe(bare.pieces), Lines({"<dialog id=\"COLOURS\">", "<caption>", "'Colours'", "</caption>", "</dialog>"}));
+  EXPECT_EQ(Describe(bare.pieces),
+            Lines({"<dialog id=\"COLOURS\">", "<caption>", "'Colours'", "</caption>", "</dialog>"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Architectures, DialogFixture, testing::Values("x86", "x64"));
@@ -441,9 +554,16 @@ TEST(DialogMarkup, LongTitlesAreCutTo256Characters) {
   const std::u16string title(300, u'a');
   TemplateBuilder b;
   b.ExtendedHeader(1, title).ExtendedControl(model::kClassStatic, kVisibleChild, 0, 0, 10, 10, 5, title);
-  const Lines expected = {"<dialog id=\"D\">", "<caption>", "'" + std::string(256, 'a') + "'", "</caption>", "<items>",
-                          "<label x=\"0\" y=\"0\" width=\"10\" height=\"10\" id=\"5\">", "'" + std::string(256, 'a') + "'",
-                          "</label>", "</items>", "</dialog>"};
+  const Lines expected = {"<dialog id=\"D\">",
+                          "<caption>",
+                          "'" + std::string(256, 'a') + "'",
+                          "</caption>",
+                          "<items>",
+                          "<label x=\"0\" y=\"0\" width=\"10\" height=\"10\" id=\"5\">",
+                          "'" + std::string(256, 'a') + "'",
+                          "</label>",
+                          "</items>",
+                          "</dialog>"};
   EXPECT_EQ(Describe(Parse(b.bytes).pieces), expected);
 }
 
@@ -454,8 +574,8 @@ TEST(DialogMarkup, NestingUpToTheControlLimitIsReadAndBeyondItRefused) {
     TemplateBuilder b;
     b.ExtendedHeader(static_cast<std::uint16_t>(count), u"");
     for (std::size_t i = 0; i < count; ++i)
-      b.ExtendedControl(model::kClassButton, kGroupBoxStyle, static_cast<std::int16_t>(i),
-                        static_cast<std::int16_t>(i), 3000, 3000, static_cast<std::uint16_t>(i), u"G");
+      b.ExtendedControl(model::kClassButton, kGroupBoxStyle, static_cast<std::int16_t>(i), static_cast<std::int16_t>(i),
+                        3000, 3000, static_cast<std::uint16_t>(i), u"G");
     return b.bytes;
   };
   const CDialogItem deep = Parse(nested(CDialogItem::kMaxControls));
@@ -535,15 +655,43 @@ TEST_P(DialogFixture, AboutBoxIsSentWithTheDialogLayout) {
   model::CDialogResource dialogs;
   dialogs.items.push_back(Parse(Resources("dialogs_about.exe").dialogs.at("IDD_ABOUT"), "IDD_ABOUT"));
   const Lines expected = {
-      "<resources>", "'\n'", "'\t'", "<dialogs>", "'\n'",
-      "'\t\t'", "<dialog id=\"IDD_ABOUT\">", "'\n'",
-      "'\t\t'", "<caption>", "'About'", "</caption>", "'\n'",
-      "'\t\t'", "<items>", "'\n'",
-      "'\t\t\t'", "<label x=\"7\" y=\"7\" width=\"120\" height=\"8\">", "'Version 1.0'", "</label>", "'\n'",
-      "'\t\t\t'", "<button x=\"70\" y=\"30\" width=\"50\" height=\"14\" id=\"1\">", "'OK'", "</button>", "'\n'",
-      "'\t\t'", "</items>", "'\n'",
-      "'\t\t'", "</dialog>", "'\n'",
-      "'\t'", "</dialogs>", "'\n'", "</resources>", "'\n'",
+      "<resources>",
+      "'\n'",
+      "'\t'",
+      "<dialogs>",
+      "'\n'",
+      "'\t\t'",
+      "<dialog id=\"IDD_ABOUT\">",
+      "'\n'",
+      "'\t\t'",
+      "<caption>",
+      "'About'",
+      "</caption>",
+      "'\n'",
+      "'\t\t'",
+      "<items>",
+      "'\n'",
+      "'\t\t\t'",
+      "<label x=\"7\" y=\"7\" width=\"120\" height=\"8\">",
+      "'Version 1.0'",
+      "</label>",
+      "'\n'",
+      "'\t\t\t'",
+      "<button x=\"70\" y=\"30\" width=\"50\" height=\"14\" id=\"1\">",
+      "'OK'",
+      "</button>",
+      "'\n'",
+      "'\t\t'",
+      "</items>",
+      "'\n'",
+      "'\t\t'",
+      "</dialog>",
+      "'\n'",
+      "'\t'",
+      "</dialogs>",
+      "'\n'",
+      "</resources>",
+      "'\n'",
   };
   EXPECT_EQ(Visit(dialogs), expected);
 }
@@ -565,16 +713,45 @@ TEST(DialogOutput, EditTagsAreNotIndentedAndItemsAreNestedDeeper) {
   dialogs.items.push_back(Parse(TemplateBuilder().StandardHeader(0, 0, u"").bytes, "SKIPPED"));
 
   const Lines expected = {
-      "<resources>", "'\n'", "'\t'", "<dialogs>", "'\n'",
-      "'\t\t'", "<dialog id=\"D\">", "'\n'",
-      "'\t\t'", "<items>", "'\n'",
-      "<edit x=\"0\" y=\"0\" width=\"10\" height=\"10\" id=\"6\">", "'E'", "{&}", "'dit'", "</edit>", "'\n'",
-      "'\t\t\t'", "<combobox x=\"0\" y=\"20\" width=\"10\" height=\"10\" id=\"7\">", "'\n'",
-      "'\t\t\t\t'", "<item>", "'x'", "</item>", "'\n'",
-      "'\t\t\t'", "</combobox>", "'\n'",
-      "'\t\t'", "</items>", "'\n'",
-      "'\t\t'", "</dialog>", "'\n'",
-      "'\t'", "</dialogs>", "'\n'", "</resources>", "'\n'",
+      "<resources>",
+      "'\n'",
+      "'\t'",
+      "<dialogs>",
+      "'\n'",
+      "'\t\t'",
+      "<dialog id=\"D\">",
+      "'\n'",
+      "'\t\t'",
+      "<items>",
+      "'\n'",
+      "<edit x=\"0\" y=\"0\" width=\"10\" height=\"10\" id=\"6\">",
+      "'E'",
+      "{&}",
+      "'dit'",
+      "</edit>",
+      "'\n'",
+      "'\t\t\t'",
+      "<combobox x=\"0\" y=\"20\" width=\"10\" height=\"10\" id=\"7\">",
+      "'\n'",
+      "'\t\t\t\t'",
+      "<item>",
+      "'x'",
+      "</item>",
+      "'\n'",
+      "'\t\t\t'",
+      "</combobox>",
+      "'\n'",
+      "'\t\t'",
+      "</items>",
+      "'\n'",
+      "'\t\t'",
+      "</dialog>",
+      "'\n'",
+      "'\t'",
+      "</dialogs>",
+      "'\n'",
+      "</resources>",
+      "'\n'",
   };
   EXPECT_EQ(Visit(dialogs), expected);
 }

@@ -156,41 +156,39 @@ TEST_P(RebuildTest, WritesTranslatedItemsAndKeepsTheRest) {
   EXPECT_EQ(table.Rebuild(), GetParam().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, RebuildTest,
-    testing::Values(
-        RebuildCase{"NoRecords", Resource({}), {}, Bytes{0, 0}},
-        RebuildCase{"ControlsInAscendingOrder",
-                    Resource({Record(1002, "b\0"sv), Record(1001, "a\0"sv)}),
-                    {},
-                    Resource({Record(1001, "a\0"sv), Record(1002, "b\0"sv)})},
-        // Data and length as read, trailing zero bytes included; the high
-        // word of the length is always written as 0.
-        RebuildCase{"UntranslatedKeepsItsBytes",
-                    Resource({Record(7, "ab\0\0"sv, /*high=*/3, /*message=*/0x0180)}),
-                    {},
-                    Resource({Record(7, "ab\0\0"sv, 0, 0x0180)})},
-        RebuildCase{"TranslatedItemGetsItsOwnLength",
-                    Resource({Record(7, "Red\0"sv)}),
-                    {{7, {"Rot"}}},
-                    Resource({Record(7, "Rot\0"sv)})},
-        RebuildCase{"TranslationEqualToTheSourceKeepsTheSourceData",
-                    Resource({Record(7, "Red\0\0"sv)}),
-                    {{7, {"Red"}}},
-                    Resource({Record(7, "Red\0\0"sv)})},
-        RebuildCase{"EmptyTranslationKeepsTheSourceData",
-                    Resource({Record(7, "Red\0"sv)}),
-                    {{7, {""}}},
-                    Resource({Record(7, "Red\0"sv)})},
-        RebuildCase{"ShortTranslationListKeepsTheRestOfTheSource",
-                    Resource({Record(7, "Red\0"sv), Record(7, "Blue\0"sv)}),
-                    {{7, {"Rot"}}},
-                    Resource({Record(7, "Rot\0"sv), Record(7, "Blue\0"sv)})},
-        RebuildCase{"LongerTranslationListAddsNoRecord",
-                    Resource({Record(7, "Red\0"sv)}),
-                    {{7, {"Rot", "Extra"}}},
-                    Resource({Record(7, "Rot\0"sv)})}),
-    [](const testing::TestParamInfo<RebuildCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Cases, RebuildTest,
+                         testing::Values(RebuildCase{"NoRecords", Resource({}), {}, Bytes{0, 0}},
+                                         RebuildCase{"ControlsInAscendingOrder",
+                                                     Resource({Record(1002, "b\0"sv), Record(1001, "a\0"sv)}),
+                                                     {},
+                                                     Resource({Record(1001, "a\0"sv), Record(1002, "b\0"sv)})},
+                                         // Data and length as read, trailing zero bytes included; the high
+                                         // word of the length is always written as 0.
+                                         RebuildCase{"UntranslatedKeepsItsBytes",
+                                                     Resource({Record(7, "ab\0\0"sv, /*high=*/3, /*message=*/0x0180)}),
+                                                     {},
+                                                     Resource({Record(7, "ab\0\0"sv, 0, 0x0180)})},
+                                         RebuildCase{"TranslatedItemGetsItsOwnLength",
+                                                     Resource({Record(7, "Red\0"sv)}),
+                                                     {{7, {"Rot"}}},
+                                                     Resource({Record(7, "Rot\0"sv)})},
+                                         RebuildCase{"TranslationEqualToTheSourceKeepsTheSourceData",
+                                                     Resource({Record(7, "Red\0\0"sv)}),
+                                                     {{7, {"Red"}}},
+                                                     Resource({Record(7, "Red\0\0"sv)})},
+                                         RebuildCase{"EmptyTranslationKeepsTheSourceData",
+                                                     Resource({Record(7, "Red\0"sv)}),
+                                                     {{7, {""}}},
+                                                     Resource({Record(7, "Red\0"sv)})},
+                                         RebuildCase{"ShortTranslationListKeepsTheRestOfTheSource",
+                                                     Resource({Record(7, "Red\0"sv), Record(7, "Blue\0"sv)}),
+                                                     {{7, {"Rot"}}},
+                                                     Resource({Record(7, "Rot\0"sv), Record(7, "Blue\0"sv)})},
+                                         RebuildCase{"LongerTranslationListAddsNoRecord",
+                                                     Resource({Record(7, "Red\0"sv)}),
+                                                     {{7, {"Rot", "Extra"}}},
+                                                     Resource({Record(7, "Rot\0"sv)})}),
+                         [](const testing::TestParamInfo<RebuildCase>& info) { return info.param.name; });
 
 // --- Damaged data -------------------------------------------------------
 

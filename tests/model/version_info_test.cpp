@@ -23,7 +23,9 @@ namespace {
 using model::CVersionInfoResource;
 using Bytes = std::vector<std::uint8_t>;
 
-std::string Narrow(const std::u16string& text) { return platform::CodePages::ToUtf8(text); }
+std::string Narrow(const std::u16string& text) {
+  return platform::CodePages::ToUtf8(text);
+}
 
 Bytes LoadVersionInfo(const std::string& arch, const std::string& file) {
   image::CResourceParserImpl reader;
@@ -115,7 +117,9 @@ Block StringFileInfo(std::vector<Block> strings) {
   return Block{u"StringFileInfo", {}, 0, 1, {Block{u"040904b0", {}, 0, 1, std::move(strings)}}};
 }
 
-Block VarFileInfo() { return Block{u"VarFileInfo", {}, 0, 1, {Block{u"Translation", {0x09, 0x04, 0xb0, 0x04}, 4, 0, {}}}}; }
+Block VarFileInfo() {
+  return Block{u"VarFileInfo", {}, 0, 1, {Block{u"Translation", {0x09, 0x04, 0xb0, 0x04}, 4, 0, {}}}};
+}
 
 Block Root(std::vector<Block> children) {
   Bytes fixed;
@@ -287,20 +291,22 @@ TEST_P(VersionKeyTest, KeysAreNormalisedBeforeTheFieldsAreChosen) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, VersionKeyTest,
     testing::Values(
-        KeyCase{"CaseIsIgnored", {String(u"PRODUCTNAME", u"A"), String(u"legalCopyRight", u"B")},
+        KeyCase{"CaseIsIgnored",
+                {String(u"PRODUCTNAME", u"A"), String(u"legalCopyRight", u"B")},
                 "<legalcopyright>'B'</legalcopyright> | <productname>'A'</productname>"},
         // Contains "companyname" and, later in the list, "productname".
-        KeyCase{"LastStandardKeyContainedWins", {String(u"XCompanyNameProductName", u"A")},
+        KeyCase{"LastStandardKeyContainedWins",
+                {String(u"XCompanyNameProductName", u"A")},
                 "<productname>'A'</productname>"},
         KeyCase{"NonTranslatableKeysMakeNoField",
                 {String(u"CompanyName", u"A"), String(u"FileDescription", u"B"), String(u"FileVersion", u"C"),
                  String(u"InternalName", u"D"), String(u"OriginalFilename", u"E"), String(u"Private", u"F")},
                 ""},
         // The rebuild patches the first entry of a key: the markup shows that one.
-        KeyCase{"FirstEntryOfAKeyWins", {String(u"Comments", u"first"), String(u"comments", u"second")},
+        KeyCase{"FirstEntryOfAKeyWins",
+                {String(u"Comments", u"first"), String(u"comments", u"second")},
                 "<comments>'first'</comments>"},
-        KeyCase{"LineBreaksAtTheEdges", {String(u"Comments", u"\nmid\r")},
-                "<comments>{\\r}'mid'{\\n}</comments>"}),
+        KeyCase{"LineBreaksAtTheEdges", {String(u"Comments", u"\nmid\r")}, "<comments>{\\r}'mid'{\\n}</comments>"}),
     [](const testing::TestParamInfo<KeyCase>& info) { return info.param.name; });
 
 TEST(VersionInfoRead, BlocksOfOtherKindsAndBytesAfterTheRootAreKept) {
@@ -336,8 +342,7 @@ TEST(VersionInfoRead, DamagedBlockTreesAreCorruptedDocuments) {
       {"entry past its table", withWord(152, static_cast<std::uint16_t>(entryLength + 4))},
       {"value without terminator", withWord(sound.size() - 2, u'x')},
   };
-  for (const auto& [what, data] : damaged)
-    EXPECT_THROW(Read(data), frame::CParserException) << what;
+  for (const auto& [what, data] : damaged) EXPECT_THROW(Read(data), frame::CParserException) << what;
   // The edge: an entry that ends exactly at its table's end is sound.
   EXPECT_NO_THROW(Read(withWord(152, entryLength)));
 }
