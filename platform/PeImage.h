@@ -41,8 +41,8 @@ class PeImage {
   /// (no permission, or a folder), kErrorBadExeFormat (not a PE image, or
   /// truncated headers). `reason`, when given, receives a description.
   static std::unique_ptr<PeImage> Open(const std::string& path, std::string* reason = nullptr);
-  /// The same checks on bytes already in memory; fails only with
-  /// kErrorBadExeFormat.
+  /// The same checks on bytes already in memory; fails with
+  /// kErrorBadExeFormat (or kErrorNotEnoughMemory).
   static std::unique_ptr<PeImage> FromBytes(std::vector<std::uint8_t> bytes, std::string* reason = nullptr);
 
   PeImage(const PeImage&) = delete;

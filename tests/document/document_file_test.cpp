@@ -41,7 +41,7 @@ std::u16string HardText() {
 }
 
 CBilingualDocument EveryKindOfEvent() {
-  CBilingualDocument document{u"/data/Pr\"o&g <1>\t\x01\xD800.exe", 1031, {}};
+  CBilingualDocument document{u"/data/Pr\"o&g <1>\t\r\n \x01\xD800.exe", 1031, {}};
   document.events = {
       DocumentTag{DocumentTagKind::kStart, u"resources", u"<resources>"},
       DocumentText{u"\n\t"},

@@ -13,14 +13,18 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace platform;
   const auto image = PeImage::FromBytes(std::vector<std::uint8_t>(data, data + size));
-  if (!image) return 0;
+  if (!image) {
+    return 0;
+  }
   volatile unsigned checksum = 0;
   image->EnumTypes([&](const ResourceId& type) {
     image->EnumNames(type, [&](const ResourceId& name) {
       image->EnumLanguages(type, name, [&](std::uint16_t language) {
         if (const auto handle = image->Find(type, name, language)) {
           unsigned sum = 0;
-          for (const std::uint8_t byte : image->Data(*handle)) sum += byte;
+          for (const std::uint8_t byte : image->Data(*handle)) {
+            sum += byte;
+          }
           checksum = checksum + sum;
         }
         return true;
@@ -30,7 +34,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return true;
   });
   for (const auto& info : image->AllResources()) {
-    if (info.size != 0) checksum = checksum + image->bytes()[info.fileOffset + info.size - 1];
+    if (info.size != 0) {
+      checksum = checksum + image->bytes()[info.fileOffset + info.size - 1];
+    }
   }
   return 0;
 }

@@ -21,7 +21,9 @@ namespace {
 using namespace platform;
 
 std::filesystem::path CorpusFolder() {
-  if (const char* folder = std::getenv("QUORVANE_CORPUS"); folder && *folder) return folder;
+  if (const char* folder = std::getenv("QUORVANE_CORPUS"); folder && *folder) {
+    return folder;
+  }
 #ifdef QUORVANE_DEFAULT_CORPUS
   return QUORVANE_DEFAULT_CORPUS;
 #else
@@ -60,7 +62,9 @@ std::size_t ReadEverything(const PeImage& image) {
         const auto handle = image.Find(type, name, language);
         EXPECT_TRUE(handle) << type.toString() << "/" << name.toString() << "/" << language;
         if (handle) {
-          for (const std::uint8_t byte : image.Data(*handle)) checksum += byte;
+          for (const std::uint8_t byte : image.Data(*handle)) {
+            checksum += byte;
+          }
           ++enumerated;
         }
         return true;
@@ -81,7 +85,9 @@ TEST(Corpus, ReadsEveryFileAndRefusesOnlyTheKnownOnes) {
   std::set<std::string> refused;
   std::size_t files = 0;
   for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-    if (!entry.is_regular_file()) continue;
+    if (!entry.is_regular_file()) {
+      continue;
+    }
     const std::string name = entry.path().filename().string();
     SCOPED_TRACE(name);
     ++files;

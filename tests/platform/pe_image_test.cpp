@@ -31,12 +31,14 @@ void Put16(Bytes& b, std::size_t at, std::uint16_t v) {
   b[at + 1] = static_cast<std::uint8_t>(v >> 8);
 }
 void Put32(Bytes& b, std::size_t at, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) { b[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
+  for (int i = 0; i < 4; ++i) {
+    b[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
+  }
 }
 void Put64(Bytes& b, std::size_t at, std::uint64_t v) {
-  for (int i = 0; i < 8; ++i) { b[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
+  for (int i = 0; i < 8; ++i) {
+    b[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
+  }
 }
 std::uint32_t Get32(const Bytes& b, std::size_t at) {
   return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (static_cast<std::uint32_t>(b[at + 3]) << 24);
@@ -96,12 +98,14 @@ Bytes BuildResourceSection(const std::vector<TestResource>& resources, std::vect
   std::vector<TypeNode> types;
   for (std::size_t i = 0; i < resources.size(); ++i) {
     auto t = std::find_if(types.begin(), types.end(), [&](const TypeNode& n) { return n.id == resources[i].type; });
-    if (t == types.end()) { t = types.insert(types.end(), TypeNode{resources[i].type, {}});
-}
+    if (t == types.end()) {
+      t = types.insert(types.end(), TypeNode{resources[i].type, {}});
+    }
     auto n =
         std::find_if(t->names.begin(), t->names.end(), [&](const NameNode& m) { return m.id == resources[i].name; });
-    if (n == t->names.end()) { n = t->names.insert(t->names.end(), NameNode{resources[i].name, {}});
-}
+    if (n == t->names.end()) {
+      n = t->names.insert(t->names.end(), NameNode{resources[i].name, {}});
+    }
     n->resources.push_back(i);
   }
   offsets.assign(resources.size(), {});
@@ -118,19 +122,21 @@ Bytes BuildResourceSection(const std::vector<TestResource>& resources, std::vect
       languageDirs.push_back(pos);
       pos += 16 + 8 * static_cast<std::uint32_t>(n.resources.size());
     }
-}
+  }
   std::vector<std::pair<std::u16string, std::uint32_t>> strings;
   auto placeString = [&](const ResourceId& id) {
-    if (!id.isName()) { return;
-}
+    if (!id.isName()) {
+      return;
+    }
     strings.emplace_back(id.name(), pos);
     pos += 2 + 2 * static_cast<std::uint32_t>(id.name().size());
     pos = (pos + 3) & ~3u;
   };
   for (const auto& t : types) {
     placeString(t.id);
-    for (const auto& n : t.names) { placeString(n.id);
-}
+    for (const auto& n : t.names) {
+      placeString(n.id);
+    }
   }
   for (const auto& t : types) {
     for (const auto& n : t.names) {
@@ -138,8 +144,8 @@ Bytes BuildResourceSection(const std::vector<TestResource>& resources, std::vect
         offsets[r].dataEntry = pos;
         pos += 16;
       }
-}
-}
+    }
+  }
   for (std::size_t i = 0; i < resources.size(); ++i) {
     pos = (pos + 3) & ~3u;
     offsets[i].data = pos;
@@ -150,8 +156,9 @@ Bytes BuildResourceSection(const std::vector<TestResource>& resources, std::vect
   Bytes s(pos, 0);
   std::size_t stringIndex = 0;
   auto idField = [&](const ResourceId& id) -> std::uint32_t {
-    if (!id.isName()) { return id.number();
-}
+    if (!id.isName()) {
+      return id.number();
+    }
     return 0x80000000u | strings[stringIndex++].second;
   };
   auto directory = [&](std::uint32_t at, std::size_t named, std::size_t numbered) {
@@ -189,8 +196,9 @@ Bytes BuildResourceSection(const std::vector<TestResource>& resources, std::vect
   }
   for (const auto& [text, at] : strings) {
     Put16(s, at, static_cast<std::uint16_t>(text.size()));
-    for (std::size_t i = 0; i < text.size(); ++i) { Put16(s, at + 2 + 2 * i, text[i]);
-}
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      Put16(s, at + 2 + 2 * i, text[i]);
+    }
   }
   for (std::size_t i = 0; i < resources.size(); ++i) {
     Put32(s, offsets[i].dataEntry, kSectionRva + offsets[i].data);
@@ -230,8 +238,9 @@ TestImage BuildImage(const std::vector<TestResource>& resources, bool is64) {
   Put32(b, opt + 64, 0x1234);                                                 // CheckSum
   Put16(b, opt + 68, 2);
   Put32(b, opt + (is64 ? 108 : 92), 16);
-  Put32(b, image.dataDirectoryOffset() + 2 * 8, kSectionRva);
-  Put32(b, image.dataDirectoryOffset() + 2 * 8 + 4, image.sectionSize);
+  const std::size_t resourceDirectory = image.dataDirectoryOffset() + std::size_t{2} * 8;
+  Put32(b, resourceDirectory, kSectionRva);
+  Put32(b, resourceDirectory + 4, image.sectionSize);
   const std::size_t sh = image.sectionHeaderOffset();
   std::memcpy(&b[sh], ".rsrc", 5);
   Put32(b, sh + 8, image.sectionSize);
@@ -302,8 +311,9 @@ std::size_t ExerciseEverything(const PeImage& image) {
           EXPECT_EQ(data.size(), image.Size(*handle));
           EXPECT_GE(data.data(), image.bytes().data());
           EXPECT_LE(data.data() + data.size(), image.bytes().data() + image.bytes().size());
-          for (const std::uint8_t byte : data) { checksum += byte;
-}
+          for (const std::uint8_t byte : data) {
+            checksum += byte;
+          }
           ++resources;
         }
         return true;
@@ -313,8 +323,9 @@ std::size_t ExerciseEverything(const PeImage& image) {
     return true;
   });
   for (const auto& info : image.AllResources()) {
-    for (std::uint64_t i = 0; i < info.size; ++i) { checksum += image.bytes()[info.fileOffset + i];
-}
+    for (std::uint64_t i = 0; i < info.size; ++i) {
+      checksum += image.bytes()[info.fileOffset + i];
+    }
   }
   sink = checksum;  // keeps the reads from being optimised away
   return resources;
@@ -765,8 +776,9 @@ TEST(PeImageRobustness, RandomByteFlipsAreSafe) {
                                    : kSectionFileOffset + random() % (bytes.size() - kSectionFileOffset);
         bytes[at] = static_cast<std::uint8_t>(random());
       }
-      if (const auto image = Read(bytes)) { ExerciseEverything(*image);
-}
+      if (const auto image = Read(bytes)) {
+        ExerciseEverything(*image);
+      }
     }
   }
 }
@@ -833,8 +845,9 @@ TEST(PeImageOpen, ReadsAFileAndMapsFailuresToSystemCodes) {
 }
 
 TEST(PeImageOpen, UnreadableFileIsAccessDenied) {
-  if (geteuid() == 0) { GTEST_SKIP() << "permissions do not stop root";
-}
+  if (geteuid() == 0) {
+    GTEST_SKIP() << "permissions do not stop root";
+  }
   const auto file = testsupport::FreshFolder("pe-denied") / "locked.dll";
   std::ofstream(file) << "MZ";
   ASSERT_EQ(chmod(file.c_str(), 0), 0);
