@@ -38,7 +38,8 @@ generate() {  # blocks -> binary path
 measure() {
   local best=999999 peak=0 out
   for _ in $(seq "$runs"); do
-    out=$( { /usr/bin/time -f '%e %M' "$@" >/dev/null 2>/dev/null; } 2>&1 | tail -1)
+    /usr/bin/time -o "$work/time.txt" -f '%e %M' "$@" >/dev/null 2>&1 || true
+    out=$(tail -1 "$work/time.txt")
     local t=${out% *} m=${out#* }
     best=$(awk -v a="$best" -v b="$t" 'BEGIN { print (b < a) ? b : a }')
     [ "$m" -gt "$peak" ] && peak=$m

@@ -3,6 +3,7 @@
 // failure no document (and no part of one) is left.
 
 #include <cstdio>
+#include <exception>
 
 #include "cli/Command.h"
 #include "cli/ParserRun.h"
@@ -33,18 +34,28 @@ int RunExtract(const std::vector<std::string>& arguments) {
   if (document.empty()) document = binary + ".vqd";
 
   RunLog runLog;
-  frame::ComPtr<host::CDocumentRecorder> recorder = frame::MakeObject<host::CDocumentRecorder>();
-  ParserRunResult result = RunParser(binary, recorder.Get(), true);
-  if (frame::Failed(result.status)) {
-    std::fprintf(stderr, "quorvane: %s: %s\n", binary.c_str(), result.error.c_str());
-    runLog.PrintEntries(stderr);
-    return kExitFailure;
-  }
-  host::CBilingualDocument doc = recorder->TakeDocument();
-  // The parser's document information carries no path; the host knows it.
-  doc.sourcePath = platform::CodePages::FromAnsi(AbsolutePath(binary));
   try {
-    host::SaveDocument(doc, document);
+    // The document is written as the events arrive, into a temporary file
+    // that takes the document's name only when the whole binary is done.
+    host::CDocumentFileWriter writer(document, platform::CodePages::FromAnsi(AbsolutePath(binary)), std::nullopt);
+    std::exception_ptr writeFailure;
+    frame::ComPtr<host::CDocumentRecorder> recorder =
+        frame::MakeObject<host::CDocumentRecorder>([&](host::DocumentEvent&& event) {
+          if (writeFailure) return;
+          try {
+            writer.Write(event);
+          } catch (...) {
+            writeFailure = std::current_exception();
+          }
+        });
+    ParserRunResult result = RunParser(binary, recorder.Get(), true);
+    if (frame::Failed(result.status)) {
+      std::fprintf(stderr, "quorvane: %s: %s\n", binary.c_str(), result.error.c_str());
+      runLog.PrintEntries(stderr);
+      return kExitFailure;
+    }
+    if (writeFailure) std::rethrow_exception(writeFailure);
+    writer.Commit();
   } catch (const std::exception& e) {
     std::fprintf(stderr, "quorvane: %s\n", e.what());
     return kExitFailure;

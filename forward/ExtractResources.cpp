@@ -12,6 +12,7 @@
 #include "markup/CDocumentState.h"
 #include "markup/COutputVisitor.h"
 #include "model/CResourceCommand.h"
+#include "model/ResourceFactory.h"
 #include "model/dlginit/CDlgInitRegistry.h"
 
 namespace image {
@@ -97,9 +98,12 @@ frame::HRESULT CResourceParserImpl::ExtractResources(bool display) {
         }
         batch.push_back(&entry);
       }
-      for (model::CResource* entry : batch) {
+      for (std::size_t i = next - batch.size(); i < next; ++i) {
+        std::unique_ptr<model::CResource>& entry = resources_[i];
         frame::TraceF("Displaying resource %d .....\n", static_cast<int>(entry->Kind()));
-        if (display) entry->Accept(visitor);
+        if (!display) continue;
+        entry->Accept(visitor);
+        if (releaseAfterOutput_) entry = model::WithIdentityOnly(*entry);
       }
     }
   } catch (const frame::CParserException& e) {

@@ -62,6 +62,7 @@ frame::HRESULT Win32BinaryParser::Initialize(const std::u16string& sourcePath, s
     sink_ = frame::ComPtr<frame::IEvents>(sink);
     reader_.SetEventSink(sink, Component(), frame::IFileParser::kIid);
     reader_.SetBatchSize(4);
+    reader_.SetReleaseAfterOutput(true);
     reader_.EnumerateResources();
     if (!reader_.Resources().empty()) reader_.HoldContext(context);
     return frame::S_OK;

@@ -63,6 +63,11 @@ class CResourceParserImpl {
   /// Reports `percent` to the held context (S_OK when none is held).
   frame::HRESULT ReportProgress(std::int32_t percent);
   bool ProgressEnabled() const { return progressEnabled_; }
+  /// When set, a model's content is let go as soon as its markup is sent
+  /// (its identity stays in the list), so that memory is bounded by a batch
+  /// and not by the binary. Only a caller that needs no models afterwards
+  /// sets it: the parser.
+  void SetReleaseAfterOutput(bool release) { releaseAfterOutput_ = release; }
   /// Resources extracted before their output; values below 1 count as 1.
   void SetBatchSize(std::int32_t size) { batchSize_ = size; }
   std::int32_t BatchSize() const { return batchSize_; }
@@ -94,6 +99,7 @@ class CResourceParserImpl {
   double progressTotal_ = 0;
   double progressDone_ = 0;
   bool progressEnabled_ = false;
+  bool releaseAfterOutput_ = false;
   std::unique_ptr<platform::PeImage> image_;
   std::uint16_t lastKind_ = 0;
   ResourceList resources_;

@@ -40,6 +40,13 @@ std::unique_ptr<CResource> CreateResource(ResourceKind kind) {
   return nullptr;
 }
 
+std::unique_ptr<CResource> WithIdentityOnly(const CResource& resource) {
+  std::unique_ptr<CResource> fresh = CreateResource(resource.Kind());
+  // Assigning through the base copies exactly the identity fields.
+  static_cast<CResource&>(*fresh) = resource;
+  return fresh;
+}
+
 std::unique_ptr<CResourceCommand> CreateCommand(ResourceKind kind) {
   switch (kind) {
     case ResourceKind::Menu: return std::make_unique<CMenuCommand>();

@@ -154,12 +154,7 @@ const PeResourceDirectory::Type* PeImage::findType(const ResourceId& type) const
 }
 
 const PeResourceDirectory::Name* PeImage::findName(const PeResourceDirectory::Type& type, const ResourceId& name) {
-  for (const auto& n : type.names) {
-    if (n.id == name) {
-      return &n;
-    }
-  }
-  return nullptr;
+  return type.FindName(name);
 }
 
 bool PeImage::EnumTypes(const std::function<bool(const ResourceId&)>& visit) const {

@@ -111,8 +111,11 @@ class PeResourceDirectory::Walker {
       if (!sub) {
         continue;
       }
-      out_.types_.push_back(Type{*id, {}});
+      out_.types_.push_back(Type{*id, {}, {}});
       walkNames(*sub, out_.types_.back().id);
+      Type& added = out_.types_.back();
+      for (std::uint32_t i = 0; i < added.names.size(); ++i)
+        if (added.names[i].id.isNumber()) added.numberIndex.try_emplace(added.names[i].id.number(), i);
     }
   }
 
@@ -363,6 +366,16 @@ ResourceEntryInfo PeResourceDirectory::info(std::size_t index) const {
   info.fileOffset = leaf.fileOffset;
   info.dataEntryOffset = leaf.dataEntryOffset;
   return info;
+}
+
+const PeResourceDirectory::Name* PeResourceDirectory::Type::FindName(const ResourceId& id) const {
+  if (id.isNumber()) {
+    auto found = numberIndex.find(id.number());
+    return found == numberIndex.end() ? nullptr : &names[found->second];
+  }
+  for (const Name& n : names)
+    if (n.id == id) return &n;
+  return nullptr;
 }
 
 }  // namespace platform

@@ -8,6 +8,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/PeHeaders.h"
@@ -56,6 +57,10 @@ class PeResourceDirectory {
   struct Type {
     ResourceId id;
     std::vector<Name> names;
+    /// The first name of each number, for lookups; built after the walk.
+    std::unordered_map<std::uint16_t, std::uint32_t> numberIndex;
+    /// The first name with `id`, or nullptr.
+    const Name* FindName(const ResourceId& id) const;
   };
 
   /// An image without resources.

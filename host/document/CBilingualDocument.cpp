@@ -29,14 +29,18 @@ std::size_t CBilingualDocument::TranslatedSegmentCount() const {
 
 const char* TagKindName(DocumentTagKind kind) {
   for (const auto& [k, name] : kTagKindNames) {
-    if (k == kind) return name;
+    if (k == kind) {
+      return name;
+    }
   }
   return "standalone";
 }
 
 std::optional<DocumentTagKind> TagKindFromName(std::string_view name) {
   for (const auto& [kind, word] : kTagKindNames) {
-    if (name == word) return kind;
+    if (name == word) {
+      return kind;
+    }
   }
   return std::nullopt;
 }

@@ -9,7 +9,9 @@ namespace host {
 namespace {
 std::string FormatMessage(const std::string& file, std::uint64_t line, std::uint64_t column,
                           const std::string& problem) {
-  if (line == 0) return file + ": " + problem;
+  if (line == 0) {
+    return file + ": " + problem;
+  }
   return file + ":" + std::to_string(line) + ":" + std::to_string(column) + ": " + problem;
 }
 }  // namespace

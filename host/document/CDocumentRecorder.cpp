@@ -11,8 +11,9 @@ namespace host {
 using namespace frame;
 
 namespace {
-constexpr const char* kOddTagTrace = "Document recorder: refused the tag %s: its flags (start %d, end %d, inline %d) "
-                                     "are none of the four tag forms\n";
+constexpr const char* kOddTagTrace =
+    "Document recorder: refused the tag %s: its flags (start %d, end %d, inline %d) "
+    "are none of the four tag forms\n";
 }  // namespace
 
 CBilingualDocument CDocumentRecorder::TakeDocument() {
@@ -23,6 +24,20 @@ CBilingualDocument CDocumentRecorder::TakeDocument() {
   return document;
 }
 
+void CDocumentRecorder::Append(DocumentEvent event) {
+  document_.events.emplace_back(std::move(event));
+  HandOverCompleted();
+}
+
+void CDocumentRecorder::HandOverCompleted() {
+  if (!consumer_) return;
+  // An open segment is always the last event and may still grow.
+  const std::size_t complete = openSegment_ ? *openSegment_ : document_.events.size();
+  for (std::size_t i = 0; i < complete; ++i) consumer_(std::move(document_.events[i]));
+  document_.events.erase(document_.events.begin(), document_.events.begin() + static_cast<std::ptrdiff_t>(complete));
+  if (openSegment_) openSegment_ = 0;
+}
+
 SegmentPieces& CDocumentRecorder::OpenSegment() {
   if (!openSegment_) {
     openSegment_ = document_.events.size();
@@ -31,49 +46,72 @@ SegmentPieces& CDocumentRecorder::OpenSegment() {
   return std::get<DocumentSegment>(document_.events[*openSegment_]).source;
 }
 
-HRESULT CDocumentRecorder::Property(IProperty*) { return S_OK; }
+HRESULT CDocumentRecorder::Property(IProperty*) {
+  return S_OK;
+}
 
 HRESULT CDocumentRecorder::StartOfInput(IDocumentInformation* information) {
-  if (!information) return E_POINTER;
+  if (!information) {
+    return E_POINTER;
+  }
   document_ = CBilingualDocument{};
   openSegment_.reset();
   inLabelText_ = false;
   finished_ = false;
-  if (HRESULT hr = information->get_SourcePath(&document_.sourcePath); Failed(hr)) return hr;
+  if (HRESULT hr = information->get_SourcePath(&document_.sourcePath); Failed(hr)) {
+    return hr;
+  }
   std::int32_t language = 0;
-  if (HRESULT hr = information->get_TargetLanguage(&language); Failed(hr)) return hr;
-  if (language != 0) document_.targetLanguage = language;
+  if (HRESULT hr = information->get_TargetLanguage(&language); Failed(hr)) {
+    return hr;
+  }
+  if (language != 0) {
+    document_.targetLanguage = language;
+  }
   return S_OK;
 }
 
 HRESULT CDocumentRecorder::EndOfInput() {
   openSegment_.reset();
+  HandOverCompleted();
   finished_ = true;
   return S_OK;
 }
 
-HRESULT CDocumentRecorder::BeginSegment(ISegment*) { return S_OK; }
-HRESULT CDocumentRecorder::EndSegment() { return S_OK; }
+HRESULT CDocumentRecorder::BeginSegment(ISegment*) {
+  return S_OK;
+}
+HRESULT CDocumentRecorder::EndSegment() {
+  return S_OK;
+}
 
 HRESULT CDocumentRecorder::Text(IText* text) {
-  if (!text) return E_POINTER;
+  if (!text) {
+    return E_POINTER;
+  }
   DocumentText piece;
-  if (HRESULT hr = text->get_Text(&piece.text); Failed(hr)) return hr;
+  if (HRESULT hr = text->get_Text(&piece.text); Failed(hr)) {
+    return hr;
+  }
   if (inLabelText_) {
     OpenSegment().emplace_back(std::move(piece));
   } else {
-    document_.events.emplace_back(std::move(piece));
+    Append(std::move(piece));
   }
   return S_OK;
 }
 
 HRESULT CDocumentRecorder::Tag(ITag* tag) {
-  if (!tag) return E_POINTER;
+  if (!tag) {
+    return E_POINTER;
+  }
   DocumentTag piece;
   std::int32_t isStart = 0, isEnd = 0, isInline = 0;
   for (HRESULT hr : {tag->get_Text(&piece.text), tag->get_Name(&piece.name), tag->get_IsStartTag(&isStart),
                      tag->get_IsEndTag(&isEnd), tag->get_IsInline(&isInline)}) {
-    if (Failed(hr)) return hr;
+    if (Failed(hr)) {
+      return hr;
+    }
   }
   const int flags = (isStart != 0 ? 4 : 0) | (isEnd != 0 ? 2 : 0) | (isInline != 0 ? 1 : 0);
   switch (flags) {
@@ -99,7 +137,7 @@ HRESULT CDocumentRecorder::Tag(ITag* tag) {
   } else if (piece.kind == DocumentTagKind::kEnd && markup::IsTextEndTag(label)) {
     inLabelText_ = false;
   }
-  document_.events.emplace_back(std::move(piece));
+  Append(std::move(piece));
   return S_OK;
 }
 

@@ -12,6 +12,8 @@
 
 #include <optional>
 
+#include <functional>
+
 #include "frame/ComObject.h"
 #include "frame/FilterInterfaces.h"
 #include "host/document/CBilingualDocument.h"
@@ -20,6 +22,14 @@ namespace host {
 
 class CDocumentRecorder final : public frame::ComObject<frame::IEvents> {
  public:
+  /// Receives each event once it is complete (a segment when its run ends).
+  using Consumer = std::function<void(DocumentEvent&&)>;
+
+  CDocumentRecorder() = default;
+  /// A recorder that hands every completed event to `consumer` instead of
+  /// keeping it, so that the document is never held whole.
+  explicit CDocumentRecorder(Consumer consumer) : consumer_(std::move(consumer)) {}
+
   /// The document recorded so far; complete once EndOfInput has come.
   const CBilingualDocument& Document() const { return document_; }
   /// Hands the document over and leaves an empty one behind.
@@ -43,7 +53,11 @@ class CDocumentRecorder final : public frame::ComObject<frame::IEvents> {
  private:
   // The run being gathered, created by its first piece.
   SegmentPieces& OpenSegment();
+  // Appends a complete event; with a consumer, hands over what is complete.
+  void Append(DocumentEvent event);
+  void HandOverCompleted();
 
+  Consumer consumer_;
   CBilingualDocument document_;
   bool inLabelText_ = false;
   std::optional<std::size_t> openSegment_;  // index into document_.events

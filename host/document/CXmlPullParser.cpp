@@ -22,7 +22,9 @@ bool IsXmlChar(char32_t c) {
          (c >= 0x10000 && c <= 0x10FFFF);
 }
 
-bool IsXmlSpace(char32_t c) { return c == 0x20 || c == 0x9 || c == 0xA || c == 0xD; }
+bool IsXmlSpace(char32_t c) {
+  return c == 0x20 || c == 0x9 || c == 0xA || c == 0xD;
+}
 
 bool IsNameStartChar(char32_t c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c == ':' || (c >= 0xC0 && c <= 0xD6) ||
@@ -44,8 +46,12 @@ std::string Hex(char32_t c, int digits) {
 }
 
 std::string Describe(char32_t c) {
-  if (c == kEndOfFile) return "the end of the file";
-  if (c >= 0x21 && c < 0x7F) return std::string("'") + static_cast<char>(c) + "'";
+  if (c == kEndOfFile) {
+    return "the end of the file";
+  }
+  if (c >= 0x21 && c < 0x7F) {
+    return std::string("'") + static_cast<char>(c) + "'";
+  }
   return "U+" + Hex(c, 4);
 }
 
@@ -75,7 +81,9 @@ const char* const kDeclarationRefused =
 
 bool XmlToken::IsWhitespace() const {
   for (char16_t c : text) {
-    if (!IsXmlSpace(c)) return false;
+    if (!IsXmlSpace(c)) {
+      return false;
+    }
   }
   return true;
 }
@@ -83,16 +91,22 @@ bool XmlToken::IsWhitespace() const {
 CXmlPullParser::CXmlPullParser(std::string_view bytes, std::string fileName, XmlLimits limits)
     : bytes_(bytes), fileName_(std::move(fileName)), limits_(limits) {
   // A byte order mark is no character of the document: it moves no column.
-  if (LookingAt("\xEF\xBB\xBF")) pos_ = 3;
+  if (LookingAt("\xEF\xBB\xBF")) {
+    pos_ = 3;
+  }
 }
 
 void CXmlPullParser::Fail(const XmlPosition& position, const std::string& problem) const {
   throw CDocumentError(fileName_, position.line, position.column, problem);
 }
 
-void CXmlPullParser::FailHere(const std::string& problem) const { Fail(Here(), problem); }
+void CXmlPullParser::FailHere(const std::string& problem) const {
+  Fail(Here(), problem);
+}
 
-void CXmlPullParser::FailDeclaration() { FailHere(kDeclarationRefused); }
+void CXmlPullParser::FailDeclaration() {
+  FailHere(kDeclarationRefused);
+}
 
 bool CXmlPullParser::LookingAt(std::string_view text) const {
   return bytes_.size() - pos_ >= text.size() && bytes_.compare(pos_, text.size(), text) == 0;
@@ -122,20 +136,32 @@ char32_t CXmlPullParser::DecodeUtf8(std::size_t* length) const {
   } else if (b0 >= 0xE0 && b0 <= 0xEF) {
     n = 3;
     c = b0 & 0x0F;
-    if (b0 == 0xE0) low = 0xA0;  // overlong
-    if (b0 == 0xED) high = 0x9F;  // surrogates
+    if (b0 == 0xE0) {
+      low = 0xA0;  // overlong
+    }
+    if (b0 == 0xED) {
+      high = 0x9F;  // surrogates
+    }
   } else if (b0 >= 0xF0 && b0 <= 0xF4) {
     n = 4;
     c = b0 & 0x07;
-    if (b0 == 0xF0) low = 0x90;  // overlong
-    if (b0 == 0xF4) high = 0x8F;  // beyond U+10FFFF
+    if (b0 == 0xF0) {
+      low = 0x90;  // overlong
+    }
+    if (b0 == 0xF4) {
+      high = 0x8F;  // beyond U+10FFFF
+    }
   } else {
     return invalid();
   }
-  if (left < n) return invalid();
+  if (left < n) {
+    return invalid();
+  }
   for (std::size_t i = 1; i < n; ++i) {
     const unsigned char b = byte(i);
-    if (b < (i == 1 ? low : 0x80) || b > (i == 1 ? high : 0xBF)) return invalid();
+    if (b < (i == 1 ? low : 0x80) || b > (i == 1 ? high : 0xBF)) {
+      return invalid();
+    }
     c = (c << 6) | (b & 0x3F);
   }
   *length = n;
@@ -143,13 +169,19 @@ char32_t CXmlPullParser::DecodeUtf8(std::size_t* length) const {
 }
 
 char32_t CXmlPullParser::ReadChar() {
-  if (AtEnd()) return kEndOfFile;
+  if (AtEnd()) {
+    return kEndOfFile;
+  }
   std::size_t length = 0;
   const char32_t c = DecodeUtf8(&length);
-  if (!IsXmlChar(c)) FailHere("the character " + Describe(c) + " is not allowed in XML");
+  if (!IsXmlChar(c)) {
+    FailHere("the character " + Describe(c) + " is not allowed in XML");
+  }
   pos_ += length;
   if (c == '\r' || c == '\n') {
-    if (c == '\r' && LookingAt("\n")) ++pos_;
+    if (c == '\r' && LookingAt("\n")) {
+      ++pos_;
+    }
     ++line_;
     column_ = 1;
     return '\n';
@@ -188,7 +220,9 @@ std::string CXmlPullParser::ReadName() {
   }
   while (!AtEnd()) {
     const char32_t c = DecodeUtf8(&length);
-    if (!IsNameChar(c)) break;
+    if (!IsNameChar(c)) {
+      break;
+    }
     ReadChar();
     AppendUtf8(name, c);
     if (name.size() > limits_.maxNameBytes) {
@@ -202,9 +236,13 @@ void CXmlPullParser::SkipComment() {
   const XmlPosition start = Here();
   Skip("<!--");
   for (;;) {
-    if (AtEnd()) Fail(start, "the comment is not closed: expected \"-->\"");
+    if (AtEnd()) {
+      Fail(start, "the comment is not closed: expected \"-->\"");
+    }
     if (LookingAt("--")) {
-      if (!LookingAt("-->")) FailHere("\"--\" is not allowed inside a comment");
+      if (!LookingAt("-->")) {
+        FailHere("\"--\" is not allowed inside a comment");
+      }
       Skip("-->");
       return;
     }
@@ -219,9 +257,13 @@ void CXmlPullParser::SkipProcessingInstruction() {
   if (target.size() == 3 && (target[0] | 0x20) == 'x' && (target[1] | 0x20) == 'm' && (target[2] | 0x20) == 'l') {
     Fail(start, "the XML declaration may stand only at the very start of the file");
   }
-  if (!LookingAt("?>") && !SkipWhitespace()) FailHere("expected white space or \"?>\" after the name");
+  if (!LookingAt("?>") && !SkipWhitespace()) {
+    FailHere("expected white space or \"?>\" after the name");
+  }
   for (;;) {
-    if (AtEnd()) Fail(start, "the processing instruction is not closed: expected \"?>\"");
+    if (AtEnd()) {
+      Fail(start, "the processing instruction is not closed: expected \"?>\"");
+    }
     if (LookingAt("?>")) {
       Skip("?>");
       return;
@@ -239,33 +281,49 @@ void CXmlPullParser::ReadXmlDeclaration() {
   for (;;) {
     const bool spaced = SkipWhitespace();
     if (LookingAt("?>")) {
-      if (next == 0) Fail(start, "the XML declaration lacks its version");
+      if (next == 0) {
+        Fail(start, "the XML declaration lacks its version");
+      }
       Skip("?>");
       return;
     }
-    if (!spaced) FailHere("expected white space or \"?>\" in the XML declaration");
+    if (!spaced) {
+      FailHere("expected white space or \"?>\" in the XML declaration");
+    }
     const XmlPosition at = Here();
     const std::string name = ReadName();
     std::size_t index = next;
-    while (index < 3 && name != expected[index]) ++index;
+    while (index < 3 && name != expected[index]) {
+      ++index;
+    }
     if (index == 3 || (next == 0 && index != 0)) {
       Fail(at, "unexpected \"" + name + "\" in the XML declaration");
     }
     next = index + 1;
     SkipWhitespace();
-    if (!LookingAt("=")) FailHere("expected '=' after \"" + name + "\"");
+    if (!LookingAt("=")) {
+      FailHere("expected '=' after \"" + name + "\"");
+    }
     Skip("=");
     SkipWhitespace();
     const XmlPosition valueAt = Here();
     std::u16string value = ReadAttributeValue();
-    if (index == 0 && value != u"1.0") Fail(valueAt, "only XML version 1.0 is read");
+    if (index == 0 && value != u"1.0") {
+      Fail(valueAt, "only XML version 1.0 is read");
+    }
     if (index == 1) {
       for (char16_t& c : value) {
-        if (c >= 'a' && c <= 'z') c = static_cast<char16_t>(c - 'a' + 'A');
+        if (c >= 'a' && c <= 'z') {
+          c = static_cast<char16_t>(c - 'a' + 'A');
+        }
       }
-      if (value != u"UTF-8") Fail(valueAt, "the document must be encoded in UTF-8");
+      if (value != u"UTF-8") {
+        Fail(valueAt, "the document must be encoded in UTF-8");
+      }
     }
-    if (index == 2 && value != u"yes" && value != u"no") Fail(valueAt, "standalone must be \"yes\" or \"no\"");
+    if (index == 2 && value != u"yes" && value != u"no") {
+      Fail(valueAt, "standalone must be \"yes\" or \"no\"");
+    }
   }
 }
 
@@ -309,14 +367,19 @@ void CXmlPullParser::ReadReference(std::u16string& text) {
         break;
       }
       // Beyond U+10FFFF it is wrong however it goes on; stop the value from wrapping.
-      if (value <= 0x10FFFF) value = value * base + digit;
+      if (value <= 0x10FFFF) {
+        value = value * base + digit;
+      }
       ++digits;
       ReadChar();
     }
-    if (digits == 0 || !LookingAt(";")) Fail(start, "a malformed character reference: expected \"&#N;\" or \"&#xH;\"");
+    if (digits == 0 || !LookingAt(";")) {
+      Fail(start, "a malformed character reference: expected \"&#N;\" or \"&#xH;\"");
+    }
     Skip(";");
     if (!IsXmlChar(value)) {
-      Fail(start, "the character reference names " + (value > 0x10FFFF ? std::string("no character") : Describe(value)) +
+      Fail(start, "the character reference names " +
+                      (value > 0x10FFFF ? std::string("no character") : Describe(value)) +
                       ", which is not allowed in XML");
     }
     Append(text, value);
@@ -328,7 +391,9 @@ void CXmlPullParser::ReadReference(std::u16string& text) {
     Fail(start, "'&' must be written \"&amp;\"");
   }
   const std::string name = ReadName();
-  if (!LookingAt(";")) Fail(start, "the reference &" + name + " lacks its ';'");
+  if (!LookingAt(";")) {
+    Fail(start, "the reference &" + name + " lacks its ';'");
+  }
   Skip(";");
   for (const auto& [entity, c] : kPredefined) {
     if (name == entity) {
@@ -344,7 +409,9 @@ void CXmlPullParser::ReadCData(std::u16string& text) {
   const XmlPosition start = Here();
   Skip("<![CDATA[");
   for (;;) {
-    if (AtEnd()) Fail(start, "the CDATA section is not closed: expected \"]]>\"");
+    if (AtEnd()) {
+      Fail(start, "the CDATA section is not closed: expected \"]]>\"");
+    }
     if (LookingAt("]]>")) {
       Skip("]]>");
       return;
@@ -356,19 +423,25 @@ void CXmlPullParser::ReadCData(std::u16string& text) {
 // AttValue: '<' is refused; literal white space becomes a space (the
 // normalisation XML requires), while character references keep theirs.
 std::u16string CXmlPullParser::ReadAttributeValue() {
-  if (!LookingAt("\"") && !LookingAt("'")) FailHere("expected a quoted value");
+  if (!LookingAt("\"") && !LookingAt("'")) {
+    FailHere("expected a quoted value");
+  }
   const XmlPosition start = Here();
   const char quote = bytes_[pos_];
   Skip(std::string_view(&quote, 1));
   std::u16string value;
   for (;;) {
-    if (AtEnd()) Fail(start, std::string("the value is not closed: expected ") + quote);
+    if (AtEnd()) {
+      Fail(start, std::string("the value is not closed: expected ") + quote);
+    }
     const char c = bytes_[pos_];
     if (c == quote) {
       Skip(std::string_view(&quote, 1));
       return value;
     }
-    if (c == '<') FailHere("'<' is not allowed in an attribute value: write \"&lt;\"");
+    if (c == '<') {
+      FailHere("'<' is not allowed in an attribute value: write \"&lt;\"");
+    }
     if (c == '&') {
       ReadReference(value);
       continue;
@@ -380,7 +453,9 @@ std::u16string CXmlPullParser::ReadAttributeValue() {
 
 const std::string* CXmlPullParser::LookUpPrefix(const std::string& prefix) const {
   for (auto it = bindings_.rbegin(); it != bindings_.rend(); ++it) {
-    if (it->prefix == prefix) return &it->uri;
+    if (it->prefix == prefix) {
+      return &it->uri;
+    }
   }
   return nullptr;
 }
@@ -442,7 +517,9 @@ void CXmlPullParser::ReadStartTag() {
   const std::size_t bindingsBefore = bindings_.size();
   for (;;) {
     const bool spaced = SkipWhitespace();
-    if (AtEnd()) Fail(start, "the start tag <" + token_.qualifiedName + "> is not closed");
+    if (AtEnd()) {
+      Fail(start, "the start tag <" + token_.qualifiedName + "> is not closed");
+    }
     if (LookingAt("/>")) {
       Skip("/>");
       pendingEnd_ = true;
@@ -452,19 +529,25 @@ void CXmlPullParser::ReadStartTag() {
       Skip(">");
       break;
     }
-    if (!spaced) FailHere("expected white space, \">\" or \"/>\" in the start tag <" + token_.qualifiedName + ">");
+    if (!spaced) {
+      FailHere("expected white space, \">\" or \"/>\" in the start tag <" + token_.qualifiedName + ">");
+    }
     XmlAttribute attribute;
     attribute.position = Here();
     attribute.qualifiedName = ReadName();
     SkipWhitespace();
-    if (!LookingAt("=")) FailHere("expected '=' after the attribute name \"" + attribute.qualifiedName + "\"");
+    if (!LookingAt("=")) {
+      FailHere("expected '=' after the attribute name \"" + attribute.qualifiedName + "\"");
+    }
     Skip("=");
     SkipWhitespace();
     attribute.value = ReadAttributeValue();
     const std::string& name = attribute.qualifiedName;
     if (name == "xmlns" || name.starts_with("xmlns:")) {
       Binding binding{name == "xmlns" ? std::string() : name.substr(6), std::string()};
-      for (char16_t c : attribute.value) AppendUtf8(binding.uri, c >= 0xD800 && c <= 0xDFFF ? 0xFFFD : c);
+      for (char16_t c : attribute.value) {
+        AppendUtf8(binding.uri, c >= 0xD800 && c <= 0xDFFF ? 0xFFFD : c);
+      }
       if (binding.prefix == "xml" || binding.prefix == "xmlns" || binding.uri == kXmlNamespace ||
           binding.uri == kXmlnsNamespace || (!binding.prefix.empty() && binding.uri.empty())) {
         Fail(attribute.position, "the namespace declaration \"" + name + "\" is not allowed");
@@ -492,7 +575,9 @@ void CXmlPullParser::ReadEndTag() {
   Skip("</");
   const std::string name = ReadName();
   SkipWhitespace();
-  if (!LookingAt(">")) FailHere("expected '>' to close the end tag </" + name + ">");
+  if (!LookingAt(">")) {
+    FailHere("expected '>' to close the end tag </" + name + ">");
+  }
   Skip(">");
   if (name != open_.back().qualifiedName) {
     Fail(start, "expected </" + open_.back().qualifiedName + ">, found </" + name + ">");
@@ -502,7 +587,9 @@ void CXmlPullParser::ReadEndTag() {
   ResolveNames(token_, start);
   bindings_.resize(open_.back().bindingsBefore);
   open_.pop_back();
-  if (open_.empty()) state_ = State::kEpilog;
+  if (open_.empty()) {
+    state_ = State::kEpilog;
+  }
 }
 
 // Content up to the next element tag. Plain ASCII, the bulk of any
@@ -513,8 +600,8 @@ void CXmlPullParser::ReadText() {
   significant_ = false;
   for (;;) {
     if (AtEnd()) {
-      Fail(Here(), "the file ends inside <" + open_.back().qualifiedName + ">: expected </" +
-                       open_.back().qualifiedName + ">");
+      Fail(Here(),
+           "the file ends inside <" + open_.back().qualifiedName + ">: expected </" + open_.back().qualifiedName + ">");
     }
     const unsigned char c = static_cast<unsigned char>(bytes_[pos_]);
     if (c >= 0x20 && c < 0x80 && c != '<' && c != '&' && c != ']') {
@@ -537,7 +624,9 @@ void CXmlPullParser::ReadText() {
       } else if (LookingAt("<![CDATA[")) {
         const std::size_t before = text.size();
         ReadCData(text);
-        if (!significant_ && text.size() > before) NoteSignificant(text, before, at);
+        if (!significant_ && text.size() > before) {
+          NoteSignificant(text, before, at);
+        }
       } else if (LookingAt("<?")) {
         SkipProcessingInstruction();
       } else if (LookingAt("<!")) {
@@ -547,15 +636,23 @@ void CXmlPullParser::ReadText() {
       }
     } else if (c == '&') {
       ReadReference(text);
-      if (!significant_) NoteSignificant(text, text.size() - 1, at);
+      if (!significant_) {
+        NoteSignificant(text, text.size() - 1, at);
+      }
     } else if (c == ']') {
-      if (LookingAt("]]>")) FailHere("\"]]>\" is not allowed in text: write \"]]&gt;\"");
+      if (LookingAt("]]>")) {
+        FailHere("\"]]>\" is not allowed in text: write \"]]&gt;\"");
+      }
       Skip("]");
       Append(text, U']');
-      if (!significant_) NoteSignificant(text, text.size() - 1, at);
+      if (!significant_) {
+        NoteSignificant(text, text.size() - 1, at);
+      }
     } else {
       Append(text, ReadChar());
-      if (!significant_) NoteSignificant(text, text.size() - 1, at);
+      if (!significant_) {
+        NoteSignificant(text, text.size() - 1, at);
+      }
     }
   }
 }
@@ -593,7 +690,9 @@ const XmlToken& CXmlPullParser::Next() {
     token_.attributes.clear();
     bindings_.resize(open_.back().bindingsBefore);
     open_.pop_back();
-    if (open_.empty()) state_ = State::kEpilog;
+    if (open_.empty()) {
+      state_ = State::kEpilog;
+    }
     return token_;
   }
   switch (state_) {
@@ -603,8 +702,12 @@ const XmlToken& CXmlPullParser::Next() {
         ReadXmlDeclaration();
       }
       SkipMisc();
-      if (AtEnd()) FailHere("expected the root element, found the end of the file");
-      if (!LookingAt("<")) FailHere("expected the root element, found text");
+      if (AtEnd()) {
+        FailHere("expected the root element, found the end of the file");
+      }
+      if (!LookingAt("<")) {
+        FailHere("expected the root element, found text");
+      }
       ReadStartTag();
       return token_;
     case State::kContent:
@@ -617,7 +720,9 @@ const XmlToken& CXmlPullParser::Next() {
         return token_;
       }
       ReadText();
-      if (token_.text.empty()) return Next();  // only comments before the next tag
+      if (token_.text.empty()) {
+        return Next();  // only comments before the next tag
+      }
       return token_;
     case State::kEpilog:
       SkipMisc();
@@ -627,9 +732,7 @@ const XmlToken& CXmlPullParser::Next() {
       }
       state_ = State::kDone;
       [[fallthrough]];
-    case State::kDone:
-      ResetToken(XmlTokenKind::kEndOfDocument, Here());
-      return token_;
+    case State::kDone: ResetToken(XmlTokenKind::kEndOfDocument, Here()); return token_;
   }
   return token_;
 }

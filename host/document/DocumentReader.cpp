@@ -19,22 +19,34 @@ namespace host {
 
 namespace {
 
-std::string Quoted(std::string_view name) { return "<" + std::string(name) + ">"; }
+std::string Quoted(std::string_view name) {
+  return "<" + std::string(name) + ">";
+}
 
 int HexDigit(char16_t c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= '0' && c <= '9') {
+    return c - '0';
+  }
+  if (c >= 'a' && c <= 'f') {
+    return c - 'a' + 10;
+  }
+  if (c >= 'A' && c <= 'F') {
+    return c - 'A' + 10;
+  }
   return -1;
 }
 
 // Four hex digits, one UTF-16 unit.
 std::optional<char16_t> ParseUnit(std::u16string_view text) {
-  if (text.size() != 4) return std::nullopt;
+  if (text.size() != 4) {
+    return std::nullopt;
+  }
   unsigned value = 0;
   for (char16_t c : text) {
     const int digit = HexDigit(c);
-    if (digit < 0) return std::nullopt;
+    if (digit < 0) {
+      return std::nullopt;
+    }
     value = value * 16 + static_cast<unsigned>(digit);
   }
   return static_cast<char16_t>(value);
@@ -51,7 +63,9 @@ std::optional<std::u16string> ParseUnits(std::u16string_view text) {
     }
     const std::size_t end = std::min(text.find(u' ', i), text.size());
     const auto unit = ParseUnit(text.substr(i, end - i));
-    if (!unit) return std::nullopt;
+    if (!unit) {
+      return std::nullopt;
+    }
     units += *unit;
     i = end;
   }
@@ -59,13 +73,19 @@ std::optional<std::u16string> ParseUnits(std::u16string_view text) {
 }
 
 std::optional<std::int32_t> ParseLanguage(std::u16string_view text) {
-  if (text.empty() || text.size() > 10) return std::nullopt;
+  if (text.empty() || text.size() > 10) {
+    return std::nullopt;
+  }
   std::int64_t value = 0;
   for (char16_t c : text) {
-    if (c < '0' || c > '9') return std::nullopt;
+    if (c < '0' || c > '9') {
+      return std::nullopt;
+    }
     value = value * 10 + (c - '0');
   }
-  if (value > INT32_MAX) return std::nullopt;
+  if (value > INT32_MAX) {
+    return std::nullopt;
+  }
   return static_cast<std::int32_t>(value);
 }
 
@@ -81,7 +101,9 @@ class ShapeReader {
     ReadDocumentAttributes(root, document);
     for (;;) {
       const XmlToken& token = NextElementOrEnd(format::kDocumentElement);
-      if (token.kind == XmlTokenKind::kEndElement) break;
+      if (token.kind == XmlTokenKind::kEndElement) {
+        break;
+      }
       const std::string_view name = ElementName(token, "<tag>, <text> or <segment>");
       if (name == format::kTagElement) {
         document.events.emplace_back(ReadTag(token));
@@ -124,7 +146,9 @@ class ShapeReader {
 
   void ExpectElement(const XmlToken& token, std::string_view name, const std::string& what) {
     const std::string expected = Quoted(name) + " as " + what;
-    if (ElementName(token, expected) != name) Unexpected(token, expected);
+    if (ElementName(token, expected) != name) {
+      Unexpected(token, expected);
+    }
   }
 
   // The next start or end element of an element that holds only elements;
@@ -132,7 +156,9 @@ class ShapeReader {
   const XmlToken& NextElementOrEnd(std::string_view parent) {
     for (;;) {
       const XmlToken& token = parser_.Next();
-      if (token.kind != XmlTokenKind::kText) return token;
+      if (token.kind != XmlTokenKind::kText) {
+        return token;
+      }
       if (!token.IsWhitespace()) {
         parser_.Fail(token.significantPosition, "unexpected text in " + Quoted(parent) + ": it holds only elements");
       }
@@ -140,12 +166,13 @@ class ShapeReader {
   }
 
   [[noreturn]] void UnexpectedAttribute(std::string_view element, const XmlAttribute& attribute) {
-    parser_.Fail(attribute.position,
-                 "unexpected attribute \"" + attribute.qualifiedName + "\" on " + Quoted(element));
+    parser_.Fail(attribute.position, "unexpected attribute \"" + attribute.qualifiedName + "\" on " + Quoted(element));
   }
 
   void ExpectNoAttributes(const XmlToken& token) {
-    if (!token.attributes.empty()) UnexpectedAttribute(token.localName, token.attributes.front());
+    if (!token.attributes.empty()) {
+      UnexpectedAttribute(token.localName, token.attributes.front());
+    }
   }
 
   // A value given readable and maybe exact (`name` and `name-utf16`).
@@ -155,7 +182,9 @@ class ShapeReader {
   };
 
   bool TakeTwoForm(const XmlAttribute& attribute, std::string_view name, TwoFormValue& value) {
-    if (!attribute.namespaceUri.empty()) return false;
+    if (!attribute.namespaceUri.empty()) {
+      return false;
+    }
     if (attribute.localName == name) {
       value.readable = &attribute;
       return true;
@@ -185,7 +214,9 @@ class ShapeReader {
   void ReadDocumentAttributes(const XmlToken& root, CBilingualDocument& document) {
     TwoFormValue source;
     for (const XmlAttribute& attribute : root.attributes) {
-      if (TakeTwoForm(attribute, format::kSourceAttribute, source)) continue;
+      if (TakeTwoForm(attribute, format::kSourceAttribute, source)) {
+        continue;
+      }
       if (attribute.namespaceUri.empty() && attribute.localName == format::kTargetLanguageAttribute) {
         document.targetLanguage = ParseLanguage(attribute.value);
         if (!document.targetLanguage) {
@@ -203,11 +234,15 @@ class ShapeReader {
     std::u16string content;
     for (;;) {
       const XmlToken& token = parser_.Next();
-      if (token.kind == XmlTokenKind::kEndElement) return content;
+      if (token.kind == XmlTokenKind::kEndElement) {
+        return content;
+      }
       if (token.kind == XmlTokenKind::kText) {
         content += token.text;
       } else {
-        if (ElementName(token, "text or <c>") != format::kUnitElement) Unexpected(token, "text or <c>");
+        if (ElementName(token, "text or <c>") != format::kUnitElement) {
+          Unexpected(token, "text or <c>");
+        }
         content += ReadUnit(token);
       }
       if (content.size() > limits_.maxTextUnits) {
@@ -224,11 +259,17 @@ class ShapeReader {
         UnexpectedAttribute(format::kUnitElement, attribute);
       }
       unit = ParseUnit(attribute.value);
-      if (!unit) parser_.Fail(attribute.position, "\"u\" must be one UTF-16 unit in four hex digits");
+      if (!unit) {
+        parser_.Fail(attribute.position, "\"u\" must be one UTF-16 unit in four hex digits");
+      }
     }
-    if (!unit) parser_.Fail(position, "<c> lacks its \"u\" attribute");
+    if (!unit) {
+      parser_.Fail(position, "<c> lacks its \"u\" attribute");
+    }
     const XmlToken& end = parser_.Next();
-    if (end.kind != XmlTokenKind::kEndElement) parser_.Fail(end.position, "<c> must be empty");
+    if (end.kind != XmlTokenKind::kEndElement) {
+      parser_.Fail(end.position, "<c> must be empty");
+    }
     return *unit;
   }
 
@@ -237,10 +278,14 @@ class ShapeReader {
     std::optional<DocumentTagKind> kind;
     TwoFormValue name;
     for (const XmlAttribute& attribute : token.attributes) {
-      if (TakeTwoForm(attribute, format::kNameAttribute, name)) continue;
+      if (TakeTwoForm(attribute, format::kNameAttribute, name)) {
+        continue;
+      }
       if (attribute.namespaceUri.empty() && attribute.localName == format::kKindAttribute) {
         std::string word;
-        for (char16_t c : attribute.value) word += c < 0x80 ? static_cast<char>(c) : '?';
+        for (char16_t c : attribute.value) {
+          word += c < 0x80 ? static_cast<char>(c) : '?';
+        }
         kind = TagKindFromName(word);
         if (!kind) {
           parser_.Fail(attribute.position, "\"kind\" must be \"start\", \"end\", \"standalone\" or \"inline\"");
@@ -249,7 +294,9 @@ class ShapeReader {
       }
       UnexpectedAttribute(format::kTagElement, attribute);
     }
-    if (!kind) parser_.Fail(token.position, "<tag> lacks its \"kind\" attribute");
+    if (!kind) {
+      parser_.Fail(token.position, "<tag> lacks its \"kind\" attribute");
+    }
     tag.kind = *kind;
     tag.name = TwoFormResult(token, format::kNameAttribute, name);
     tag.text = ReadContent(format::kTagElement);
@@ -265,7 +312,9 @@ class ShapeReader {
     SegmentPieces pieces;
     for (;;) {
       const XmlToken& token = NextElementOrEnd(element);
-      if (token.kind == XmlTokenKind::kEndElement) return pieces;
+      if (token.kind == XmlTokenKind::kEndElement) {
+        return pieces;
+      }
       const std::string_view name = ElementName(token, "<text> or an inline <tag>");
       if (name == format::kTextElement) {
         pieces.emplace_back(ReadText(token));
@@ -291,14 +340,18 @@ class ShapeReader {
     ExpectNoAttributes(source);
     segment.source = ReadPieces(format::kSourceElement);
     const XmlToken& next = NextElementOrEnd(format::kSegmentElement);
-    if (next.kind == XmlTokenKind::kEndElement) return segment;
+    if (next.kind == XmlTokenKind::kEndElement) {
+      return segment;
+    }
     if (ElementName(next, "<target> or </segment>") != format::kTargetElement) {
       Unexpected(next, "<target> or </segment>");
     }
     ExpectNoAttributes(next);
     segment.target = ReadPieces(format::kTargetElement);
     const XmlToken& end = NextElementOrEnd(format::kSegmentElement);
-    if (end.kind != XmlTokenKind::kEndElement) Unexpected(end, "</segment>");
+    if (end.kind != XmlTokenKind::kEndElement) {
+      Unexpected(end, "</segment>");
+    }
     return segment;
   }
 
@@ -314,7 +367,9 @@ CBilingualDocument ReadDocument(std::string_view bytes, const std::string& fileN
 
 CBilingualDocument LoadDocument(const std::string& path) {
   const auto bytes = platform::ReadWholeFile(path);
-  if (!bytes) throw CDocumentError::ForLastError(path, "read the document");
+  if (!bytes) {
+    throw CDocumentError::ForLastError(path, "read the document");
+  }
   return ReadDocument(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()), path);
 }
 

@@ -15,14 +15,20 @@ HRESULT SendTag(IEvents* sink, const DocumentTag& tag) {
   return sink->Tag(object.Get());
 }
 
-HRESULT SendText(IEvents* sink, const DocumentText& text) { return sink->Text(NewText(text.text).Get()); }
+HRESULT SendText(IEvents* sink, const DocumentText& text) {
+  return sink->Text(NewText(text.text).Get());
+}
 
 HRESULT SendSegment(IEvents* sink, const DocumentSegment& segment, std::int32_t id) {
-  if (HRESULT hr = sink->BeginSegment(NewSegment(id).Get()); Failed(hr)) return hr;
+  if (HRESULT hr = sink->BeginSegment(NewSegment(id).Get()); Failed(hr)) {
+    return hr;
+  }
   for (const SegmentPiece& piece : segment.target ? *segment.target : segment.source) {
     const HRESULT hr = std::holds_alternative<DocumentText>(piece) ? SendText(sink, std::get<DocumentText>(piece))
                                                                    : SendTag(sink, std::get<DocumentTag>(piece));
-    if (Failed(hr)) return hr;
+    if (Failed(hr)) {
+      return hr;
+    }
   }
   return sink->EndSegment();
 }
@@ -30,11 +36,17 @@ HRESULT SendSegment(IEvents* sink, const DocumentSegment& segment, std::int32_t 
 }  // namespace
 
 HRESULT StreamDocument(const CBilingualDocument& document, IEvents* sink) {
-  if (!sink) return E_POINTER;
+  if (!sink) {
+    return E_POINTER;
+  }
   ComPtr<IDocumentInformation> information = NewDocumentInformation();
   information->put_SourcePath(document.sourcePath);
-  if (document.targetLanguage) information->put_TargetLanguage(*document.targetLanguage);
-  if (HRESULT hr = sink->StartOfInput(information.Get()); Failed(hr)) return hr;
+  if (document.targetLanguage) {
+    information->put_TargetLanguage(*document.targetLanguage);
+  }
+  if (HRESULT hr = sink->StartOfInput(information.Get()); Failed(hr)) {
+    return hr;
+  }
   std::int32_t segmentId = 0;
   for (const DocumentEvent& event : document.events) {
     HRESULT hr = S_OK;
@@ -45,7 +57,9 @@ HRESULT StreamDocument(const CBilingualDocument& document, IEvents* sink) {
     } else {
       hr = SendSegment(sink, std::get<DocumentSegment>(event), ++segmentId);
     }
-    if (Failed(hr)) return hr;
+    if (Failed(hr)) {
+      return hr;
+    }
   }
   return sink->EndOfInput();
 }

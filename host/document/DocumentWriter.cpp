@@ -17,8 +17,12 @@ namespace host {
 
 namespace {
 
-bool IsHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
-bool IsLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
+bool IsHighSurrogate(char16_t c) {
+  return c >= 0xD800 && c <= 0xDBFF;
+}
+bool IsLowSurrogate(char16_t c) {
+  return c >= 0xDC00 && c <= 0xDFFF;
+}
 
 // A unit XML 1.0 cannot carry, not even as a character reference.
 bool IsUnrepresentable(char16_t c) {
@@ -107,13 +111,17 @@ void AppendAttribute(std::string& out, std::string_view name, std::u16string_vie
     }
   });
   out += '"';
-  if (exact) return;
+  if (exact) {
+    return;
+  }
   out += ' ';
   out += name;
   out += format::kUnitsSuffix;
   out += "=\"";
   for (std::size_t i = 0; i < value.size(); ++i) {
-    if (i > 0) out += ' ';
+    if (i > 0) {
+      out += ' ';
+    }
     out += Hex4(value[i]);
   }
   out += '"';
@@ -157,40 +165,76 @@ void AppendPieces(std::string& out, std::string_view element, const SegmentPiece
 
 }  // namespace
 
-std::string WriteDocument(const CBilingualDocument& document) {
-  std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<document xmlns=\"";
+void AppendDocumentHeader(std::string& out, std::u16string_view sourcePath, std::optional<std::int32_t> targetLanguage) {
+  out += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<document xmlns=\"";
   out += format::kNamespace;
   out += '"';
-  AppendAttribute(out, format::kSourceAttribute, document.sourcePath);
-  if (document.targetLanguage) {
+  AppendAttribute(out, format::kSourceAttribute, sourcePath);
+  if (targetLanguage) {
     out += ' ';
     out += format::kTargetLanguageAttribute;
-    out += "=\"" + std::to_string(*document.targetLanguage) + "\"";
+    out += "=\"" + std::to_string(*targetLanguage) + "\"";
   }
   out += ">\n";
-  for (const DocumentEvent& event : document.events) {
-    if (const auto* tag = std::get_if<DocumentTag>(&event)) {
-      AppendTag(out, *tag);
-    } else if (const auto* text = std::get_if<DocumentText>(&event)) {
-      AppendText(out, *text);
-    } else {
-      const DocumentSegment& segment = std::get<DocumentSegment>(event);
-      out += "<segment>";
-      AppendPieces(out, format::kSourceElement, segment.source);
-      if (segment.target) AppendPieces(out, format::kTargetElement, *segment.target);
-      out += "</segment>";
+}
+
+void AppendDocumentEvent(std::string& out, const DocumentEvent& event) {
+  if (const auto* tag = std::get_if<DocumentTag>(&event)) {
+    AppendTag(out, *tag);
+  } else if (const auto* text = std::get_if<DocumentText>(&event)) {
+    AppendText(out, *text);
+  } else {
+    const DocumentSegment& segment = std::get<DocumentSegment>(event);
+    out += "<segment>";
+    AppendPieces(out, format::kSourceElement, segment.source);
+    if (segment.target) {
+      AppendPieces(out, format::kTargetElement, *segment.target);
     }
-    out += '\n';
+    out += "</segment>";
   }
-  out += "</document>\n";
+  out += '\n';
+}
+
+void AppendDocumentTrailer(std::string& out) { out += "</document>\n"; }
+
+std::string WriteDocument(const CBilingualDocument& document) {
+  std::string out;
+  AppendDocumentHeader(out, document.sourcePath, document.targetLanguage);
+  for (const DocumentEvent& event : document.events) AppendDocumentEvent(out, event);
+  AppendDocumentTrailer(out);
   return out;
 }
 
 void SaveDocument(const CBilingualDocument& document, const std::string& path) {
-  const std::string bytes = WriteDocument(document);
-  if (!platform::WriteFileAtomically(path, std::vector<std::uint8_t>(bytes.begin(), bytes.end()))) {
-    throw CDocumentError::ForLastError(path, "write the document");
-  }
+  CDocumentFileWriter writer(path, document.sourcePath, document.targetLanguage);
+  for (const DocumentEvent& event : document.events) writer.Write(event);
+  writer.Commit();
+}
+
+CDocumentFileWriter::CDocumentFileWriter(std::string path, std::u16string_view sourcePath,
+                                         std::optional<std::int32_t> targetLanguage)
+    : path_(std::move(path)), file_(platform::AtomicFile::CreateBeside(path_)) {
+  if (!file_) throw CDocumentError::ForLastError(path_, "create the document");
+  AppendDocumentHeader(buffer_, sourcePath, targetLanguage);
+}
+
+CDocumentFileWriter::~CDocumentFileWriter() = default;
+
+void CDocumentFileWriter::Write(const DocumentEvent& event) {
+  AppendDocumentEvent(buffer_, event);
+  if (buffer_.size() >= kFlushSize) Flush();
+}
+
+void CDocumentFileWriter::Flush() {
+  if (!file_->Write(reinterpret_cast<const std::uint8_t*>(buffer_.data()), buffer_.size()))
+    throw CDocumentError::ForLastError(path_, "write the document");
+  buffer_.clear();
+}
+
+void CDocumentFileWriter::Commit() {
+  AppendDocumentTrailer(buffer_);
+  Flush();
+  if (!file_->Commit(0644)) throw CDocumentError::ForLastError(path_, "write the document");
 }
 
 }  // namespace host

@@ -3,6 +3,11 @@
 // docs/document-format.md for the escapes).
 #pragma once
 
+#include <optional>
+#include <string_view>
+
+#include "platform/AtomicFile.h"
+
 #include <string>
 
 #include "host/document/CBilingualDocument.h"
@@ -17,5 +22,28 @@ std::string WriteDocument(const CBilingualDocument& document);
 /// Saves the document at `path` atomically: a reader sees the old file or
 /// the new one, never a part. Throws CDocumentError when it cannot.
 void SaveDocument(const CBilingualDocument& document, const std::string& path);
+
+/// Writes a document event by event, as it arrives, so that a large
+/// document is never held whole: into a temporary file beside `path` that
+/// replaces it on Commit, and is removed when the writer goes uncommitted.
+/// Throws CDocumentError when the file cannot be created or written.
+class CDocumentFileWriter {
+ public:
+  CDocumentFileWriter(std::string path, std::u16string_view sourcePath, std::optional<std::int32_t> targetLanguage);
+  ~CDocumentFileWriter();
+  CDocumentFileWriter(const CDocumentFileWriter&) = delete;
+  CDocumentFileWriter& operator=(const CDocumentFileWriter&) = delete;
+
+  void Write(const DocumentEvent& event);
+  /// Ends the document and puts it in place.
+  void Commit();
+
+ private:
+  static constexpr std::size_t kFlushSize = 1 << 16;
+  void Flush();
+  std::string path_;
+  std::optional<platform::AtomicFile> file_;
+  std::string buffer_;
+};
 
 }  // namespace host

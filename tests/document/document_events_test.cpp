@@ -22,7 +22,9 @@ using host::DocumentTag;
 using host::DocumentTagKind;
 using host::DocumentText;
 
-std::string Utf8(const std::u16string& text) { return platform::CodePages::ToUtf8(text); }
+std::string Utf8(const std::u16string& text) {
+  return platform::CodePages::ToUtf8(text);
+}
 
 // Records every event as one line.
 class LineSink final : public ComObject<IEvents> {
@@ -65,7 +67,9 @@ class LineSink final : public ComObject<IEvents> {
 
  private:
   HRESULT Note(std::string line) {
-    if (lines.size() == failAt) return E_FAIL;
+    if (lines.size() == failAt) {
+      return E_FAIL;
+    }
     lines.push_back(std::move(line));
     return S_OK;
   }
@@ -78,10 +82,18 @@ struct Event {
   std::u16string name;
 };
 
-Event Start(std::u16string text, std::u16string name) { return {Event::kStart, std::move(text), std::move(name)}; }
-Event End(std::u16string name) { return {Event::kEnd, u"</" + name + u">", name}; }
-Event Inline(std::u16string text) { return {Event::kInline, text, text}; }
-Event Text(std::u16string text) { return {Event::kText, std::move(text), {}}; }
+Event Start(std::u16string text, std::u16string name) {
+  return {Event::kStart, std::move(text), std::move(name)};
+}
+Event End(const std::u16string& name) {
+  return {Event::kEnd, u"</" + name + u">", name};
+}
+Event Inline(const std::u16string& text) {
+  return {Event::kInline, text, text};
+}
+Event Text(std::u16string text) {
+  return {Event::kText, std::move(text), {}};
+}
 
 void Send(IEvents* sink, const std::u16string& sourcePath, const std::vector<Event>& events) {
   ComPtr<IDocumentInformation> information = host::NewDocumentInformation();
@@ -112,7 +124,9 @@ std::vector<std::string> Segments(const CBilingualDocument& document) {
   std::vector<std::string> segments;
   for (const host::DocumentEvent& event : document.events) {
     const auto* segment = std::get_if<DocumentSegment>(&event);
-    if (!segment) continue;
+    if (!segment) {
+      continue;
+    }
     std::string pieces;
     for (const host::SegmentPiece& piece : segment->source) {
       if (const auto* text = std::get_if<DocumentText>(&piece)) {
@@ -130,21 +144,67 @@ std::vector<std::string> Segments(const CBilingualDocument& document) {
 // (shortcut ‹Ctrl+O›), a separator and ‹E&xit›, then ‹&Help› with ‹&About›.
 std::vector<Event> WorkedExampleMenu() {
   return {
-      Start(u"<menus>", u"menus"), Text(u"\n"), Text(u"\t"), Start(u"<menu id=\"1\">", u"menu"), Text(u"\n"),
-      Text(u"\t\t"), Start(u"<item>", u"item"), Inline(u"&"), Text(u"File"), End(u"item"), Text(u"\n"),
-      Text(u"\t\t"), Start(u"<menu>", u"menu"), Text(u"\n"),
-      Text(u"\t\t\t"), Start(u"<item id=\"100\">", u"item"), Inline(u"&"), Text(u"Open"),
-      Start(u"<shortcut>", u"shortcut"), Text(u"Ctrl"), Inline(u"+"), Text(u"O"), End(u"shortcut"), End(u"item"),
+      Start(u"<menus>", u"menus"),
       Text(u"\n"),
-      Text(u"\t\t\t"), {Event::kStandalone, u"<separator/>", u"separator"}, Text(u"\n"),
-      Text(u"\t\t\t"), Start(u"<item id=\"101\">", u"item"), Text(u"E"), Inline(u"&"), Text(u"xit"), End(u"item"),
+      Text(u"\t"),
+      Start(u"<menu id=\"1\">", u"menu"),
       Text(u"\n"),
-      Text(u"\t\t"), End(u"menu"), Text(u"\n"),
-      Text(u"\t\t"), Start(u"<item>", u"item"), Inline(u"&"), Text(u"Help"), End(u"item"), Text(u"\n"),
-      Text(u"\t\t"), Start(u"<menu>", u"menu"), Text(u"\n"),
-      Text(u"\t\t\t"), Start(u"<item id=\"102\">", u"item"), Inline(u"&"), Text(u"About"), End(u"item"),
+      Text(u"\t\t"),
+      Start(u"<item>", u"item"),
+      Inline(u"&"),
+      Text(u"File"),
+      End(u"item"),
       Text(u"\n"),
-      Text(u"\t\t"), End(u"menu"), Text(u"\n"), Text(u"\t"), End(u"menu"), Text(u"\n"), End(u"menus"), Text(u"\n"),
+      Text(u"\t\t"),
+      Start(u"<menu>", u"menu"),
+      Text(u"\n"),
+      Text(u"\t\t\t"),
+      Start(u"<item id=\"100\">", u"item"),
+      Inline(u"&"),
+      Text(u"Open"),
+      Start(u"<shortcut>", u"shortcut"),
+      Text(u"Ctrl"),
+      Inline(u"+"),
+      Text(u"O"),
+      End(u"shortcut"),
+      End(u"item"),
+      Text(u"\n"),
+      Text(u"\t\t\t"),
+      {Event::kStandalone, u"<separator/>", u"separator"},
+      Text(u"\n"),
+      Text(u"\t\t\t"),
+      Start(u"<item id=\"101\">", u"item"),
+      Text(u"E"),
+      Inline(u"&"),
+      Text(u"xit"),
+      End(u"item"),
+      Text(u"\n"),
+      Text(u"\t\t"),
+      End(u"menu"),
+      Text(u"\n"),
+      Text(u"\t\t"),
+      Start(u"<item>", u"item"),
+      Inline(u"&"),
+      Text(u"Help"),
+      End(u"item"),
+      Text(u"\n"),
+      Text(u"\t\t"),
+      Start(u"<menu>", u"menu"),
+      Text(u"\n"),
+      Text(u"\t\t\t"),
+      Start(u"<item id=\"102\">", u"item"),
+      Inline(u"&"),
+      Text(u"About"),
+      End(u"item"),
+      Text(u"\n"),
+      Text(u"\t\t"),
+      End(u"menu"),
+      Text(u"\n"),
+      Text(u"\t"),
+      End(u"menu"),
+      Text(u"\n"),
+      End(u"menus"),
+      Text(u"\n"),
   };
 }
 
@@ -179,22 +239,23 @@ TEST(DocumentRecorderTest, OnlyTextOfLabelsIsSegmented) {
        {"Open %1{\\n}now"}},
       {"a version field outside the translatable five is layout",
        {Start(u"<versioninfo>", u"versioninfo"), Start(u"<companyname>", u"companyname"), Text(u"Pelcor"),
-        End(u"companyname"), Start(u"<comments>", u"comments"), Text(u"Note"), End(u"comments"),
-        End(u"versioninfo")},
+        End(u"companyname"), Start(u"<comments>", u"comments"), Text(u"Note"), End(u"comments"), End(u"versioninfo")},
        {"Note"}},
       {"combo-box items one by one, the items tags outside",
-       {Start(u"<combobox id=\"7\">", u"combobox"), Start(u"<items>", u"items"), Text(u"\n"),
-        Start(u"<item>", u"item"), Text(u"Red"), End(u"item"), Start(u"<item>", u"item"), Text(u"Blue"),
-        End(u"item"), Text(u"\n"), End(u"items"), Text(u"\n"), End(u"combobox")},
+       {Start(u"<combobox id=\"7\">", u"combobox"), Start(u"<items>", u"items"), Text(u"\n"), Start(u"<item>", u"item"),
+        Text(u"Red"), End(u"item"), Start(u"<item>", u"item"), Text(u"Blue"), End(u"item"), Text(u"\n"), End(u"items"),
+        Text(u"\n"), End(u"combobox")},
        {"Red", "Blue"}},
       {"an empty label makes no segment",
        {Start(u"<dialog id=\"5\">", u"dialog"), Start(u"<caption>", u"caption"), End(u"caption"), Text(u"\n"),
         End(u"dialog")},
        {}},
       {"an inline tag outside label text is no segment",
-       {Start(u"<dialogs>", u"dialogs"), Inline(u"&"), Text(u"\n"), End(u"dialogs")}, {}},
+       {Start(u"<dialogs>", u"dialogs"), Inline(u"&"), Text(u"\n"), End(u"dialogs")},
+       {}},
       {"a label of inline tags only is a segment",
-       {Start(u"<label id=\"3\">", u"label"), Inline(u"%1"), Inline(u"\\n"), End(u"label")}, {"{%1}{\\n}"}},
+       {Start(u"<label id=\"3\">", u"label"), Inline(u"%1"), Inline(u"\\n"), End(u"label")},
+       {"{%1}{\\n}"}},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Segments(Record(c.events)), c.segments) << c.name;
@@ -223,8 +284,7 @@ TEST(DocumentRecorderTest, StartOfInputBeginsAFreshDocumentWithTheTargetLanguage
   ASSERT_EQ(recorder->StartOfInput(information.Get()), S_OK);
   EXPECT_FALSE(recorder->Finished());
   ASSERT_EQ(recorder->Text(host::NewText(u"layout").Get()), S_OK);
-  EXPECT_EQ(recorder->Document(),
-            (CBilingualDocument{u"/new.exe", 1031, {DocumentText{u"layout"}}}))
+  EXPECT_EQ(recorder->Document(), (CBilingualDocument{u"/new.exe", 1031, {DocumentText{u"layout"}}}))
       << "nothing of the first document, and no label text left open";
 }
 
@@ -232,8 +292,8 @@ TEST(DocumentStreamerTest, SendsTheTargetOfATranslatedSegmentAndTheSourceOfAnOth
   CBilingualDocument document{u"/data/app.exe", 1031, {}};
   document.events = {
       DocumentTag{DocumentTagKind::kStart, u"string", u"<string id=\"1\">"},
-      DocumentSegment{{DocumentText{u"Open"}}, host::SegmentPieces{DocumentTag{DocumentTagKind::kInline, u"&", u"&"},
-                                                                   DocumentText{u"Öffnen"}}},
+      DocumentSegment{{DocumentText{u"Open"}},
+                      host::SegmentPieces{DocumentTag{DocumentTagKind::kInline, u"&", u"&"}, DocumentText{u"Öffnen"}}},
       DocumentTag{DocumentTagKind::kEnd, u"string", u"</string>"},
       DocumentText{u"\n"},
       DocumentSegment{{DocumentText{u"Close"}}, std::nullopt},
@@ -262,9 +322,10 @@ TEST(DocumentStreamerTest, SendsTheTargetOfATranslatedSegmentAndTheSourceOfAnOth
 }
 
 TEST(DocumentStreamerTest, StopsAtTheFirstFailingCall) {
-  CBilingualDocument document{u"/a.exe", std::nullopt,
-                              {DocumentText{u"a"}, DocumentSegment{{DocumentText{u"b"}, DocumentText{u"c"}}, {}},
-                               DocumentText{u"d"}}};
+  CBilingualDocument document{
+      u"/a.exe",
+      std::nullopt,
+      {DocumentText{u"a"}, DocumentSegment{{DocumentText{u"b"}, DocumentText{u"c"}}, {}}, DocumentText{u"d"}}};
   for (std::size_t failAt = 0; failAt < 7; ++failAt) {
     ComPtr<LineSink> sink = MakeObject<LineSink>();
     sink->failAt = failAt;
@@ -284,7 +345,9 @@ TEST(DocumentStreamerTest, AnUntranslatedDocumentStreamsBackTheParsersEventsBetw
   ASSERT_EQ(host::StreamDocument(document, streamed.Get()), S_OK);
   std::vector<std::string> withoutSegments;
   for (const std::string& line : streamed->lines) {
-    if (!line.starts_with("segment ") && line != "/segment") withoutSegments.push_back(line);
+    if (!line.starts_with("segment ") && line != "/segment") {
+      withoutSegments.push_back(line);
+    }
   }
   EXPECT_EQ(withoutSegments, direct->lines);
 

@@ -27,16 +27,24 @@ using host::DocumentText;
 
 constexpr const char* kHead = "<document xmlns=\"urn:quorvane:document:1\" source=\"/a.exe\">";
 
-CBilingualDocument Read(const std::string& bytes) { return host::ReadDocument(bytes, "t.vqd"); }
+CBilingualDocument Read(const std::string& bytes) {
+  return host::ReadDocument(bytes, "t.vqd");
+}
 
 // Every unit from U+0000 to U+0020, and the ones XML and UTF-16 make hard.
 std::u16string HardText() {
   std::u16string text;
-  for (char16_t c = 0; c <= 0x20; ++c) text += c;
+  for (char16_t c = 0; c <= 0x20; ++c) {
+    text += c;
+  }
   text += u"\r\n<&>\"']]>";
   text += u"\xFFFE\xFFFF\xFFFD";
-  text += u"\xD800" u"x" u"\xDC00" u"\xDFFF\xDBFF";  // lone high, lone low, low before high at the end
-  text += u"\U0001F600\u4E2D";                        // a pair and a BMP character
+  text +=
+      u"\xD800"
+      u"x"
+      u"\xDC00"
+      u"\xDFFF\xDBFF";          // lone high, lone low, low before high at the end
+  text += u"\U0001F600\u4E2D";  // a pair and a BMP character
   return text;
 }
 
@@ -98,9 +106,10 @@ TEST(DocumentFileTest, WritesTheDocumentedForm) {
             "<segment><source><text>Ctrl</text></source><target><text>Strg</text></target></segment>\n"
             "<tag kind=\"standalone\" name=\"x\xEF\xBF\xBD\" name-utf16=\"0078 0002\"></tag>\n"
             "</document>\n");
-  EXPECT_THROW(host::WriteDocument(CBilingualDocument{
-                   u"/a.exe", std::nullopt, {DocumentSegment{{DocumentTag{DocumentTagKind::kStart, u"b", u"<b>"}}, {}}}}),
-               std::invalid_argument)
+  EXPECT_THROW(
+      host::WriteDocument(CBilingualDocument{
+          u"/a.exe", std::nullopt, {DocumentSegment{{DocumentTag{DocumentTagKind::kStart, u"b", u"<b>"}}, {}}}}),
+      std::invalid_argument)
       << "a segment holds only text and inline tags";
 }
 
@@ -118,8 +127,7 @@ TEST(DocumentFileTest, ReadsTheFormsOfAHandEditedFile) {
       {"CDATA, character references, literal line ends, an empty target",
        std::string(kHead) + "<segment>\r\n<source><text><![CDATA[<&>]]>&#13;&#x1F600;&apos;\r\nx\ry</text></source>"
                             "<target/></segment></document>",
-       {u"/a.exe", std::nullopt,
-        {DocumentSegment{{DocumentText{u"<&>\r\U0001F600'\nx\ny"}}, host::SegmentPieces{}}}}},
+       {u"/a.exe", std::nullopt, {DocumentSegment{{DocumentText{u"<&>\r\U0001F600'\nx\ny"}}, host::SegmentPieces{}}}}},
       {"units in lower case and as an element with an end tag; the exact name wins",
        std::string(kHead) + "<tag kind='end' name='ignored' name-utf16='  0061  d800 '><c u='000d'></c><c u=\"FFFF\" />"
                             "</tag></document>",
@@ -155,7 +163,8 @@ TEST(DocumentFileTest, AMalformedDocumentFailsWithItsPlaceAndWhatWasExpected) {
       {"<document xmlns='urn:quorvane:document:1' source='/a' target-language='-1'/>", 1, 55,
        "\"target-language\" must be a language identifier in decimal"},
       {"<document xmlns='urn:quorvane:document:1' source='/a' target-language='99999999999'/>", 1, 55, "decimal"},
-      {head + "\t<tag kind='begin' name='x'/>", 2, 7, "\"kind\" must be \"start\", \"end\", \"standalone\" or \"inline\""},
+      {head + "\t<tag kind='begin' name='x'/>", 2, 7,
+       "\"kind\" must be \"start\", \"end\", \"standalone\" or \"inline\""},
       {head + "<tag name='x'/>", 2, 1, "<tag> lacks its \"kind\" attribute"},
       {head + "<tag kind='end'/>", 2, 1, "<tag> lacks its \"name\" attribute"},
       {head + "<tag kind='end' name-utf16='41'/>", 2, 17, "four hex digits"},
@@ -163,13 +172,15 @@ TEST(DocumentFileTest, AMalformedDocumentFailsWithItsPlaceAndWhatWasExpected) {
       {head + "<text a='1'/>", 2, 7, "unexpected attribute \"a\" on <text>"},
       {head + "<item/>", 2, 1, "expected <tag>, <text> or <segment>, found <item>"},
       {head + "  éé x <text/>", 2, 3, "unexpected text in <document>"},
-      {head + "<segment><target/></segment>", 2, 10, "expected <source> as the first child of <segment>, found <target>"},
+      {head + "<segment><target/></segment>", 2, 10,
+       "expected <source> as the first child of <segment>, found <target>"},
       {head + "<segment/>", 2, 1, "expected <source> as the first child of <segment>, found </segment>"},
       {head + "<segment><source/><source/></segment>", 2, 19, "expected <target> or </segment>, found <source>"},
       {head + "<segment><source/><target/><target/></segment>", 2, 28, "expected </segment>, found <target>"},
       {head + "<segment><source><tag kind='start' name='b'/></source></segment>", 2, 18,
        "a segment holds only text and inline tags; this tag is \"start\""},
-      {head + "<segment><source><c u='0041'/></source></segment>", 2, 18, "expected <text> or an inline <tag>, found <c>"},
+      {head + "<segment><source><c u='0041'/></source></segment>", 2, 18,
+       "expected <text> or an inline <tag>, found <c>"},
       {head + "<text><c/></text>", 2, 7, "<c> lacks its \"u\" attribute"},
       {head + "<text><c u='12'/></text>", 2, 10, "\"u\" must be one UTF-16 unit in four hex digits"},
       {head + "<text><c u='0041'>x</c></text>", 2, 19, "<c> must be empty"},
@@ -210,11 +221,11 @@ TEST(DocumentFileTest, AMalformedDocumentFailsWithItsPlaceAndWhatWasExpected) {
       ADD_FAILURE() << "accepted: " << c.bytes;
     } catch (const CDocumentError& error) {
       EXPECT_EQ(error.File(), "t.vqd");
-      EXPECT_EQ(std::make_pair(error.Line(), error.Column()), std::make_pair(c.line, c.column))
-          << c.bytes << "\n" << error.what();
+      EXPECT_EQ(std::make_pair(error.Line(), error.Column()), std::make_pair(c.line, c.column)) << c.bytes << "\n"
+                                                                                                << error.what();
       EXPECT_NE(error.Problem().find(c.problem), std::string::npos) << c.bytes << "\n" << error.what();
-      EXPECT_TRUE(std::string(error.what()).starts_with("t.vqd:" + std::to_string(c.line) + ":" +
-                                                        std::to_string(c.column) + ": "))
+      EXPECT_TRUE(std::string(error.what())
+                      .starts_with("t.vqd:" + std::to_string(c.line) + ":" + std::to_string(c.column) + ": "))
           << error.what();
     }
   }
@@ -247,26 +258,34 @@ TEST(DocumentFileTest, HostileFilesAreRefusedQuickly) {
   std::string laughs = "<?xml version=\"1.0\"?>\n<!DOCTYPE lolz [\n<!ENTITY lol \"lol\">\n";
   for (int i = 1; i <= 9; ++i) {
     laughs += "<!ENTITY lol" + std::to_string(i) + " \"";
-    for (int j = 0; j < 10; ++j) laughs += "&lol" + (i > 1 ? std::to_string(i - 1) : std::string()) + ";";
+    for (int j = 0; j < 10; ++j) {
+      laughs += "&lol" + (i > 1 ? std::to_string(i - 1) : std::string()) + ";";
+    }
     laughs += "\">\n";
   }
   laughs += "]>\n" + std::string(kHead) + "<text>&lol9;</text></document>";
   ExpectFastRefusal("billion laughs", laughs, "a DOCTYPE or markup declaration is not allowed");
-  ExpectFastRefusal("external entity",
-                    "<!DOCTYPE d [<!ENTITY x SYSTEM \"file:///etc/passwd\">]>" + std::string(kHead) +
-                        "<text>&x;</text></document>",
-                    "a DOCTYPE");
+  ExpectFastRefusal(
+      "external entity",
+      "<!DOCTYPE d [<!ENTITY x SYSTEM \"file:///etc/passwd\">]>" + std::string(kHead) + "<text>&x;</text></document>",
+      "a DOCTYPE");
   ExpectFastRefusal("undeclared entity", std::string(kHead) + "<text>&x;</text></document>", "is not defined");
   ExpectFastRefusal("declaration inside the root", std::string(kHead) + "<!ENTITY x 'y'></document>", "a DOCTYPE");
 
   std::string nested = kHead;
-  for (int i = 0; i < 100000; ++i) nested += "<segment>";
+  for (int i = 0; i < 100000; ++i) {
+    nested += "<segment>";
+  }
   ExpectFastRefusal("100k nesting in the document", nested, "expected <source>");
   std::string deep;
-  for (int i = 0; i < 100000; ++i) deep += "<a>";
+  for (int i = 0; i < 100000; ++i) {
+    deep += "<a>";
+  }
   try {
     host::CXmlPullParser parser(deep, "deep.xml");
-    for (;;) parser.Next();
+    for (;;) {
+      parser.Next();
+    }
   } catch (const CDocumentError& error) {
     EXPECT_EQ(error.Problem(), "elements nested deeper than 64 levels");
     EXPECT_EQ(error.Column(), 3u * 64 + 1);
@@ -282,7 +301,9 @@ TEST(DocumentFileTest, HostileFilesAreRefusedQuickly) {
   ExpectFastRefusal("100 MB attribute", huge, "a text longer than");
   huge.clear();
   huge = std::string(kHead) + "<text>";
-  for (std::size_t i = 0; i <= std::size_t{1} << 20; ++i) huge += "<c u='0001'/>";
+  for (std::size_t i = 0; i <= std::size_t{1} << 20; ++i) {
+    huge += "<c u='0001'/>";
+  }
   ExpectFastRefusal("a text of escaped units beyond the limit", huge, "a text longer than");
 }
 
@@ -301,7 +322,8 @@ TEST(DocumentFileTest, SavesAtomicallyAndLoadsBack) {
     ADD_FAILURE() << "a missing file loaded";
   } catch (const CDocumentError& error) {
     EXPECT_EQ(error.Line(), 0u);
-    EXPECT_TRUE(std::string(error.what()).starts_with((folder / "missing.vqd").string() + ": cannot read the document: "))
+    EXPECT_TRUE(
+        std::string(error.what()).starts_with((folder / "missing.vqd").string() + ": cannot read the document: "))
         << error.what();
   }
   EXPECT_THROW(host::SaveDocument(document, (folder / "no" / "such" / "folder.vqd").string()), CDocumentError);

@@ -93,6 +93,9 @@ TEST(ParserComponentTest, ProgressRisesByTenthsForTenResources) {
 }
 
 TEST(ParserComponentTest, ResourcesAreExtractedAndDisplayedInBatchesOfFour) {
+  // The trace file is named when the process starts (the test suite's
+  // environment sets it).
+  if (!std::getenv("QUORVANE_TRACE")) GTEST_SKIP() << "QUORVANE_TRACE is not set";
   const std::string before = TraceText();
   ParseRun run = Parse(testsupport::Fixture("x64", "forward_six_blocks.exe"));
   ASSERT_EQ(run.parse, S_OK);
