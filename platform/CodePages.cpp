@@ -509,16 +509,43 @@ std::optional<std::string> CodePages::ToNarrow(std::uint32_t codePage, std::u16s
     return result;
 }
 
-std::string CodePages::ToUtf8(std::u16string_view wide) { return EncodeUtf8(wide, nullptr); }
+namespace {
 
-std::u16string CodePages::FromUtf8(std::string_view narrow) { return DecodeUtf8(narrow); }
+// Every code page we treat as an ANSI code page maps the bytes 0x00-0x7F to
+// the same characters (the double-byte ones use only higher lead bytes), so
+// ASCII text, by far the most common, converts without a converter.
+bool IsAscii(std::string_view text) {
+    for (unsigned char c : text)
+        if (c >= 0x80) return false;
+    return true;
+}
+
+bool IsAscii(std::u16string_view text) {
+    for (char16_t c : text)
+        if (c >= 0x80) return false;
+    return true;
+}
+
+}  // namespace
+
+std::string CodePages::ToUtf8(std::u16string_view wide) {
+    if (IsAscii(wide)) return std::string(wide.begin(), wide.end());
+    return EncodeUtf8(wide, nullptr);
+}
+
+std::u16string CodePages::FromUtf8(std::string_view narrow) {
+    if (IsAscii(narrow)) return std::u16string(narrow.begin(), narrow.end());
+    return DecodeUtf8(narrow);
+}
 
 std::string CodePages::ToAnsi(std::u16string_view wide) {
+    if (IsAscii(wide)) return std::string(wide.begin(), wide.end());
     // The process ANSI code page is one we convert by construction.
     return ToNarrow(kAnsi, wide).value_or(std::string());
 }
 
 std::u16string CodePages::FromAnsi(std::string_view narrow) {
+    if (IsAscii(narrow)) return std::u16string(narrow.begin(), narrow.end());
     return ToWide(kAnsi, narrow).value_or(std::u16string());
 }
 

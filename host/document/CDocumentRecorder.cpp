@@ -131,11 +131,13 @@ HRESULT CDocumentRecorder::Tag(ITag* tag) {
     return S_OK;
   }
   openSegment_.reset();
-  const markup::CTagLabelPiece label(piece.text, piece.name, isStart != 0, isEnd != 0, isInline != 0);
-  if (piece.kind == DocumentTagKind::kStart && markup::IsTextStartTag(label)) {
-    inLabelText_ = true;
-  } else if (piece.kind == DocumentTagKind::kEnd && markup::IsTextEndTag(label)) {
-    inLabelText_ = false;
+  if (piece.kind == DocumentTagKind::kStart || piece.kind == DocumentTagKind::kEnd) {
+    const markup::CTagLabelPiece label(piece.text, piece.name, isStart != 0, isEnd != 0, isInline != 0);
+    if (piece.kind == DocumentTagKind::kStart && markup::IsTextStartTag(label)) {
+      inLabelText_ = true;
+    } else if (piece.kind == DocumentTagKind::kEnd && markup::IsTextEndTag(label)) {
+      inLabelText_ = false;
+    }
   }
   Append(std::move(piece));
   return S_OK;

@@ -68,7 +68,19 @@ void ForEachCharacter(std::u16string_view text, Emit emit) {
   }
 }
 
+// Printable ASCII other than the three markup characters goes out as it is.
+bool IsPlainAscii(char16_t c) { return c >= 0x20 && c < 0x7F && c != '<' && c != '>' && c != '&'; }
+
 void AppendContent(std::string& out, std::u16string_view text) {
+  // Most label text is plain ASCII: copy runs of it at once.
+  std::size_t plain = 0;
+  while (plain < text.size() && IsPlainAscii(text[plain])) ++plain;
+  if (plain == text.size()) {
+    out.append(text.begin(), text.end());
+    return;
+  }
+  out.append(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(plain));
+  text.remove_prefix(plain);
   ForEachCharacter(text, [&](char32_t c, char16_t unit, bool representable) {
     if (!representable) {
       out += "<c u=\"" + Hex4(unit) + "\"/>";
@@ -93,7 +105,10 @@ void AppendAttribute(std::string& out, std::string_view name, std::u16string_vie
   out += ' ';
   out += name;
   out += "=\"";
-  ForEachCharacter(value, [&](char32_t c, char16_t, bool representable) {
+  std::size_t plain = 0;
+  while (plain < value.size() && IsPlainAscii(value[plain]) && value[plain] != '"') ++plain;
+  out.append(value.begin(), value.begin() + static_cast<std::ptrdiff_t>(plain));
+  ForEachCharacter(value.substr(plain), [&](char32_t c, char16_t, bool representable) {
     if (!representable) {
       exact = false;
       AppendUtf8(out, 0xFFFD);
