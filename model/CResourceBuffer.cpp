@@ -1,0 +1,74 @@
+#include "model/CResourceBuffer.h"
+
+#include <stdexcept>
+
+namespace model {
+
+void CResourceBuffer::Reserve(std::size_t more) {
+  while (bytes_.size() + more > capacity_) capacity_ += kGrowth;
+  bytes_.reserve(capacity_);
+}
+
+void CResourceBuffer::AppendByte(std::uint8_t value) {
+  Reserve(1);
+  bytes_.push_back(value);
+}
+
+void CResourceBuffer::AppendWord(std::uint16_t value) {
+  Reserve(2);
+  bytes_.push_back(static_cast<std::uint8_t>(value));
+  bytes_.push_back(static_cast<std::uint8_t>(value >> 8));
+}
+
+void CResourceBuffer::AppendDword(std::uint32_t value) {
+  AppendWord(static_cast<std::uint16_t>(value));
+  AppendWord(static_cast<std::uint16_t>(value >> 16));
+}
+
+void CResourceBuffer::AlignToDword() {
+  if (bytes_.size() % 4 == 2) AppendWord(0);
+}
+
+void CResourceBuffer::AppendSzOrOrd(const SzOrOrd& value) {
+  if (const auto* ordinal = std::get_if<Ordinal>(&value)) {
+    AppendWord(0xFFFF);
+    AppendWord(ordinal->id);
+  } else if (const auto* text = std::get_if<std::u16string>(&value)) {
+    for (char16_t c : *text) {
+      if (c == 0) break;
+      AppendWord(c);
+    }
+    AppendWord(0);
+  } else {
+    AppendWord(0);
+  }
+}
+
+void CResourceBuffer::AppendCountedString(std::uint16_t length, const std::u16string* text) {
+  if (!text) {
+    AppendWord(0);
+    return;
+  }
+  AppendWord(length);
+  for (char16_t c : *text) {
+    if (c == 0) break;
+    AppendWord(c);
+  }
+}
+
+void CResourceBuffer::AppendNarrowBytes(std::string_view bytes) {
+  for (char c : bytes) AppendByte(static_cast<std::uint8_t>(c));
+}
+
+void CResourceBuffer::AppendBytes(std::span<const std::uint8_t> bytes) {
+  Reserve(bytes.size());
+  bytes_.insert(bytes_.end(), bytes.begin(), bytes.end());
+}
+
+void CResourceBuffer::PatchWord(std::size_t offset, std::uint16_t value) {
+  if (offset + 2 > bytes_.size()) throw std::out_of_range("CResourceBuffer::PatchWord past the end");
+  bytes_[offset] = static_cast<std::uint8_t>(value);
+  bytes_[offset + 1] = static_cast<std::uint8_t>(value >> 8);
+}
+
+}  // namespace model
