@@ -110,6 +110,16 @@ struct IVerificationPlugIn : IUnknown {
   ~IVerificationPlugIn() = default;
 };
 
+/// The report of a backward conversion (its alerts and warnings), which our
+/// host shows the user; the writers answer it once a conversion has run.
+struct IConversionReport : IUnknown {
+  static constexpr IID kIid{0x49D3EA9A, 0xC3BA, 0x4C7B, {0xB9, 0xB8, 0x5B, 0xD8, 0xE3, 0x2F, 0x20, 0xB5}};
+  virtual HRESULT GetReport(std::u16string* report) = 0;
+
+ protected:
+  ~IConversionReport() = default;
+};
+
 // The components' own (empty) dual interfaces.
 struct IWin32BinaryParser : IUnknown {
   static constexpr IID kIid{0x69404CB8, 0x351B, 0x4D3F, {0xAE, 0x1F, 0x9F, 0xF0, 0xF3, 0xE3, 0xC8, 0x85}};
