@@ -1,7 +1,9 @@
 // The record of one dialog resource: its template as read, the order in
 // which its controls appear in the markup, and the label pieces of that
 // markup. Forward conversion makes the pieces (ParseDialog); backward
-// conversion rebuilds the template from the record with the translated texts.
+// conversion collects the translated texts from the pieces the record took
+// over (CollectTranslatedTexts) and rebuilds the template with them, always in
+// the extended form (ConstructDialogBuffer).
 #pragma once
 
 #include <cstdint>
@@ -13,6 +15,7 @@
 
 #include "markup/CLabelPiece.h"
 #include "markup/CLabelSplitter.h"
+#include "model/CResourceBuffer.h"
 #include "model/dialogs/DialogTemplate.h"
 
 namespace model {
@@ -45,6 +48,34 @@ class CDialogItem {
   /// Sorts `list` from position `from` on by template index, ascending.
   static void SortByTemplateIndex(std::vector<DialogControl>& list, std::size_t from = 0);
 
+  // Backward conversion.
+
+  /// The longest text of a control or title, and of a combo-box or list-box
+  /// item, that the translation may give.
+  static constexpr std::size_t kMaxTranslatedLabel = 256;
+  static constexpr std::size_t kMaxTranslatedItem = 32767;
+
+  /// Rebuilds the template into `buffer` in the extended form, with the
+  /// translated texts of `pieces` in place of the source titles (a skipped
+  /// dialog keeps all its titles). Raises frame::CVerificationException on
+  /// an empty or (in write mode) over-long text; puts the translated items
+  /// of combo and list boxes into the dialog init registry.
+  void ConstructDialogBuffer();
+  /// Turns `pieces` back into label texts in markup order (translatedTexts)
+  /// and item lists (the dialog init registry), undoing the changes the
+  /// markup made to them; records hotkey alerts in the conversion messages.
+  void CollectTranslatedTexts();
+  /// Refuses an empty `text` (both modes) and, in write mode, one longer than
+  /// `maximum`, with frame::CVerificationException; in preview mode an
+  /// over-long text is cut to `maximum`.
+  void VerifyTextLength(std::u16string& text, std::size_t maximum, const std::string& resourceTagName,
+                        const std::string& resourceId, const std::string& controlTagName,
+                        const std::string& controlId);
+  /// Append the template header and one control entry, in the extended form,
+  /// to `buffer`.
+  void WriteTemplateHeader(const DialogTemplateHeader& templateHeader);
+  void WriteControlEntry(const DialogControl& control);
+
   std::string identifierText;  // trimmed; the dialog's id attribute
   std::uint16_t language = 0;
   DialogTemplateHeader header;
@@ -64,6 +95,8 @@ class CDialogItem {
   /// Hotkeys seen while the translated texts are collected.
   std::map<char16_t, std::u16string> hotkeys;
   markup::CLabelSplitter splitter;
+  /// Receives the rebuilt template.
+  CResourceBuffer buffer;
 
  private:
   using IndexList = std::vector<std::size_t>;
@@ -77,6 +110,9 @@ class CDialogItem {
   void EmitControl(const DialogControl& control);
   ItemsEnd FinishItems(std::u16string_view groupName);
   void AppendCaption(const std::u16string& text, std::string_view styleAttribute, bool dialogTitle);
+  /// The translated title for a source title, or the source title itself
+  /// when the translation is empty or is the source's shortened markup text.
+  std::u16string TranslatedTitle(const std::u16string& source, std::size_t& next) const;
 
   // Working state of one ParseDialog.
   std::vector<DialogControl> read_;      // every control, in template order

@@ -14,11 +14,6 @@ std::string UpToFirstZero(std::string_view data) {
   return std::string(data.substr(0, data.find('\0')));
 }
 
-void AppendWord(std::vector<std::uint8_t>& out, std::uint16_t value) {
-  out.push_back(static_cast<std::uint8_t>(value & 0xFF));
-  out.push_back(static_cast<std::uint8_t>(value >> 8));
-}
-
 }  // namespace
 
 void CDlgInitTable::Parse(std::span<const std::uint8_t> data) {
@@ -55,8 +50,7 @@ void CDlgInitTable::SetItems(std::uint16_t controlId, std::vector<std::string> i
   items_[controlId] = std::move(items);
 }
 
-std::vector<std::uint8_t> CDlgInitTable::Rebuild() const {
-  std::vector<std::uint8_t> out;
+void CDlgInitTable::Rebuild(CResourceBuffer& out) const {
   for (const auto& [controlId, records] : records_) {
     auto itemsIt = items_.find(controlId);
     for (std::size_t i = 0; i < records.size(); ++i) {
@@ -68,20 +62,25 @@ std::vector<std::uint8_t> CDlgInitTable::Rebuild() const {
       if (translated && item.size() + 1 > 0xFFFF)
         throw std::length_error("dialog init item of control " + std::to_string(controlId) +
                                 " is longer than a record can hold");
-      AppendWord(out, record.controlId);
-      AppendWord(out, record.message);
-      AppendWord(out, translated ? static_cast<std::uint16_t>(item.size() + 1) : record.lengthLow);
-      AppendWord(out, 0);  // the high word of the length is always written as 0
+      out.AppendWord(record.controlId);
+      out.AppendWord(record.message);
+      out.AppendWord(translated ? static_cast<std::uint16_t>(item.size() + 1) : record.lengthLow);
+      out.AppendWord(0);  // the high word of the length is always written as 0
       if (translated) {
-        out.insert(out.end(), item.begin(), item.end());
-        out.push_back(0);
+        out.AppendNarrowBytes(item);
+        out.AppendByte(0);
       } else {
-        out.insert(out.end(), record.sourceData.begin(), record.sourceData.end());
+        out.AppendNarrowBytes(record.sourceData);
       }
     }
   }
-  AppendWord(out, 0);
-  return out;
+  out.AppendWord(0);
+}
+
+std::vector<std::uint8_t> CDlgInitTable::Rebuild() const {
+  CResourceBuffer out;
+  Rebuild(out);
+  return std::vector<std::uint8_t>(out.Data().begin(), out.Data().end());
 }
 
 }  // namespace model

@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "model/CResourceBuffer.h"
+
 namespace model {
 
 /// One record of a dialog init resource, as read.
@@ -49,12 +51,18 @@ class CDlgInitTable {
   /// The number of records read.
   std::size_t RecordCount() const { return recordCount_; }
 
-  /// The resource as it is written back: records by ascending control id,
-  /// an item that differs from its source data replacing it.
+  /// Appends the resource as it is written back to `out`: records by
+  /// ascending control id, an item that differs from its source data
+  /// replacing it; a table without records is one zero word. Raises
+  /// std::length_error for an item longer than a record can hold.
+  void Rebuild(CResourceBuffer& out) const;
+  /// The same bytes, as a vector.
   std::vector<std::uint8_t> Rebuild() const;
 
   std::uint16_t language = 0;  // the language of the dialog init resource
   std::uint32_t codePage = 0;  // its ANSI code page; 0 when the system has none
+  /// Receives the rebuilt resource when its dialog is written back.
+  CResourceBuffer buffer;
 
  private:
   RecordMap records_;

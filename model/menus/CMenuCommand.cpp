@@ -97,7 +97,9 @@ void CMenuCommand::ReadExtendedMenuItem(CMenuItem& record, platform::ByteCursor&
   if (popup) record.helpId = cursor.read32("pop-up help id");
 
   // The extended id is a signed number: 0xFFFFFFFF means "no id".
-  AppendEntryTags(record, text, static_cast<std::int32_t>(record.id), (record.type & kMftSeparator) != 0);
+  const bool separator = (record.type & kMftSeparator) != 0;
+  if (separator) record.separatorText = text;
+  AppendEntryTags(record, text, static_cast<std::int32_t>(record.id), separator);
 
   if (!popup) {
     if (last) {

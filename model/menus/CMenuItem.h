@@ -58,6 +58,10 @@ class CMenuItem {
   std::uint32_t trailingWordCount = 0;
   std::vector<std::uint16_t> trailingWords;
 
+  /// The text of an extended separator as read. The markup shows a separator
+  /// without text, so a rebuild writes this back instead of an empty text.
+  std::u16string separatorText;
+
   std::shared_ptr<markup::CLabelSplitter> splitter;
 };
 

@@ -21,7 +21,17 @@ class CMenuResource : public CResource {
   /// "<menus>" and "</menus>".
   std::shared_ptr<markup::CTagLabelPiece> GroupStartTag() const override;
   std::shared_ptr<markup::CTagLabelPiece> GroupEndTag() const override;
+  /// Takes this menu's pieces from the front of `pieces` (after the first
+  /// "<menus>" start tag, which stays for the next menu) into a flat record
+  /// list: the opening record, then one record per entry, separator and
+  /// closing "</menu>", in document order. The pieces taken are removed.
   void LoadFromMarkup(markup::LabelPieceList& pieces) override;
+  /// Gives every record of this model menu, depth first, the pieces of the
+  /// matching record of `translated` (a menu filled by LoadFromMarkup),
+  /// prepared for joining into the binary text; in write mode only the first
+  /// hotkey marker of a label is kept. Hotkey and shortcut problems add
+  /// "Alert:" messages to the conversion message list.
+  void CopyTranslation(CResource& translated) override;
 
   /// The menu header, read during enumeration. An extended menu has
   /// version 1, a header offset and a help identifier; a standard one has

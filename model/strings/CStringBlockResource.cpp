@@ -1,4 +1,5 @@
-// The string table block model: identity, group tags and the visit.
+// The string table block model: identity, group tags, the visit, and taking
+// over the strings of a translated document.
 #include "model/strings/CStringBlockResource.h"
 
 #include <algorithm>
@@ -6,6 +7,19 @@
 #include "model/CResourceVisitor.h"
 
 namespace model {
+
+namespace {
+constexpr const char16_t* kGroupTagText = u"stringtable";
+
+// A start (end) tag whose text contains `search`. The models do not build on
+// the markup's tag tests, so the two they need stand here.
+bool IsStartTagWith(const markup::CTagLabelPiece& tag, const char16_t* search) {
+  return tag.IsStart() && !tag.IsEnd() && tag.tagText.find(search) != std::u16string::npos;
+}
+bool IsEndTagWith(const markup::CTagLabelPiece& tag, const char16_t* search) {
+  return tag.IsEnd() && !tag.IsStart() && tag.tagText.find(search) != std::u16string::npos;
+}
+}  // namespace
 
 int CStringBlockResource::Accept(CResourceVisitor& visitor) {
   return visitor.VisitStringBlock(*this);
@@ -19,24 +33,76 @@ std::shared_ptr<markup::CTagLabelPiece> CStringBlockResource::GroupEndTag() cons
   return markup::MakeEndTag("</stringtable>", "stringtable");
 }
 
-void CStringBlockResource::LoadFromMarkup(markup::LabelPieceList&) {}
+void CStringBlockResource::LoadFromMarkup(markup::LabelPieceList& pieces) {
+  entries.clear();
+  auto groupStart = std::find_if(pieces.begin(), pieces.end(), [](const markup::LabelPiecePtr& piece) {
+    const markup::CTagLabelPiece* tag = markup::AsTag(piece);
+    return tag && IsStartTagWith(*tag, kGroupTagText);
+  });
+  if (groupStart == pieces.end()) return;
 
-std::int32_t CStringBlockResource::BlockNumber() const {
-  // Like atoi: optional white space and sign, then the leading digits. Block
-  // numbers are at most 4096, so a longer number is clamped rather than
-  // allowed to overflow the identifier arithmetic.
-  constexpr std::int64_t kLimit = 1 << 20;
+  const std::int32_t low = FirstStringId();
+  const std::int32_t high = LastStringId();
+  const auto first = groupStart + 1;
+  // The end of the last entry kept: the strings of the following blocks, and
+  // the group end tag, stay in the list for their own loads.
+  auto keptEnd = first;
+  Entry current;
+  for (auto it = first; it != pieces.end(); ++it) {
+    const markup::CTagLabelPiece* tag = markup::AsTag(*it);
+    if (tag && IsEndTagWith(*tag, kGroupTagText)) break;
+    current.pieces.push_back(*it);
+    if (!tag || !tag->IsEnd() || tag->IsStart()) continue;
+    current.id = EntryId(current.pieces);
+    if (current.id < low || current.id > high) break;
+    entries.push_back(std::move(current));
+    current = Entry();
+    keptEnd = it + 1;
+  }
+  pieces.erase(first, keptEnd);
+}
+
+void CStringBlockResource::CopyTranslation(CResource& translated) {
+  auto* other = dynamic_cast<CStringBlockResource*>(&translated);
+  if (!other) return;
+  const std::size_t count = std::min(entries.size(), other->entries.size());
+  for (std::size_t i = 0; i < count; ++i) entries[i].pieces = other->entries[i].pieces;
+}
+
+std::int32_t CStringBlockResource::EntryId(const markup::LabelPieceList& pieces) {
+  for (const markup::LabelPiecePtr& piece : pieces) {
+    const markup::CTagLabelPiece* tag = markup::AsTag(piece);
+    if (!tag || tag->IsInline()) continue;
+    const std::size_t open = tag->tagText.find(u'"');
+    if (open == std::u16string::npos) return 0;
+    const std::size_t close = tag->tagText.find(u'"', open + 1);
+    if (close == std::u16string::npos) return 0;
+    std::string digits;
+    for (std::size_t i = open + 1; i < close; ++i) digits += static_cast<char>(tag->tagText[i] & 0xFF);
+    return LeadingNumber(digits);
+  }
+  return 0;
+}
+
+std::int32_t CStringBlockResource::LeadingNumber(std::string_view text) {
+  // Block numbers are at most 4096 and string identifiers below 65536, so a
+  // longer number is clamped rather than allowed to overflow.
+  constexpr std::int64_t kLimit = 1 << 24;
   std::size_t i = 0;
-  while (i < identifierText.size() && (identifierText[i] == ' ' || identifierText[i] == '\t')) ++i;
+  while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r'))) ++i;
   bool negative = false;
-  if (i < identifierText.size() && (identifierText[i] == '+' || identifierText[i] == '-')) {
-    negative = identifierText[i] == '-';
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+    negative = text[i] == '-';
     ++i;
   }
   std::int64_t value = 0;
-  for (; i < identifierText.size() && identifierText[i] >= '0' && identifierText[i] <= '9'; ++i)
-    value = std::min(kLimit, value * 10 + (identifierText[i] - '0'));
+  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i)
+    value = std::min(kLimit, value * 10 + (text[i] - '0'));
   return static_cast<std::int32_t>(negative ? -value : value);
+}
+
+std::int32_t CStringBlockResource::BlockNumber() const {
+  return LeadingNumber(identifierText);
 }
 
 }  // namespace model

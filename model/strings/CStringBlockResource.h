@@ -1,10 +1,11 @@
 // The model of one string table block: the strings of sixteen consecutive
 // string identifiers, each non-empty one held as its label pieces in markup
-// order. Built by CStringBlockCommand, sent by the output visitor, rebuilt
-// by the update visitor.
+// order. Built by CStringBlockCommand, sent by the output visitor, loaded
+// from a translated document and rebuilt by the update visitor.
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 #include "model/CResource.h"
@@ -23,7 +24,13 @@ class CStringBlockResource : public CResource {
   int Accept(CResourceVisitor& visitor) override;
   std::shared_ptr<markup::CTagLabelPiece> GroupStartTag() const override;
   std::shared_ptr<markup::CTagLabelPiece> GroupEndTag() const override;
+  /// Takes this block's strings from the front of the translated pieces:
+  /// the entries after "<stringtable>" whose identifiers lie in the block,
+  /// which are removed from `pieces` (the group tags stay).
   void LoadFromMarkup(markup::LabelPieceList& pieces) override;
+  /// Each entry takes the pieces of the translated block's entry at the same
+  /// position; entries the translation lacks keep their own.
+  void CopyTranslation(CResource& translated) override;
 
   /// The block number b: the identifier text read as a decimal integer the
   /// way the C run-time reads it (leading digits; 0 for a named block).
@@ -31,6 +38,16 @@ class CStringBlockResource : public CResource {
   /// The first string identifier of the block, (b − 1) × 16; a named block
   /// starts at −16.
   std::int32_t FirstStringId() const { return BlockNumber() * 16 - 16; }
+  /// The last string identifier of the block, b × 16 − 1.
+  std::int32_t LastStringId() const { return FirstStringId() + 15; }
+
+  /// The identifier of the string whose pieces these are: the number between
+  /// the first two double quotes of the first tag that is not inline (0 when
+  /// there is none).
+  static std::int32_t EntryId(const markup::LabelPieceList& pieces);
+  /// `text` read like the C run-time's atoi (white space, sign, leading
+  /// digits), clamped so that identifier arithmetic cannot overflow.
+  static std::int32_t LeadingNumber(std::string_view text);
 
   /// The non-empty strings in block order.
   std::vector<Entry> entries;

@@ -34,9 +34,6 @@ constexpr std::u16string_view kStandardKeys[] = {
     u"comments",       u"companyname",     u"filedescription",  u"fileversion", u"internalname",
     u"legalcopyright", u"legaltrademarks", u"originalfilename", u"productname", u"productversion"};
 
-// The translatable values, in the order their fields stand in the markup.
-constexpr const char* kFieldKeys[] = {"comments", "legalcopyright", "productversion", "productname", "legaltrademarks"};
-
 [[noreturn]] void Fail(const ByteCursor& cursor, std::uint64_t at, const std::string& what) {
   const std::uint64_t absolute = cursor.base() + at;
   throw platform::CursorError("offset " + platform::HexOffset(absolute) + ": " + what, absolute);
@@ -108,7 +105,10 @@ VersionString ReadString(ByteCursor& entry) {
     ++string.header.paddingWords;
   }
   string.normalisedKey = NormaliseKey(string.header.key);
-  if (string.header.valueLength >= 2 && !entry.atEnd()) string.value = entry.readSz16("value");
+  if (string.header.valueLength >= 2 && !entry.atEnd()) {
+    string.value = entry.readSz16("value");
+    string.hasValue = true;
+  }
   return string;
 }
 
@@ -228,7 +228,7 @@ void CVersionInfoCommand::Execute(std::span<const std::uint8_t> data, CResource&
       for (const VersionString& string : table.strings) version->valueTable.emplace(string.normalisedKey, string.value);
 
   version->fields.clear();
-  for (const char* key : kFieldKeys) {
+  for (const char* key : kVersionFieldKeys) {
     auto it = version->valueTable.find(Widen(key));
     if (it == version->valueTable.end() || it->second.empty()) continue;
     VersionField field;

@@ -1,5 +1,5 @@
 // The in-memory copy of a version information resource as read, kept whole
-// so that the rebuild can patch the translated values into the source layout
+// so that the rebuild (CVersionInfoWriter) can patch the translated values into the source layout
 // and write every other block back as it was.
 //
 // Binary layout (little-endian). Every block is
@@ -43,6 +43,9 @@ struct VersionString {
   std::u16string normalisedKey;
   /// The text without its terminator; empty when the value length is below 2.
   std::u16string value;
+  /// Whether the value and its terminator were read after the padding (an
+  /// empty value's terminator is one of the padding words instead).
+  bool hasValue = false;
 };
 
 struct VersionStringTable {

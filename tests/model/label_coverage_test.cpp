@@ -105,7 +105,9 @@ TEST(LabelCoverageTest, EveryStringOfTheFixturesComesOut) {
   std::size_t checked = 0;
   for (const char* arch : {"x86", "x64"})
     for (const auto& item : std::filesystem::directory_iterator(testsupport::Fixture(arch, "")))
-      if (item.path().extension() == ".exe") EXPECT_EQ(CheckStrings(item.path(), &checked), "") << item.path();
+      if (item.path().extension() == ".exe") {
+        EXPECT_EQ(CheckStrings(item.path(), &checked), "") << item.path();
+      }
   EXPECT_GT(checked, 20u);
 }
 

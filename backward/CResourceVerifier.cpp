@@ -1,0 +1,368 @@
+// The tag structure verification: the expected tags come from running the
+// forward output visitor over the source model with a sink that keeps only
+// the tags, so the expected sequence is the one forward conversion emitted
+// by construction; the walk then compares it with the translated tags.
+#include "backward/CResourceVerifier.h"
+
+#include <algorithm>
+#include <initializer_list>
+#include <string_view>
+
+#include "frame/ComObject.h"
+#include "frame/Components.h"
+#include "frame/Exceptions.h"
+#include "frame/FilterInterfaces.h"
+#include "markup/CDocumentState.h"
+#include "markup/COutputVisitor.h"
+#include "markup/TagTests.h"
+#include "model/CConversionState.h"
+#include "platform/CodePages.h"
+
+namespace backward {
+
+namespace {
+
+constexpr const char* kClassName = "CResourceVerifier";
+constexpr const char* kVerifyTagStructure = "VerifyTagStructure";
+constexpr const char* kVerifyNumPlaceHolders = "VerifyNumPlaceHolders";
+
+constexpr std::u16string_view kErrorPrefix = u"Error: ";
+// The tag order message has always carried its blank before the colon.
+constexpr std::u16string_view kOrderErrorPrefix = u"Error :";
+constexpr std::u16string_view kAlertPrefix = u"Alert: ";
+constexpr std::u16string_view kWarningPrefix = u"Warning: ";
+
+constexpr std::u16string_view kUnexpectedEnd = u"Error: Unexpected end found, tag '%s' is expected.\n";
+constexpr std::u16string_view kAddedAfterDocument =
+    u"Error: The tag '%s' has been added after the resource context.\n";
+constexpr std::u16string_view kUnexpectedTag = u"Error: Unexpected tag '%s' found, tag '%s' is expected%s%s.\n";
+constexpr std::u16string_view kResourcePart = u"(%s resource";
+constexpr std::u16string_view kResourcePartWithId = u"(%s id = %s";
+constexpr std::u16string_view kControlPart = u" ,control name = '%s')";
+constexpr std::u16string_view kControlPartWithId = u" ,control name = '%s' & id = %s)";
+
+constexpr std::u16string_view kOrderChanged =
+    u"The tag order in this segment has been changed (%s id = %s,control name = '%s'%s).";
+constexpr std::u16string_view kInlineAdded = u"The tag '%s' has been added (%s%s,control name = '%s'%s).";
+constexpr std::u16string_view kInlineDeleted = u"The tag '%s' has been deleted (%s%s,control name = '%s'%s).";
+constexpr std::u16string_view kResourceIdSuffix = u" id = %s";
+constexpr std::u16string_view kControlIdSuffix = u" & id = %s";
+
+constexpr std::u16string_view kShortcutDeleted =
+    u"Shortcut key has been deleted(%s resource id = %s, control name = '%s' id = %s)";
+constexpr std::u16string_view kShortcutAdded =
+    u"Shortcut key tags (%s) have been added to %s resource id = %s, control name = '%s').";
+constexpr std::u16string_view kShortcutAddedWithId =
+    u"Shortcut key tags (%s) have been added to %s resource id = %s, control name = '%s' & id = %s).";
+constexpr std::u16string_view kShortcutEndTag = u"</shortcut>";
+// An added shortcut is recognised with at most this many inline pieces
+// between its tags ("F5" has none, "Ctrl+O" one).
+constexpr std::size_t kMaxAddedShortcutInlines = 1;
+
+// Pieces the label grammars make for escapes, hotkey markers and shortcut
+// separators; they may be added, deleted and moved with a message only.
+constexpr std::u16string_view kSpecialCharacters[] = {u"\\n", u"\\r", u"\\b", u"\\f", u"&", u"+", u","};
+
+/// `format` with each "%s" replaced by the next argument; the arguments
+/// are not scanned again, so a "%s" placeholder quoted in a message stays.
+std::u16string Fill(std::u16string_view format, std::initializer_list<std::u16string_view> args) {
+  std::u16string out;
+  auto next = args.begin();
+  for (std::size_t at = 0; at < format.size(); ++at) {
+    if (format[at] == u'%' && at + 1 < format.size() && format[at + 1] == u's' && next != args.end()) {
+      out += *next++;
+      ++at;
+    } else {
+      out += format[at];
+    }
+  }
+  return out;
+}
+
+// Ids and tag names are read from the markup by cutting each character to
+// its low byte; widening the bytes back gives the characters as read.
+std::u16string WidenBytes(std::string_view narrow) {
+  std::u16string wide;
+  wide.reserve(narrow.size());
+  for (char c : narrow) wide.push_back(static_cast<char16_t>(static_cast<unsigned char>(c)));
+  return wide;
+}
+
+bool IsStartTag(const markup::CTagLabelPiece& tag) { return tag.IsStart() && !tag.IsEnd(); }
+bool IsEndTag(const markup::CTagLabelPiece& tag) { return tag.IsEnd() && !tag.IsStart(); }
+
+bool IsSpecialCharacter(const markup::CTagLabelPiece& tag) {
+  return std::find(std::begin(kSpecialCharacters), std::end(kSpecialCharacters), tag.tagText) !=
+         std::end(kSpecialCharacters);
+}
+
+int SeverityOf(const markup::CTagLabelPiece& inlinePiece) {
+  if (IsSpecialCharacter(inlinePiece)) return CResourceVerifier::kSpecialCharacter;
+  // An inline piece that is neither structural nor special is a numbered placeholder.
+  if (!markup::IsStructuralPiece(inlinePiece)) return CResourceVerifier::kNumberedPlaceholder;
+  return CResourceVerifier::kOtherInline;
+}
+
+[[noreturn]] void Fail(const std::u16string& message, const char* operation) {
+  throw frame::CVerificationException(platform::CodePages::ToAnsi(message) + model::kVerificationHint, kClassName,
+                                      operation);
+}
+
+void AddToMessageList(std::u16string_view prefix, const std::u16string& message) {
+  model::CConversionState::Instance().AddMessage(std::u16string(prefix) + message + u"\n");
+}
+
+/// The event sink the output visitor writes to while the expected tags are
+/// built: it keeps every tag as a new piece and drops the text.
+class CExpectedTagRecorder final : public frame::ComObject<frame::IEvents> {
+ public:
+  explicit CExpectedTagRecorder(TagPieceList& tags) : tags_(tags) {}
+
+  frame::HRESULT Property(frame::IProperty*) override { return frame::S_OK; }
+  frame::HRESULT StartOfInput(frame::IDocumentInformation*) override { return frame::S_OK; }
+  frame::HRESULT EndOfInput() override { return frame::S_OK; }
+  frame::HRESULT BeginSegment(frame::ISegment*) override { return frame::S_OK; }
+  frame::HRESULT EndSegment() override { return frame::S_OK; }
+  frame::HRESULT Text(frame::IText*) override { return frame::S_OK; }
+  frame::HRESULT Tag(frame::ITag* tag) override {
+    std::u16string text, name;
+    std::int32_t start = 0, end = 0, isInline = 0;
+    tag->get_Text(&text);
+    tag->get_Name(&name);
+    tag->get_IsStartTag(&start);
+    tag->get_IsEndTag(&end);
+    tag->get_IsInline(&isInline);
+    tags_.push_back(std::make_shared<markup::CTagLabelPiece>(std::move(text), std::move(name), start != 0, end != 0,
+                                                             isInline != 0));
+    return frame::S_OK;
+  }
+
+ private:
+  TagPieceList& tags_;
+};
+
+}  // namespace
+
+void CResourceVerifier::BuildExpectedTags(const ResourceList& resources, TagPieceList& expected) {
+  // The document counts the resources the output visitor will see: dialog
+  // init data is emitted with its dialog and never visited on its own.
+  const auto dialogInits = std::count_if(resources.begin(), resources.end(), [](const auto& resource) {
+    return resource && resource->Kind() == model::ResourceKind::DialogInit;
+  });
+  markup::CDocumentState::Instance().Reset(static_cast<std::int32_t>(resources.size()) -
+                                           static_cast<std::int32_t>(dialogInits));
+  frame::ComPtr<CExpectedTagRecorder> recorder = frame::MakeObject<CExpectedTagRecorder>(expected);
+  static const frame::ComponentInfo kNoComponent{};
+  markup::COutputVisitor visitor(recorder.Get(), kNoComponent, frame::IID{});
+  for (const std::unique_ptr<model::CResource>& resource : resources) {
+    if (resource) resource->Accept(visitor);
+  }
+}
+
+void CResourceVerifier::VerifyTagStructure(const markup::LabelPieceList& collected, const ResourceList& resources) {
+  expected_.clear();
+  translated_.clear();
+  controlTagName_.clear();
+  resourceTagName_.clear();
+  controlId_.clear();
+  resourceId_.clear();
+  BuildExpectedTags(resources, expected_);
+  for (const markup::LabelPiecePtr& piece : collected) {
+    if (auto tag = std::dynamic_pointer_cast<markup::CTagLabelPiece>(piece)) translated_.push_back(std::move(tag));
+  }
+  Walk();
+}
+
+void CResourceVerifier::Walk() {
+  const markup::CTagLabelPiece* previousMatched = nullptr;
+  std::size_t e = 0;
+  std::size_t t = 0;
+  while (e < expected_.size()) {
+    // A translation that runs out of tags before the source does always
+    // fails, even when skipped added shortcuts made it the longer list.
+    if (t >= translated_.size()) FailUnexpectedEnd(*expected_[e]);
+    TakeResourceContext(*expected_[e]);
+    if (expected_[e]->IsInline() || translated_[t]->IsInline()) {
+      CompareInlineRuns(e, t);
+      continue;
+    }
+
+    if (markup::IsShortcutStartTag(*expected_[e])) {
+      if (!TranslationKeepsShortcut(t)) {
+        ReportDeletedShortcut(e);
+        if (e >= expected_.size()) break;
+      }
+    } else if (markup::IsShortcutStartTag(*translated_[t]) && previousMatched &&
+               markup::IsStartTagContaining(*previousMatched, u"item") && resourceTagName_ == u"menu") {
+      if (SkipAddedShortcut(t) && t >= translated_.size()) FailUnexpectedEnd(*expected_[e]);
+    }
+
+    const markup::CTagLabelPiece& expected = *expected_[e];
+    const markup::CTagLabelPiece& translated = *translated_[t];
+    TakeControlContext(expected);
+    if (expected.IsInline() || translated.IsInline()) {
+      CompareInlineRuns(e, t);
+      continue;
+    }
+    if (expected.tagText != translated.tagText) FailUnexpectedTag(expected, translated);
+    previousMatched = &translated;
+    // Nothing may follow the end of the document. This holds whatever the
+    // lengths of the lists: a deleted shortcut makes the translation shorter
+    // and must not let a trailing tag through.
+    if (markup::IsEndTagContaining(expected, u"/resources") && t + 1 < translated_.size())
+      FailAddedAfterDocument(*translated_[t + 1]);
+    ++e;
+    ++t;
+  }
+}
+
+void CResourceVerifier::TakeResourceContext(const markup::CTagLabelPiece& tag) {
+  if (!markup::IsResourceStartTag(tag)) return;
+  resourceTagName_ = WidenBytes(markup::GetTagName(tag));
+  resourceId_ = markup::GetIdAttribute(tag);
+}
+
+void CResourceVerifier::TakeControlContext(const markup::CTagLabelPiece& tag) {
+  if (!IsStartTag(tag)) return;
+  controlTagName_ = WidenBytes(markup::GetTagName(tag));
+  controlId_ = markup::GetIdAttribute(tag);
+}
+
+// Each cursor moves past its own run only: when one side has no inline
+// pieces here, its cursor stays on the structural tag, which the walk then
+// compares with the tag after the other side's run.
+void CResourceVerifier::CompareInlineRuns(std::size_t& expectedAt, std::size_t& translatedAt) {
+  auto takeRun = [](const TagPieceList& tags, std::size_t& at) {
+    TagPieceList run;
+    for (; at < tags.size() && tags[at]->IsInline(); ++at) run.push_back(tags[at]);
+    return run;
+  };
+  const TagPieceList expectedRun = takeRun(expected_, expectedAt);
+  const TagPieceList translatedRun = takeRun(translated_, translatedAt);
+
+  for (int severity : {kNumberedPlaceholder, kSpecialCharacter, kOtherInline}) {
+    auto ofSeverity = [severity](const TagPieceList& run) {
+      TagPieceList pieces;
+      std::copy_if(run.begin(), run.end(), std::back_inserter(pieces),
+                   [severity](const auto& piece) { return SeverityOf(*piece) == severity; });
+      return pieces;
+    };
+    TagPieceList expectedPieces = ofSeverity(expectedRun);
+    TagPieceList translatedPieces = ofSeverity(translatedRun);
+    if (expectedPieces.empty() && translatedPieces.empty()) continue;
+    CompareCategory(expectedPieces, std::move(translatedPieces), severity);
+  }
+}
+
+void CResourceVerifier::CompareCategory(const TagPieceList& expected, TagPieceList translated, int severity) {
+  bool deleted = false;
+  bool orderChanged = false;
+  for (const auto& piece : expected) {
+    auto found = std::find_if(translated.begin(), translated.end(),
+                              [&piece](const auto& candidate) { return candidate->tagText == piece->tagText; });
+    if (found == translated.end()) {
+      deleted = true;
+      VerifyNumPlaceHolders(*piece, severity, InlineChange::Deleted);
+      continue;
+    }
+    if (found != translated.begin()) orderChanged = true;
+    translated.erase(found);
+  }
+  for (const auto& piece : translated) VerifyNumPlaceHolders(*piece, severity, InlineChange::Added);
+
+  if (deleted || !translated.empty() || !orderChanged) return;
+  const std::u16string message =
+      Fill(kOrderChanged, {resourceTagName_, WidenBytes(resourceId_), controlTagName_, ControlIdPart()});
+  if (severity == kOtherInline) Fail(std::u16string(kOrderErrorPrefix) + message, kVerifyTagStructure);
+  AddToMessageList(kWarningPrefix, message);
+}
+
+void CResourceVerifier::VerifyNumPlaceHolders(const markup::CTagLabelPiece& piece, int severity,
+                                              InlineChange change) {
+  const std::u16string message = Fill(change == InlineChange::Added ? kInlineAdded : kInlineDeleted,
+                                      {piece.name, resourceTagName_, ResourceIdPart(), controlTagName_,
+                                       ControlIdPart()});
+  if (severity == kSpecialCharacter) {
+    AddToMessageList(kAlertPrefix, message);
+    return;
+  }
+  Fail(std::u16string(kErrorPrefix) + message, kVerifyNumPlaceHolders);
+}
+
+bool CResourceVerifier::TranslationKeepsShortcut(std::size_t translatedAt) const {
+  std::size_t at = translatedAt;
+  while (at < translated_.size() && (translated_[at]->IsInline() || (!translated_[at]->IsStart() &&
+                                                                     !translated_[at]->IsEnd())))
+    ++at;
+  return at < translated_.size() &&
+         (markup::IsShortcutStartTag(*translated_[at]) || markup::IsShortcutEndTag(*translated_[at]));
+}
+
+// The walk goes on as if the source had no shortcut: past its start tag,
+// its inline pieces and its end tag.
+void CResourceVerifier::ReportDeletedShortcut(std::size_t& expectedAt) {
+  AddToMessageList(kAlertPrefix, Fill(kShortcutDeleted, {resourceTagName_, WidenBytes(resourceId_), controlTagName_,
+                                                         WidenBytes(controlId_)}));
+  ++expectedAt;
+  while (expectedAt < expected_.size() && expected_[expectedAt]->IsInline()) ++expectedAt;
+  if (expectedAt < expected_.size() && markup::IsShortcutEndTag(*expected_[expectedAt])) ++expectedAt;
+}
+
+// A shortcut the translator gave a menu item is accepted with an alert when
+// it closes with "</shortcut>" after at most one inline piece; otherwise it
+// is left to the ordinary comparison, which fails on it.
+bool CResourceVerifier::SkipAddedShortcut(std::size_t& translatedAt) {
+  std::size_t at = translatedAt + 1;
+  std::u16string added;
+  std::size_t inlines = 0;
+  while (at < translated_.size() && translated_[at]->IsInline() && inlines < kMaxAddedShortcutInlines) {
+    added += translated_[at]->tagText;
+    ++inlines;
+    ++at;
+  }
+  if (at >= translated_.size() || translated_[at]->tagText != kShortcutEndTag) return false;
+  const std::u16string message =
+      controlId_.empty()
+          ? Fill(kShortcutAdded, {added, resourceTagName_, WidenBytes(resourceId_), controlTagName_})
+          : Fill(kShortcutAddedWithId,
+                 {added, resourceTagName_, WidenBytes(resourceId_), controlTagName_, WidenBytes(controlId_)});
+  AddToMessageList(kAlertPrefix, message);
+  translatedAt = at + 1;
+  return true;
+}
+
+std::u16string CResourceVerifier::ResourceIdPart() const {
+  return resourceId_.empty() ? std::u16string() : Fill(kResourceIdSuffix, {WidenBytes(resourceId_)});
+}
+
+std::u16string CResourceVerifier::ControlIdPart() const {
+  return controlId_.empty() ? std::u16string() : Fill(kControlIdSuffix, {WidenBytes(controlId_)});
+}
+
+void CResourceVerifier::FailUnexpectedEnd(const markup::CTagLabelPiece& expected) const {
+  Fail(Fill(kUnexpectedEnd, {expected.name}), kVerifyTagStructure);
+}
+
+void CResourceVerifier::FailAddedAfterDocument(const markup::CTagLabelPiece& translated) const {
+  Fail(Fill(kAddedAfterDocument, {translated.name}), kVerifyTagStructure);
+}
+
+void CResourceVerifier::FailUnexpectedTag(const markup::CTagLabelPiece& expected,
+                                          const markup::CTagLabelPiece& translated) const {
+  const bool groupStart = markup::IsGroupStartTag(expected);
+  std::u16string resourcePart;
+  if (!groupStart) {
+    resourcePart = resourceId_.empty() ? Fill(kResourcePart, {resourceTagName_})
+                                       : Fill(kResourcePartWithId, {resourceTagName_, WidenBytes(resourceId_)});
+  }
+  std::u16string controlPart;
+  if (IsEndTag(expected) && !groupStart) {
+    controlPart = controlId_.empty() ? Fill(kControlPart, {controlTagName_})
+                                     : Fill(kControlPartWithId, {controlTagName_, WidenBytes(controlId_)});
+  } else if (!resourcePart.empty()) {
+    controlPart = u")";
+  }
+  Fail(Fill(kUnexpectedTag, {translated.tagText, expected.tagText, resourcePart, controlPart}), kVerifyTagStructure);
+}
+
+}  // namespace backward

@@ -1,0 +1,87 @@
+// The tag structure verification that runs before anything is written back:
+// the tags forward conversion emitted for the source model are rebuilt and
+// walked in step with the tags of the translated markup. A structural
+// difference stops the conversion; differences in the inline tags of one
+// label are weighed by kind (numbered placeholders may move, special
+// characters may come and go with an alert, other inline tags must stay as
+// they were). Alerts and warnings go to the conversion message list.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "markup/CLabelPiece.h"
+#include "model/CResource.h"
+
+namespace backward {
+
+/// An ordered list of tag pieces; text pieces never take part in the walk.
+using TagPieceList = std::vector<std::shared_ptr<markup::CTagLabelPiece>>;
+
+class CResourceVerifier {
+ public:
+  using ResourceList = std::vector<std::unique_ptr<model::CResource>>;
+
+  /// How much a difference in one category of inline tags weighs; the
+  /// values are the severity codes the messages are chosen by.
+  enum InlineSeverity : int {
+    kOtherInline = 1,          // "%s", "%d", ...: may not move, appear or disappear
+    kNumberedPlaceholder = 2,  // "%1", "%2", ...: may move, with a warning
+    kSpecialCharacter = 3,     // "\n", "&", "+", ...: may do anything, with a warning or an alert
+  };
+
+  /// Which of the two messages `VerifyNumPlaceHolders` reports.
+  enum class InlineChange { Added, Deleted };
+
+  /// Appends to `expected` the tags forward conversion emits for
+  /// `resources`, in document order: the resources and group tags, and every
+  /// tag piece of every label. Resets the process-wide markup document state,
+  /// as a forward conversion does.
+  static void BuildExpectedTags(const ResourceList& resources, TagPieceList& expected);
+
+  /// Compares the tags among `collected` (the pieces the writer collected
+  /// from the translated markup) with the tags expected for `resources`.
+  /// Returns when the structure is accepted, perhaps with alerts and
+  /// warnings in the conversion message list; raises
+  /// frame::CVerificationException otherwise.
+  void VerifyTagStructure(const markup::LabelPieceList& collected, const ResourceList& resources);
+
+  /// Reports one inline piece added to or deleted from a label: an alert for
+  /// a special character, a frame::CVerificationException for the others.
+  void VerifyNumPlaceHolders(const markup::CTagLabelPiece& piece, int severity, InlineChange change);
+
+  /// Always empty: kept for the report the writer builds.
+  const std::u16string& Summary() const { return summary_; }
+  const TagPieceList& ExpectedTags() const { return expected_; }
+  const TagPieceList& TranslatedTags() const { return translated_; }
+
+ private:
+  void Walk();
+  void TakeResourceContext(const markup::CTagLabelPiece& tag);
+  void TakeControlContext(const markup::CTagLabelPiece& tag);
+  void CompareInlineRuns(std::size_t& expectedAt, std::size_t& translatedAt);
+  void CompareCategory(const TagPieceList& expected, TagPieceList translated, int severity);
+  bool TranslationKeepsShortcut(std::size_t translatedAt) const;
+  void ReportDeletedShortcut(std::size_t& expectedAt);
+  bool SkipAddedShortcut(std::size_t& translatedAt);
+
+  [[noreturn]] void FailUnexpectedEnd(const markup::CTagLabelPiece& expected) const;
+  [[noreturn]] void FailUnexpectedTag(const markup::CTagLabelPiece& expected,
+                                      const markup::CTagLabelPiece& translated) const;
+  [[noreturn]] void FailAddedAfterDocument(const markup::CTagLabelPiece& translated) const;
+
+  std::u16string ResourceIdPart() const;
+  std::u16string ControlIdPart() const;
+
+  std::u16string summary_;
+  std::u16string controlTagName_;
+  std::u16string resourceTagName_;
+  std::string controlId_;
+  std::string resourceId_;
+  TagPieceList expected_;
+  TagPieceList translated_;
+};
+
+}  // namespace backward
