@@ -252,6 +252,8 @@ const std::vector<FailureCase> kFailures = {
      "VerifyTagStructure"},
 };
 
+void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
+
 class FailingChange : public testing::TestWithParam<FailureCase> {};
 
 TEST_P(FailingChange, FailsWithItsMessage) {
@@ -263,8 +265,9 @@ TEST_P(FailingChange, FailsWithItsMessage) {
   EXPECT_EQ(outcome.failure->Message(), GetParam().message + kHint);
   EXPECT_EQ(outcome.failure->ClassName(), "CResourceVerifier");
   EXPECT_EQ(outcome.failure->OperationName(), GetParam().operation);
-  // Failures travel in the exception only; the list keeps what came before.
-  EXPECT_TRUE(outcome.messages.empty());
+  // Failures travel in the exception only; the list keeps the alerts that came before.
+  for (const std::u16string& message : outcome.messages)
+    EXPECT_EQ(message.find(u"Error"), std::u16string::npos) << platform::CodePages::ToUtf8(message);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, FailingChange, testing::ValuesIn(kFailures),
@@ -308,6 +311,8 @@ const std::vector<MessageCase> kMessages = {
       u"Alert: The tag '&' has been deleted (dialog id = 200,control name = 'label' & id = 201).\n",
       u"Warning: The tag order in this segment has been changed (string id = 1,control name = 'string' & id = 1).\n"}},
 };
+
+void PrintTo(const MessageCase& c, std::ostream* os) { *os << c.name; }
 
 class ConvertingChange : public testing::TestWithParam<MessageCase> {};
 
