@@ -20,6 +20,8 @@ namespace {
 // PE offsets and sizes are 32-bit; a larger file cannot be an image we read,
 // and reading it whole would only exhaust memory.
 constexpr std::uint64_t kMaxImageFileSize = 0xFFFFFFFFull;
+// Files from this size on are mapped rather than read.
+constexpr std::uint64_t kMapThreshold = 1u << 20;
 
 bool IsDirectory(const std::string& path) {
   struct stat st {};
@@ -57,8 +59,9 @@ std::unique_ptr<PeImage> Fail(DWORD code, std::string* reason, std::string text)
 
 }  // namespace
 
-PeImage::PeImage(std::vector<std::uint8_t> bytes, PeHeaders headers, std::vector<std::string> damage)
-    : bytes_(std::move(bytes)),
+PeImage::PeImage(ImageBytes storage, PeHeaders headers, std::vector<std::string> damage)
+    : storage_(std::move(storage)),
+      bytes_(storage_.View()),
       headers_(std::move(headers)),
       rvaMap_(headers_),
       damage_(std::move(damage)),
@@ -102,6 +105,14 @@ std::unique_ptr<PeImage> PeImage::Open(const std::string& path, std::string* rea
   if (static_cast<std::uint64_t>(st.st_size) > kMaxImageFileSize) {
     return Fail(kErrorBadExeFormat, reason, path + ": too large for a PE image");
   }
+  // Large binaries are mapped: only the pages of the headers and the
+  // resources are read. (A file truncated by someone else while it is open
+  // would fault, as a mapped image does on Windows; the files we open are
+  // the user's own inputs, held only for the length of one conversion.)
+  if (static_cast<std::uint64_t>(st.st_size) >= kMapThreshold) {
+    if (std::optional<ImageBytes> mapped = ImageBytes::Map(file.Get(), static_cast<std::size_t>(st.st_size)))
+      return FromStorage(std::move(*mapped), reason);
+  }
   std::vector<std::uint8_t> bytes;
   try {
     bytes.resize(static_cast<std::size_t>(st.st_size));
@@ -132,13 +143,18 @@ std::unique_ptr<PeImage> PeImage::Open(const std::string& path, std::string* rea
 }
 
 std::unique_ptr<PeImage> PeImage::FromBytes(std::vector<std::uint8_t> bytes, std::string* reason) {
+  return FromStorage(ImageBytes(std::move(bytes)), reason);
+}
+
+std::unique_ptr<PeImage> PeImage::FromStorage(ImageBytes storage, std::string* reason) {
   try {
+    const std::span<const std::uint8_t> bytes = storage.View();
     PeHeaderReport report;
     auto headers = ReadPeHeaders(bytes, report);
     if (!headers) {
       return Fail(kErrorBadExeFormat, reason, report.error);
     }
-    return std::unique_ptr<PeImage>(new PeImage(std::move(bytes), std::move(*headers), std::move(report.damage)));
+    return std::unique_ptr<PeImage>(new PeImage(std::move(storage), std::move(*headers), std::move(report.damage)));
   } catch (const std::bad_alloc&) {
     return Fail(kErrorNotEnoughMemory, reason, "not enough memory to read the image");
   }

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/ImageBytes.h"
 #include "platform/LastError.h"
 #include "platform/PeHeaders.h"
 #include "platform/PeResourceDirectory.h"
@@ -88,13 +89,15 @@ class PeImage {
   std::optional<ResourceEntryInfo> Info(ResourceHandle handle) const;
 
  private:
-  PeImage(std::vector<std::uint8_t> bytes, PeHeaders headers, std::vector<std::string> damage);
+  PeImage(ImageBytes storage, PeHeaders headers, std::vector<std::string> damage);
+  static std::unique_ptr<PeImage> FromStorage(ImageBytes storage, std::string* reason);
 
   const PeResourceDirectory::Type* findType(const ResourceId& type) const;
   static const PeResourceDirectory::Name* findName(const PeResourceDirectory::Type& type, const ResourceId& name);
   bool validHandle(ResourceHandle handle) const;
 
-  std::vector<std::uint8_t> bytes_;
+  ImageBytes storage_;
+  std::span<const std::uint8_t> bytes_;
   PeHeaders headers_;
   RvaMap rvaMap_;
   std::vector<std::string> damage_;

@@ -1,0 +1,39 @@
+// The bytes of an opened image: a buffer the image owns, or a read-only
+// private mapping of the file. Large binaries are mapped, so that opening
+// one touches only the pages of its headers and resources.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+namespace platform {
+
+class ImageBytes {
+ public:
+  ImageBytes() = default;
+  explicit ImageBytes(std::vector<std::uint8_t> bytes) : owned_(std::move(bytes)) {}
+  /// Maps `size` bytes of the open file `fd` read-only; nothing (with errno
+  /// set) when the system refuses.
+  static std::optional<ImageBytes> Map(int fd, std::size_t size);
+
+  ImageBytes(ImageBytes&& other) noexcept;
+  ImageBytes& operator=(ImageBytes&& other) noexcept;
+  ImageBytes(const ImageBytes&) = delete;
+  ImageBytes& operator=(const ImageBytes&) = delete;
+  ~ImageBytes();
+
+  std::span<const std::uint8_t> View() const {
+    return mapped_ ? std::span<const std::uint8_t>(mapped_, mappedSize_) : std::span<const std::uint8_t>(owned_);
+  }
+
+ private:
+  void Release();
+  std::vector<std::uint8_t> owned_;
+  const std::uint8_t* mapped_ = nullptr;
+  std::size_t mappedSize_ = 0;
+};
+
+}  // namespace platform
