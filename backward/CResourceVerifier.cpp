@@ -33,8 +33,7 @@ constexpr std::u16string_view kAlertPrefix = u"Alert: ";
 constexpr std::u16string_view kWarningPrefix = u"Warning: ";
 
 constexpr std::u16string_view kUnexpectedEnd = u"Error: Unexpected end found, tag '%s' is expected.\n";
-constexpr std::u16string_view kAddedAfterDocument =
-    u"Error: The tag '%s' has been added after the resource context.\n";
+constexpr std::u16string_view kAddedAfterDocument = u"Error: The tag '%s' has been added after the resource context.\n";
 constexpr std::u16string_view kUnexpectedTag = u"Error: Unexpected tag '%s' found, tag '%s' is expected%s%s.\n";
 constexpr std::u16string_view kResourcePart = u"(%s resource";
 constexpr std::u16string_view kResourcePartWithId = u"(%s id = %s";
@@ -88,8 +87,12 @@ std::u16string WidenBytes(std::string_view narrow) {
   return wide;
 }
 
-bool IsStartTag(const markup::CTagLabelPiece& tag) { return tag.IsStart() && !tag.IsEnd(); }
-bool IsEndTag(const markup::CTagLabelPiece& tag) { return tag.IsEnd() && !tag.IsStart(); }
+bool IsStartTag(const markup::CTagLabelPiece& tag) {
+  return tag.IsStart() && !tag.IsEnd();
+}
+bool IsEndTag(const markup::CTagLabelPiece& tag) {
+  return tag.IsEnd() && !tag.IsStart();
+}
 
 bool IsSpecialCharacter(const markup::CTagLabelPiece& tag) {
   return std::find(std::begin(kSpecialCharacters), std::end(kSpecialCharacters), tag.tagText) !=
@@ -277,11 +280,10 @@ void CResourceVerifier::CompareCategory(const TagPieceList& expected, TagPieceLi
   AddToMessageList(kWarningPrefix, message);
 }
 
-void CResourceVerifier::VerifyNumPlaceHolders(const markup::CTagLabelPiece& piece, int severity,
-                                              InlineChange change) {
-  const std::u16string message = Fill(change == InlineChange::Added ? kInlineAdded : kInlineDeleted,
-                                      {piece.name, resourceTagName_, ResourceIdPart(), controlTagName_,
-                                       ControlIdPart()});
+void CResourceVerifier::VerifyNumPlaceHolders(const markup::CTagLabelPiece& piece, int severity, InlineChange change) {
+  const std::u16string message =
+      Fill(change == InlineChange::Added ? kInlineAdded : kInlineDeleted,
+           {piece.name, resourceTagName_, ResourceIdPart(), controlTagName_, ControlIdPart()});
   if (severity == kSpecialCharacter) {
     AddToMessageList(kAlertPrefix, message);
     return;
@@ -291,8 +293,8 @@ void CResourceVerifier::VerifyNumPlaceHolders(const markup::CTagLabelPiece& piec
 
 bool CResourceVerifier::TranslationKeepsShortcut(std::size_t translatedAt) const {
   std::size_t at = translatedAt;
-  while (at < translated_.size() && (translated_[at]->IsInline() || (!translated_[at]->IsStart() &&
-                                                                     !translated_[at]->IsEnd())))
+  while (at < translated_.size() &&
+         (translated_[at]->IsInline() || (!translated_[at]->IsStart() && !translated_[at]->IsEnd())))
     ++at;
   return at < translated_.size() &&
          (markup::IsShortcutStartTag(*translated_[at]) || markup::IsShortcutEndTag(*translated_[at]));
@@ -322,10 +324,9 @@ bool CResourceVerifier::SkipAddedShortcut(std::size_t& translatedAt) {
   }
   if (at >= translated_.size() || translated_[at]->tagText != kShortcutEndTag) return false;
   const std::u16string message =
-      controlId_.empty()
-          ? Fill(kShortcutAdded, {added, resourceTagName_, WidenBytes(resourceId_), controlTagName_})
-          : Fill(kShortcutAddedWithId,
-                 {added, resourceTagName_, WidenBytes(resourceId_), controlTagName_, WidenBytes(controlId_)});
+      controlId_.empty() ? Fill(kShortcutAdded, {added, resourceTagName_, WidenBytes(resourceId_), controlTagName_})
+                         : Fill(kShortcutAddedWithId, {added, resourceTagName_, WidenBytes(resourceId_),
+                                                       controlTagName_, WidenBytes(controlId_)});
   AddToMessageList(kAlertPrefix, message);
   translatedAt = at + 1;
   return true;

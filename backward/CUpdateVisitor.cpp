@@ -1,5 +1,8 @@
 #include "backward/CUpdateVisitor.h"
 
+#include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 
@@ -143,7 +146,10 @@ std::int32_t CUpdateVisitor::QuotedNumber(const std::u16string& tagText) {
   if (second == std::u16string::npos) return 0;
   std::string digits;
   for (std::size_t i = first + 1; i < second; ++i) digits += static_cast<char>(tagText[i] & 0xFF);
-  return static_cast<std::int32_t>(std::atoi(digits.c_str()));
+  // Leading digits as the C run-time reads them; a number beyond the range
+  // of int is clamped instead of being undefined.
+  const long long value = std::strtoll(digits.c_str(), nullptr, 10);
+  return static_cast<std::int32_t>(std::clamp<long long>(value, INT32_MIN, INT32_MAX));
 }
 
 std::int32_t CUpdateVisitor::FirstResourceIdOfPieces(const markup::LabelPieceList& pieces) {

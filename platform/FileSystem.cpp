@@ -12,6 +12,7 @@
 
 #include "platform/AtomicFile.h"
 #include "platform/LastError.h"
+#include "platform/PeResourceUpdater.h"
 #include "platform/UniqueFd.h"
 
 namespace platform {
@@ -119,6 +120,11 @@ bool FileExists(const std::string& path)
 
 bool CopyFile(const std::string& src, const std::string& dst, bool failIfExists)
 {
+    // Committed resource updates may still be held in memory (see
+    // PeResourceUpdater.h): both files must be on disk as committed.
+    if (!FlushUpdates(src) || !FlushUpdates(dst)) {
+        return false;
+    }
     UniqueFd in(::open(src.c_str(), O_RDONLY | O_CLOEXEC));
     if (!in) {
         return FailErrno(errno);
@@ -144,6 +150,9 @@ bool CopyFile(const std::string& src, const std::string& dst, bool failIfExists)
 
 bool MoveFileReplace(const std::string& src, const std::string& dst)
 {
+    if (!FlushUpdates(src) || !FlushUpdates(dst)) {
+        return false;
+    }
     struct stat from {};
     if (::lstat(src.c_str(), &from) != 0) {
         return FailErrno(errno);
@@ -193,6 +202,7 @@ bool DeleteFile(const std::string& path)
     if (::unlink(path.c_str()) != 0) {
         return FailErrno(errno);
     }
+    DiscardUpdates(path);
     return true;
 }
 
@@ -272,6 +282,9 @@ bool CreateExclusive(const std::string& path)
 
 std::optional<std::vector<std::uint8_t>> ReadWholeFile(const std::string& path)
 {
+    if (!FlushUpdates(path)) {
+        return std::nullopt;
+    }
     UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (!fd) {
         SetLastErrorFromErrno(errno);
@@ -312,10 +325,11 @@ bool WriteFileAtomically(const std::string& path, const std::vector<std::uint8_t
         mode = existing->st_mode & kPermissionBits;
     }
     auto out = AtomicFile::CreateBeside(path);
-    if (!out || !out->Write(bytes.data(), bytes.size())) {
+    if (!out || !out->Write(bytes.data(), bytes.size()) || !out->Commit(mode)) {
         return false;
     }
-    return out->Commit(mode);
+    DiscardUpdates(path);
+    return true;
 }
 
 std::string AbsolutePath(const std::string& path)

@@ -69,8 +69,7 @@ class CDialogItem {
   /// `maximum`, with frame::CVerificationException; in preview mode an
   /// over-long text is cut to `maximum`.
   void VerifyTextLength(std::u16string& text, std::size_t maximum, const std::string& resourceTagName,
-                        const std::string& resourceId, const std::string& controlTagName,
-                        const std::string& controlId);
+                        const std::string& resourceId, const std::string& controlTagName, const std::string& controlId);
   /// Append the template header and one control entry, in the extended form,
   /// to `buffer`.
   void WriteTemplateHeader(const DialogTemplateHeader& templateHeader);

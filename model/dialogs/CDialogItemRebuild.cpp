@@ -23,6 +23,7 @@
 #include "frame/Exceptions.h"
 #include "frame/Trace.h"
 #include "markup/LabelEscapes.h"
+#include "markup/TagTests.h"
 #include "model/CConversionState.h"
 #include "model/dialogs/CDialogItem.h"
 #include "model/dialogs/DialogControlKinds.h"
@@ -43,7 +44,8 @@ constexpr const char* kTraceConstructed = "Dialog buffer is constructed.\n";
 constexpr const char* kEmptyTextMessage =
     "Error: There is no text between the opening and the closing tag (%s resource %s\n%s\n";
 constexpr const char* kLengthMessage = "Length of translated text is longer than the allowed %d characters (%s%s).\n";
-constexpr const char* kTrailingHotkeyMessage = "Alert: Invalid hotkey character at the end of text(%s resource id = %s\n%s\n";
+constexpr const char* kTrailingHotkeyMessage =
+    "Alert: Invalid hotkey character at the end of text(%s resource id = %s\n%s\n";
 constexpr const char* kDuplicateHotkeyPrefix = "Alert: Hotkey '";
 // The rest of "...duplicated(%s resource id = %s\n%s\n", whose last part,
 // the descriptions, is wide.
@@ -59,6 +61,11 @@ constexpr const char* kLengthOperation = "VerifyTextLength";
 /// A dialog init record holds its data length in one 16-bit word, the
 /// terminating zero byte included.
 constexpr std::size_t kMaxItemBytes = 0xFFFE;
+
+/// The elements whose text the writer does not collect from the document:
+/// label text follows only the tags of the text start test, which names
+/// neither edit controls nor the own text of a combo box or list box.
+constexpr std::string_view kUncollectedKinds[] = {kKindEdit, kKindComboBox, kKindListBox};
 
 /// The control id of a control without id attribute.
 constexpr std::uint16_t kNoControlId = 0xFFFF;
@@ -78,48 +85,19 @@ std::string LowBytes(std::u16string_view text) {
   return narrow;
 }
 
-// The tag name and id attribute read as the tag tests read them (the tests
-// sit above the models, which cannot use them): the name after "<" up to a
-// blank or ">", the id between the quotes after the first "id=".
-std::string TagName(const markup::CTagLabelPiece& tag) {
-  const std::u16string_view text(tag.tagText);
-  const std::size_t open = text.find(u'<');
-  if (open == std::u16string_view::npos) return {};
-  std::size_t end = text.find(u' ', open + 1);
-  if (end == std::u16string_view::npos) end = text.find(u'>', open + 1);
-  if (end == std::u16string_view::npos) return {};
-  return LowBytes(text.substr(open + 1, end - open - 1));
+const char* FormatArgument(const std::string& text) {
+  return text.c_str();
+}
+int FormatArgument(int value) {
+  return value;
 }
 
-std::string IdAttributeOf(const markup::CTagLabelPiece& tag) {
-  const std::u16string_view text(tag.tagText);
-  const std::size_t id = text.find(u"id=");
-  if (id == std::u16string_view::npos) return {};
-  const std::size_t open = text.find(u'"', id + 3);
-  if (open == std::u16string_view::npos) return {};
-  const std::size_t close = text.find(u'"', open + 1);
-  if (close == std::u16string_view::npos) return {};
-  return LowBytes(text.substr(open + 1, close - open - 1));
-}
-
-std::string Format(const char* format, const std::string& a) {
-  const int length = std::snprintf(nullptr, 0, format, a.c_str());
+// printf formatting of the message texts, with strings passed as they are.
+template <class... Arguments>
+std::string Format(const char* format, const Arguments&... arguments) {
+  const int length = std::snprintf(nullptr, 0, format, FormatArgument(arguments)...);
   std::string out(static_cast<std::size_t>(std::max(length, 0)), '\0');
-  std::snprintf(out.data(), out.size() + 1, format, a.c_str());
-  return out;
-}
-
-std::string Format(const char* format, const std::string& a, const std::string& b) {
-  const int length = std::snprintf(nullptr, 0, format, a.c_str(), b.c_str());
-  std::string out(static_cast<std::size_t>(std::max(length, 0)), '\0');
-  std::snprintf(out.data(), out.size() + 1, format, a.c_str(), b.c_str());
-  return out;
-}
-
-std::string Format(const char* format, const std::string& a, const std::string& b, const std::string& c) {
-  const int length = std::snprintf(nullptr, 0, format, a.c_str(), b.c_str(), c.c_str());
-  std::string out(static_cast<std::size_t>(std::max(length, 0)), '\0');
-  std::snprintf(out.data(), out.size() + 1, format, a.c_str(), b.c_str(), c.c_str());
+  std::snprintf(out.data(), out.size() + 1, format, FormatArgument(arguments)...);
   return out;
 }
 
@@ -132,17 +110,12 @@ std::string ControlDescription(const std::string& controlTagName, const std::str
 
 std::string LengthMessage(std::size_t maximum, const std::string& resourceTagName, const std::string& resourceId,
                           const std::string& controlTagName, const std::string& controlId) {
-  const std::string resourcePart = resourceId.empty() ? Format("%s resource", resourceTagName)
-                                                      : Format("%s id = %s", resourceTagName, resourceId);
+  const std::string resourcePart =
+      resourceId.empty() ? Format("%s resource", resourceTagName) : Format("%s id = %s", resourceTagName, resourceId);
   const std::string controlPart = controlId.empty()
                                       ? Format(" ,control name = '%s'", controlTagName)
                                       : Format(" ,control name = '%s' & id = %s", controlTagName, controlId);
-  const int length = std::snprintf(nullptr, 0, kLengthMessage, static_cast<int>(maximum), resourcePart.c_str(),
-                                   controlPart.c_str());
-  std::string out(static_cast<std::size_t>(std::max(length, 0)), '\0');
-  std::snprintf(out.data(), out.size() + 1, kLengthMessage, static_cast<int>(maximum), resourcePart.c_str(),
-                controlPart.c_str());
-  return out;
+  return Format(kLengthMessage, static_cast<int>(maximum), resourcePart, controlPart);
 }
 
 // The number between the first `id="` and the next quote; a tag without id
@@ -206,9 +179,8 @@ void CDialogItem::CollectTranslatedTexts() {
   // Items go back in the code page the markup read them with, so that an
   // untranslated item comes back byte for byte.
   const CDlgInitTable* table = registry.Find(identifierText);
-  const std::uint32_t itemCodePage = table && platform::CodePages::IsValidCodePage(table->codePage)
-                                         ? table->codePage
-                                         : platform::CodePages::kAnsi;
+  const std::uint32_t itemCodePage =
+      table && platform::CodePages::IsValidCodePage(table->codePage) ? table->codePage : platform::CodePages::kAnsi;
 
   std::u16string current;
   bool inElement = false;
@@ -222,12 +194,12 @@ void CDialogItem::CollectTranslatedTexts() {
   bool dialogStart = false;
   bool dialogCaption = false;
   bool firstStart = true;
+  bool uncollected = false;  // the element's text is not label text for the writer
   std::string resourceTagName, resourceId, controlTagName, controlId;
   std::vector<std::string> itemTexts;
 
   const auto recordHotkey = [&](char16_t c) {
-    const std::u16string description =
-        platform::CodePages::FromAnsi(ControlDescription(controlTagName, controlId));
+    const std::u16string description = platform::CodePages::FromAnsi(ControlDescription(controlTagName, controlId));
     auto [it, added] = hotkeys.try_emplace(UpperCase(c), description);
     if (!added) it->second += u"," + description;
   };
@@ -267,13 +239,15 @@ void CDialogItem::CollectTranslatedTexts() {
       }
       if (firstStart) {
         firstStart = false;
-        resourceTagName = TagName(*tag);
-        resourceId = IdAttributeOf(*tag);
+        resourceTagName = markup::GetTagName(*tag);
+        resourceId = markup::GetIdAttribute(*tag);
       } else {
-        controlTagName = TagName(*tag);
-        controlId = IdAttributeOf(*tag);
+        controlTagName = markup::GetTagName(*tag);
+        controlId = markup::GetIdAttribute(*tag);
       }
       inElement = true;
+      uncollected = std::find(std::begin(kUncollectedKinds), std::end(kUncollectedKinds), controlTagName) !=
+                    std::end(kUncollectedKinds);
       if (Contains(tag->tagText, u"combobox") || Contains(tag->tagText, u"listbox")) {
         combo = true;
         comboId = QuotedControlId(tag->tagText);
@@ -291,7 +265,9 @@ void CDialogItem::CollectTranslatedTexts() {
     if (inElement) {
       const bool item = combo && inItem;
       const std::size_t maximum = item ? kMaxTranslatedItem : kMaxTranslatedLabel;
-      if (current.empty() || current.size() > maximum)
+      // Such an element always arrives empty; its text stays the source's.
+      const bool dropped = uncollected && !item && current.empty();
+      if (!dropped && (current.empty() || current.size() > maximum))
         VerifyTextLength(current, maximum, resourceTagName, resourceId, controlTagName, controlId);
       // A label made only of inline pieces gives no text: the source's stays.
       if (noText) current.clear();
@@ -319,7 +295,7 @@ void CDialogItem::CollectTranslatedTexts() {
       noText = true;
       marker = false;
     }
-    if (combo && TagName(*tag) == "/item") inItem = false;
+    if (combo && markup::GetTagName(*tag) == "/item") inItem = false;
     if (Contains(tag->tagText, u"combobox") || Contains(tag->tagText, u"listbox")) {
       // Only an element of items replaces them; the element of a titled
       // combo box's own text has none.

@@ -52,7 +52,9 @@ bool Contains(std::u16string_view text, std::u16string_view word) {
   return text.find(word) != std::u16string_view::npos;
 }
 
-std::u16string Wide(const std::string& narrow) { return platform::CodePages::FromAnsi(narrow); }
+std::u16string Wide(const std::string& narrow) {
+  return platform::CodePages::FromAnsi(narrow);
+}
 
 // The tags at which one menu's markup ends: the group end tag, or the start
 // tag of the next menu.
@@ -136,8 +138,8 @@ class TranslationPass {
       if (tag && markup::IsStartTagContaining(*tag, u"item")) {
         inLabel = true;
         markers = 0;
-      } else if (tag && (markup::IsEndTagContaining(*tag, u"</item>") ||
-                         markup::IsStartTagContaining(*tag, u"<shortcut>"))) {
+      } else if (tag &&
+                 (markup::IsEndTagContaining(*tag, u"</item>") || markup::IsStartTagContaining(*tag, u"<shortcut>"))) {
         inLabel = false;
         markers = 0;
       } else if (tag && tag->IsInline() && tag->tagText == u"&" && inLabel && ++markers >= 2) {
@@ -168,8 +170,8 @@ class TranslationPass {
         std::u16string unescaped = markup::UnescapeControlChars(tag->tagText);
         if (unescaped == tag->tagText) continue;
         std::u16string name = tag->name == tag->tagText ? unescaped : markup::UnescapeControlChars(tag->name);
-        piece = std::make_shared<CTagLabelPiece>(std::move(unescaped), std::move(name), tag->IsStart(), tag->IsEnd(),
-                                                 true);
+        piece =
+            std::make_shared<CTagLabelPiece>(std::move(unescaped), std::move(name), tag->IsStart(), tag->IsEnd(), true);
       }
     }
   }

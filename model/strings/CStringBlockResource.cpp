@@ -4,21 +4,13 @@
 
 #include <algorithm>
 
+#include "markup/TagTests.h"
 #include "model/CResourceVisitor.h"
 
 namespace model {
 
 namespace {
 constexpr const char16_t* kGroupTagText = u"stringtable";
-
-// A start (end) tag whose text contains `search`. The models do not build on
-// the markup's tag tests, so the two they need stand here.
-bool IsStartTagWith(const markup::CTagLabelPiece& tag, const char16_t* search) {
-  return tag.IsStart() && !tag.IsEnd() && tag.tagText.find(search) != std::u16string::npos;
-}
-bool IsEndTagWith(const markup::CTagLabelPiece& tag, const char16_t* search) {
-  return tag.IsEnd() && !tag.IsStart() && tag.tagText.find(search) != std::u16string::npos;
-}
 }  // namespace
 
 int CStringBlockResource::Accept(CResourceVisitor& visitor) {
@@ -37,7 +29,7 @@ void CStringBlockResource::LoadFromMarkup(markup::LabelPieceList& pieces) {
   entries.clear();
   auto groupStart = std::find_if(pieces.begin(), pieces.end(), [](const markup::LabelPiecePtr& piece) {
     const markup::CTagLabelPiece* tag = markup::AsTag(piece);
-    return tag && IsStartTagWith(*tag, kGroupTagText);
+    return tag && markup::IsStartTagContaining(*tag, kGroupTagText);
   });
   if (groupStart == pieces.end()) return;
 
@@ -50,7 +42,7 @@ void CStringBlockResource::LoadFromMarkup(markup::LabelPieceList& pieces) {
   Entry current;
   for (auto it = first; it != pieces.end(); ++it) {
     const markup::CTagLabelPiece* tag = markup::AsTag(*it);
-    if (tag && IsEndTagWith(*tag, kGroupTagText)) break;
+    if (tag && markup::IsEndTagContaining(*tag, kGroupTagText)) break;
     current.pieces.push_back(*it);
     if (!tag || !tag->IsEnd() || tag->IsStart()) continue;
     current.id = EntryId(current.pieces);

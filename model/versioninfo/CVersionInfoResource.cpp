@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "markup/TagTests.h"
 #include "model/CResourceVisitor.h"
 
 namespace model {
@@ -13,15 +14,6 @@ constexpr const char* kGroupName = "versioninfo";
 constexpr const char* kGroupStartText = "<versioninfo>";
 constexpr const char* kGroupEndText = "</versioninfo>";
 constexpr const char16_t* kGroupSearchText = u"versioninfo";
-
-// A start (end) tag whose text contains `search`. The models do not build on
-// the markup's tag tests, so the two they need stand here.
-bool IsStartTagWith(const markup::CTagLabelPiece& tag, const char16_t* search) {
-  return tag.IsStart() && !tag.IsEnd() && tag.tagText.find(search) != std::u16string::npos;
-}
-bool IsEndTagWith(const markup::CTagLabelPiece& tag, const char16_t* search) {
-  return tag.IsEnd() && !tag.IsStart() && tag.tagText.find(search) != std::u16string::npos;
-}
 }  // namespace
 
 int CVersionInfoResource::Accept(CResourceVisitor& visitor) {
@@ -40,7 +32,7 @@ void CVersionInfoResource::LoadFromMarkup(markup::LabelPieceList& pieces) {
   fields.clear();
   auto groupStart = std::find_if(pieces.begin(), pieces.end(), [](const markup::LabelPiecePtr& piece) {
     const markup::CTagLabelPiece* tag = markup::AsTag(piece);
-    return tag && IsStartTagWith(*tag, kGroupSearchText);
+    return tag && markup::IsStartTagContaining(*tag, kGroupSearchText);
   });
   if (groupStart == pieces.end()) return;
 
@@ -49,7 +41,7 @@ void CVersionInfoResource::LoadFromMarkup(markup::LabelPieceList& pieces) {
   VersionField current;
   for (auto it = first; it != pieces.end(); ++it) {
     const markup::CTagLabelPiece* tag = markup::AsTag(*it);
-    if (tag && IsEndTagWith(*tag, kGroupSearchText)) {
+    if (tag && markup::IsEndTagContaining(*tag, kGroupSearchText)) {
       pieces.erase(first, lastFieldEnd);
       return;
     }

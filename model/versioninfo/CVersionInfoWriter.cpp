@@ -92,8 +92,7 @@ std::size_t BeginBlock(CResourceBuffer& out, const VersionBlockHeader& header, s
 }
 
 // Ends a block begun at `start`: fills it up to its length and patches that.
-void EndBlock(CResourceBuffer& out, std::size_t start, const VersionBlockHeader& header,
-              std::uint64_t sourceContent) {
+void EndBlock(CResourceBuffer& out, std::size_t start, const VersionBlockHeader& header, std::uint64_t sourceContent) {
   const std::uint64_t newContent = out.Size() - start;
   const std::uint64_t length = NewLength(header, sourceContent, newContent);
   if (length > kMaxBlockLength)

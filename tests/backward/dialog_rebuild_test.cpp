@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <map>
 #include <string>
 #include <vector>
@@ -39,7 +40,9 @@ constexpr std::uint16_t kTargetLanguage = 0x0407;
 constexpr std::uint16_t kDialogType = 5;
 constexpr std::uint16_t kDialogInitType = 240;
 
-std::string Utf8(const std::u16string& text) { return platform::CodePages::ToUtf8(text); }
+std::string Utf8(const std::u16string& text) {
+  return platform::CodePages::ToUtf8(text);
+}
 
 struct WrittenResource {
   std::uint16_t type;
@@ -78,9 +81,9 @@ std::string Describe(const DialogControl& c) {
   return "#" + std::to_string(c.templateIndex) + " help " + std::to_string(c.helpId) + " style " +
          std::to_string(c.style) + " ex " + std::to_string(c.extendedStyle) + " rect " + std::to_string(c.x) + "," +
          std::to_string(c.y) + "," + std::to_string(c.width) + "," + std::to_string(c.height) + " id " +
-         std::to_string(c.idHigh) + ":" + std::to_string(c.id) + " class " +
-         (c.className ? Utf8(*c.className) : "-") + "/" + std::to_string(c.classOrdinal) + " title " +
-         (c.title ? "'" + Utf8(*c.title) + "'" : "-") + "/" + std::to_string(c.titleOrdinal) + " data " + data;
+         std::to_string(c.idHigh) + ":" + std::to_string(c.id) + " class " + (c.className ? Utf8(*c.className) : "-") +
+         "/" + std::to_string(c.classOrdinal) + " title " + (c.title ? "'" + Utf8(*c.title) + "'" : "-") + "/" +
+         std::to_string(c.titleOrdinal) + " data " + data;
 }
 
 // The controls of a parsed dialog in template order.
@@ -179,7 +182,7 @@ std::uint32_t FirstDword(const Bytes& data) {
   return data.size() < 4 ? 0 : data[0] | data[1] << 8 | data[2] << 16 | static_cast<std::uint32_t>(data[3]) << 24;
 }
 
-class RebuildFixture : public testing::TestWithParam<std::tuple<std::string, std::string>> {
+class DialogRebuildFixture : public testing::TestWithParam<std::tuple<std::string, std::string>> {
  protected:
   std::string Path(const std::string& name) const {
     return testsupport::Fixture(std::get<0>(GetParam()), name).string();
@@ -188,7 +191,7 @@ class RebuildFixture : public testing::TestWithParam<std::tuple<std::string, std
 
 // --- Round trips over the fixtures ----------------------------------------
 
-TEST_P(RebuildFixture, UntranslatedDialogsComeBackAsTheSourceInTheExtendedForm) {
+TEST_P(DialogRebuildFixture, UntranslatedDialogsComeBackAsTheSourceInTheExtendedForm) {
   const std::string path = Path(std::get<1>(GetParam()));
   const markup::LabelPieceList pieces = testsupport::CollectPieces(path);
   ASSERT_FALSE(pieces.empty());
@@ -235,7 +238,7 @@ TEST_P(RebuildFixture, UntranslatedDialogsComeBackAsTheSourceInTheExtendedForm) 
   EXPECT_EQ(conversion.written.size(), conversion.sources.size() + sourceInits.size());
 }
 
-INSTANTIATE_TEST_SUITE_P(Fixtures, RebuildFixture,
+INSTANTIATE_TEST_SUITE_P(Fixtures, DialogRebuildFixture,
                          testing::Combine(testing::Values("x86", "x64"),
                                           testing::Values("dialogs.exe", "dialogs_about.exe", "dialogs_controls.exe",
                                                           "dialogs_dlginit.exe", "dialogs_forms.exe",
@@ -247,16 +250,16 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, RebuildFixture,
                            return name;
                          });
 
-class TranslatedFixture : public testing::TestWithParam<std::string> {
+class DialogTranslationFixture : public testing::TestWithParam<std::string> {
  protected:
   std::string Path(const std::string& name) const { return testsupport::Fixture(GetParam(), name).string(); }
 };
 
-TEST_P(TranslatedFixture, TextsThatGrowOrShrinkGiveAWellFormedTemplateWithExactlyThoseTexts) {
+TEST_P(DialogTranslationFixture, TextsThatGrowOrShrinkGiveAWellFormedTemplateWithExactlyThoseTexts) {
   const std::string path = Path("dialogs_about.exe");
-  const markup::LabelPieceList pieces = Translate(
-      testsupport::CollectPieces(path),
-      {{u"About", u"Über dieses Programm"}, {u"Version 1.0", u"V1"}, {u"OK", u"Schließen & weiter"}});
+  const markup::LabelPieceList pieces =
+      Translate(testsupport::CollectPieces(path),
+                {{u"About", u"Über dieses Programm"}, {u"Version 1.0", u"V1"}, {u"OK", u"Schließen & weiter"}});
   const Conversion conversion = ConvertDialogs(path, pieces);
   const WrittenResource* written = Find(conversion.written, kDialogType, "IDD_ABOUT");
   ASSERT_NE(written, nullptr);
@@ -282,11 +285,10 @@ TEST_P(TranslatedFixture, TextsThatGrowOrShrinkGiveAWellFormedTemplateWithExactl
   }
 }
 
-TEST_P(TranslatedFixture, TranslatedItemsArriveInTheRebuiltDialogInitData) {
+TEST_P(DialogTranslationFixture, TranslatedItemsArriveInTheRebuiltDialogInitData) {
   const std::string path = Path("dialogs_dlginit.exe");
-  const markup::LabelPieceList pieces =
-      Translate(testsupport::CollectPieces(path),
-                {{u"red", u"Rot"}, {u"green", u"Grün"}, {u"blue", u"blue"}, {u"one", u"eins"}});
+  const markup::LabelPieceList pieces = Translate(
+      testsupport::CollectPieces(path), {{u"red", u"Rot"}, {u"green", u"Grün"}, {u"blue", u"blue"}, {u"one", u"eins"}});
   const Conversion conversion = ConvertDialogs(path, pieces);
   const WrittenResource* init = Find(conversion.written, kDialogInitType, "COLOURS");
   ASSERT_NE(init, nullptr);
@@ -302,20 +304,20 @@ TEST_P(TranslatedFixture, TranslatedItemsArriveInTheRebuiltDialogInitData) {
   EXPECT_EQ(table.Records().at(1001)[0].lengthHigh, 0);
 }
 
-TEST_P(TranslatedFixture, TitledComboBoxesAndScrollBarsKeepTheTextsPairedWithTheirControls) {
-  // The titled combo box has a text element of its own besides its items;
-  // the titled scroll bar has none, so the button after it must still get
-  // the button's text.
+TEST_P(DialogTranslationFixture, TitledComboBoxesAndScrollBarsKeepTheTextsPairedWithTheirControls) {
+  // The titled combo box has an element of its own text besides its items
+  // (whose text the writer does not collect, so it stays the source's); the
+  // titled scroll bar has none: the button after both still gets its text.
   const std::string path = Path("dialogs_rebuild.exe");
-  const markup::LabelPieceList pieces = Translate(testsupport::CollectPieces(path),
-                                                  {{u"Pick", u"Wähle"}, {u"one", u"eins"}, {u"OK", u"Gut"}});
+  const markup::LabelPieceList pieces =
+      Translate(testsupport::CollectPieces(path), {{u"one", u"eins"}, {u"OK", u"Gut"}});
   const Conversion conversion = ConvertDialogs(path, pieces);
   const WrittenResource* written = Find(conversion.written, kDialogType, "IDD_TEXTS");
   ASSERT_NE(written, nullptr);
   std::vector<DialogControl> controls = Decode(*written).emission;
   CDialogItem::SortByTemplateIndex(controls);
   ASSERT_EQ(controls.size(), 9u);
-  EXPECT_EQ(controls[6].title, u"Wähle");
+  EXPECT_EQ(controls[6].title, u"Pick");
   EXPECT_EQ(controls[7].title, u"Slide");
   EXPECT_EQ(controls[8].title, u"&Gut");
 
@@ -324,7 +326,7 @@ TEST_P(TranslatedFixture, TitledComboBoxesAndScrollBarsKeepTheTextsPairedWithThe
   EXPECT_EQ(table.ItemStrings().at(106), std::vector<std::string>({"eins", "two"}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Architectures, TranslatedFixture, testing::Values("x86", "x64"));
+INSTANTIATE_TEST_SUITE_P(Architectures, DialogTranslationFixture, testing::Values("x86", "x64"));
 
 // --- Collecting the translated texts ------------------------------------
 
@@ -361,54 +363,58 @@ const std::u16string kButton2 = u"<button x=\"1\" y=\"20\" width=\"9\" height=\"
 const std::u16string kNoPrefixLabel = u"<label style=\"SS_NOPREFIX\" x=\"1\" y=\"1\" width=\"9\" height=\"9\">";
 const std::u16string kCombo = u"<combobox x=\"1\" y=\"1\" width=\"9\" height=\"9\" id=\"1001\">";
 
-struct CollectCase {
+struct DialogCollectCase {
   const char* name;
   markup::LabelPieceList pieces;
   Texts texts;
 };
 
-class CollectTest : public testing::TestWithParam<CollectCase> {};
+class DialogCollectTest : public testing::TestWithParam<DialogCollectCase> {};
 
-TEST_P(CollectTest, UndoesWhatTheMarkupMadeOfTheText) {
+TEST_P(DialogCollectTest, UndoesWhatTheMarkupMadeOfTheText) {
   EXPECT_EQ(Collect(GetParam().pieces).translatedTexts, GetParam().texts);
   EXPECT_TRUE(CConversionState::Instance().Messages().empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Texts, CollectTest,
+    Texts, DialogCollectTest,
     testing::Values(
-        CollectCase{"ControlAmpersandIsDoubled",
-                    Pieces({kDialog, u"<items>", kButton1, u"Save & Exit", u"</button>"}),
-                    {u"Save && Exit"}},
-        CollectCase{"TitleAmpersandStays", Pieces({kDialog, u"<caption>", u"Save & Exit", u"</caption>"}),
-                    {u"Save & Exit"}},
-        CollectCase{"NoPrefixLabelAmpersandStays",
-                    Pieces({kDialog, u"<items>", kNoPrefixLabel, u"Save & Exit", u"</label>"}),
-                    {u"Save & Exit"}},
-        CollectCase{"PercentIsDoubled", Pieces({kDialog, u"<items>", kButton1, u"100% done", u"</button>"}),
-                    {u"100%% done"}},
-        CollectCase{"HotkeyMarkerAndEscapesBecomeText",
-                    Pieces({kDialog, u"<items>", kButton1, u"{&}", u"Open", u"{\\n}", u"now", u"</button>"}),
-                    {u"&Open\nnow"}},
-        CollectCase{"PlaceholderOnlyLabelGivesAnEmptyText",
-                    Pieces({kDialog, u"<caption>", u"Title", u"</caption>", u"<items>", kButton1, u"{%s}",
-                            u"</button>"}),
-                    {u"Title", u""}},
-        CollectCase{"ItemsAreNoTexts",
-                    Pieces({kDialog, u"<items>", kCombo, u"<item>", u"red", u"</item>", u"</combobox>", kButton1,
-                            u"OK", u"</button>"}),
-                    {u"OK"}}),
+        DialogCollectCase{"ControlAmpersandIsDoubled",
+                          Pieces({kDialog, u"<items>", kButton1, u"Save & Exit", u"</button>"}),
+                          {u"Save && Exit"}},
+        DialogCollectCase{
+            "TitleAmpersandStays", Pieces({kDialog, u"<caption>", u"Save & Exit", u"</caption>"}), {u"Save & Exit"}},
+        DialogCollectCase{"NoPrefixLabelAmpersandStays",
+                          Pieces({kDialog, u"<items>", kNoPrefixLabel, u"Save & Exit", u"</label>"}),
+                          {u"Save & Exit"}},
+        DialogCollectCase{
+            "PercentIsDoubled", Pieces({kDialog, u"<items>", kButton1, u"100% done", u"</button>"}), {u"100%% done"}},
+        DialogCollectCase{"HotkeyMarkerAndEscapesBecomeText",
+                          Pieces({kDialog, u"<items>", kButton1, u"{&}", u"Open", u"{\\n}", u"now", u"</button>"}),
+                          {u"&Open\nnow"}},
+        DialogCollectCase{
+            "PlaceholderOnlyLabelGivesAnEmptyText",
+            Pieces({kDialog, u"<caption>", u"Title", u"</caption>", u"<items>", kButton1, u"{%s}", u"</button>"}),
+            {u"Title", u""}},
+        DialogCollectCase{
+            "EditTextsAreNotCollectedAndStayTheSources",
+            Pieces({kDialog, u"<items>", u"<edit x=\"1\" y=\"1\" width=\"9\" height=\"9\" id=\"7\">", u"</edit>"}),
+            {u""}},
+        DialogCollectCase{"ItemsAreNoTexts",
+                          Pieces({kDialog, u"<items>", kCombo, u"<item>", u"red", u"</item>", u"</combobox>", kButton1,
+                                  u"OK", u"</button>"}),
+                          {u"OK"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-struct HotkeyCase {
+struct DialogHotkeyCase {
   const char* name;
   markup::LabelPieceList pieces;
   std::vector<std::string> messages;
 };
 
-class HotkeyTest : public testing::TestWithParam<HotkeyCase> {};
+class DialogHotkeyTest : public testing::TestWithParam<DialogHotkeyCase> {};
 
-TEST_P(HotkeyTest, ProblemsAreAlertsAndTheTextIsStillTaken) {
+TEST_P(DialogHotkeyTest, ProblemsAreAlertsAndTheTextIsStillTaken) {
   const CDialogItem item = Collect(GetParam().pieces);
   EXPECT_FALSE(item.translatedTexts.empty());
   std::vector<std::string> messages;
@@ -417,26 +423,26 @@ TEST_P(HotkeyTest, ProblemsAreAlertsAndTheTextIsStillTaken) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Hotkeys, HotkeyTest,
-    testing::Values(
-        HotkeyCase{"MarkerAtTheEnd",
-                   Pieces({kDialog, u"<items>", kButton1, u"Open", u"{&}", u"</button>"}),
-                   {"Alert: Invalid hotkey character at the end of text(dialog resource id = IDD_X\n"
-                    "control 'button' id = '1').\n"}},
-        HotkeyCase{"SameKeyInTwoControls",
-                   Pieces({kDialog, u"<items>", kButton1, u"{&}", u"open", u"</button>", kButton2, u"{&}", u"Over",
-                           u"</button>"}),
-                   {"Alert: Hotkey 'O' character has been duplicated(dialog resource id = IDD_X\n"
-                    "control 'button' id = '1',control 'button' id = '2').\n"}},
-        HotkeyCase{"MarkerBeforeABlankIsTheAmpersandKey",
-                   Pieces({kDialog, u"<items>", kButton1, u"{&}", u" a", u"</button>", kButton2, u"{&}", u" b",
-                           u"</button>"}),
-                   {"Alert: Hotkey '&' character has been duplicated(dialog resource id = IDD_X\n"
-                    "control 'button' id = '1',control 'button' id = '2').\n"}},
-        HotkeyCase{"TitleAndItemHotkeysAreNotCounted",
-                   Pieces({kDialog, u"<caption>", u"{&}", u"Open", u"</caption>", u"<items>", kCombo, u"<item>",
-                           u"{&}", u"one", u"</item>", u"</combobox>", kButton1, u"{&}", u"Off", u"</button>"}),
-                   {}}),
+    Hotkeys, DialogHotkeyTest,
+    testing::Values(DialogHotkeyCase{"MarkerAtTheEnd",
+                                     Pieces({kDialog, u"<items>", kButton1, u"Open", u"{&}", u"</button>"}),
+                                     {"Alert: Invalid hotkey character at the end of text(dialog resource id = IDD_X\n"
+                                      "control 'button' id = '1').\n"}},
+                    DialogHotkeyCase{"SameKeyInTwoControls",
+                                     Pieces({kDialog, u"<items>", kButton1, u"{&}", u"open", u"</button>", kButton2,
+                                             u"{&}", u"Over", u"</button>"}),
+                                     {"Alert: Hotkey 'O' character has been duplicated(dialog resource id = IDD_X\n"
+                                      "control 'button' id = '1',control 'button' id = '2').\n"}},
+                    DialogHotkeyCase{"MarkerBeforeABlankIsTheAmpersandKey",
+                                     Pieces({kDialog, u"<items>", kButton1, u"{&}", u" a", u"</button>", kButton2,
+                                             u"{&}", u" b", u"</button>"}),
+                                     {"Alert: Hotkey '&' character has been duplicated(dialog resource id = IDD_X\n"
+                                      "control 'button' id = '1',control 'button' id = '2').\n"}},
+                    DialogHotkeyCase{
+                        "TitleAndItemHotkeysAreNotCounted",
+                        Pieces({kDialog, u"<caption>", u"{&}", u"Open", u"</caption>", u"<items>", kCombo, u"<item>",
+                                u"{&}", u"one", u"</item>", u"</combobox>", kButton1, u"{&}", u"Off", u"</button>"}),
+                        {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 constexpr const char* kHint = "\nPlease run the tag verification plug-in for more detailed information.";
@@ -495,9 +501,9 @@ std::unique_ptr<model::CDialogResource> FreshDialog(const std::string& id) {
 }
 
 TEST(DialogLoadFromMarkup, DialogsAreTakenInOrderAndASkippedDialogTakesNothing) {
-  markup::LabelPieceList collected = Pieces({u"<resources>", u"<dialogs>", u"<dialog id=\"A\">", u"<caption>", u"a",
-                                             u"</caption>", u"</dialog>", u"<dialog id=\"B\">", u"<caption>", u"b",
-                                             u"</caption>", u"</dialog>", u"</dialogs>", u"</resources>"});
+  markup::LabelPieceList collected =
+      Pieces({u"<resources>", u"<dialogs>", u"<dialog id=\"A\">", u"<caption>", u"a", u"</caption>", u"</dialog>",
+              u"<dialog id=\"B\">", u"<caption>", u"b", u"</caption>", u"</dialog>", u"</dialogs>", u"</resources>"});
   auto a = FreshDialog("A");
   a->LoadFromMarkup(collected);
   ASSERT_EQ(a->items.size(), 1u);
@@ -543,7 +549,9 @@ struct Builder {
     bytes.push_back(static_cast<std::uint8_t>(v >> 8));
     return *this;
   }
-  Builder& Dword(std::uint32_t v) { return Word(static_cast<std::uint16_t>(v)).Word(static_cast<std::uint16_t>(v >> 16)); }
+  Builder& Dword(std::uint32_t v) {
+    return Word(static_cast<std::uint16_t>(v)).Word(static_cast<std::uint16_t>(v >> 16));
+  }
   Builder& Byte(std::uint8_t v) {
     bytes.push_back(v);
     return *this;
@@ -559,13 +567,13 @@ struct Builder {
 };
 
 TEST(DialogTemplateWriter, StandardFormIsWrittenExtendedAndOddCreationDataIsPadded) {
-  // A standard template with a font, an untitled edit control with three
-  // bytes of creation data, and an icon: the markup skips it, so the rebuild
-  // writes exactly what was read.
+  // A standard template with a menu and a window class given as ordinals, a
+  // font, an untitled edit control with three bytes of creation data, and an
+  // icon: only the title is text, and it comes back as it was.
   constexpr std::uint32_t kStyle = 0x80000040;  // WS_POPUP | DS_SETFONT
   Builder source;
-  source.Dword(kStyle).Dword(0x10).Word(2).Word(1).Word(2).Word(30).Word(40).Word(0).Word(0).Word(0).Word(8).Sz(u"F");
-  source.Align();
+  source.Dword(kStyle).Dword(0x10).Word(2).Word(1).Word(2).Word(30).Word(40);
+  source.Word(0xFFFF).Word(0x65).Word(0xFFFF).Word(0x20).Sz(u"T").Word(8).Sz(u"F").Align();
   source.Dword(0x50000000).Dword(0x200).Word(3).Word(4).Word(5).Word(6).Word(7).Word(0xFFFF).Word(0x81).Word(0);
   source.Word(3).Byte(0xA).Byte(0xB).Byte(0xC).Align();
   source.Dword(0x50000003).Dword(0).Word(1).Word(1).Word(9).Word(9).Word(8).Word(0xFFFF).Word(0x82).Word(0xFFFF);
@@ -573,12 +581,12 @@ TEST(DialogTemplateWriter, StandardFormIsWrittenExtendedAndOddCreationDataIsPadd
 
   CDialogItem item;
   item.ParseDialog(source.bytes, "D", 0x0409);
-  ASSERT_TRUE(item.skipped);
+  CConversionState::Instance().Start(ConversionMode::Write);
   item.ConstructDialogBuffer();
 
   Builder expected;
   expected.Dword(model::kExtendedTemplateSignature).Dword(0).Dword(0x10).Dword(kStyle);
-  expected.Word(2).Word(1).Word(2).Word(30).Word(40).Word(0).Word(0).Word(0);
+  expected.Word(2).Word(1).Word(2).Word(30).Word(40).Word(0xFFFF).Word(0x65).Word(0xFFFF).Word(0x20).Sz(u"T");
   expected.Word(8).Word(0).Word(0).Sz(u"F").Align();  // weight 0, italic 0, character set 0
   expected.Dword(0).Dword(0x200).Dword(0x50000000).Word(3).Word(4).Word(5).Word(6).Dword(7).Word(0xFFFF).Word(0x81);
   expected.Word(0).Word(3).Byte(0xA).Byte(0xB).Byte(0xC).Align();

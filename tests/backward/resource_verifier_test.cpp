@@ -27,7 +27,9 @@ using markup::LabelPieceList;
 
 constexpr const char* kHint = "\nPlease run the tag verification plug-in for more detailed information.";
 
-std::string FixturePath(const std::string& name) { return testsupport::Fixture("x64", name).string(); }
+std::string FixturePath(const std::string& name) {
+  return testsupport::Fixture("x64", name).string();
+}
 
 /// The models of a fixture binary, as the writer builds them before a conversion.
 class Source {
@@ -59,8 +61,7 @@ class Source {
 std::vector<std::string> EmittedTagLines(const std::string& path) {
   auto sink = frame::MakeObject<testsupport::RecordingSink>();
   auto parser = frame::MakeObject<forward::Win32BinaryParser>();
-  EXPECT_EQ(parser->Initialize(std::u16string(path.begin(), path.end()), 0, 0, 0, 0, nullptr, sink.Get()),
-            frame::S_OK);
+  EXPECT_EQ(parser->Initialize(std::u16string(path.begin(), path.end()), 0, 0, 0, 0, nullptr, sink.Get()), frame::S_OK);
   EXPECT_EQ(parser->Parse(0), frame::S_OK);
   std::vector<std::string> tags;
   for (const std::string& event : sink->events)
@@ -75,7 +76,9 @@ std::string TagLine(const markup::CTagLabelPiece& tag) {
 
 // Building translated lists ------------------------------------------------
 
-std::shared_ptr<markup::CTagLabelPiece> Inline(const std::u16string& text) { return markup::MakeInlineTag(text); }
+std::shared_ptr<markup::CTagLabelPiece> Inline(const std::u16string& text) {
+  return markup::MakeInlineTag(text);
+}
 std::shared_ptr<markup::CTagLabelPiece> Start(const std::u16string& text, const std::u16string& name) {
   return std::make_shared<markup::CTagLabelPiece>(text, name, true, false, false);
 }
@@ -91,14 +94,19 @@ std::size_t Find(const LabelPieceList& pieces, const std::u16string& tagText, st
   }
   throw std::logic_error("tag not in the list: " + platform::CodePages::ToUtf8(tagText));
 }
-std::size_t After(const LabelPieceList& pieces, const std::u16string& tagText) { return Find(pieces, tagText) + 1; }
+std::size_t After(const LabelPieceList& pieces, const std::u16string& tagText) {
+  return Find(pieces, tagText) + 1;
+}
 void Insert(LabelPieceList& pieces, std::size_t at, std::initializer_list<markup::LabelPiecePtr> added) {
   pieces.insert(pieces.begin() + static_cast<std::ptrdiff_t>(at), added.begin(), added.end());
 }
 void Erase(LabelPieceList& pieces, std::size_t at, std::size_t count = 1) {
-  pieces.erase(pieces.begin() + static_cast<std::ptrdiff_t>(at), pieces.begin() + static_cast<std::ptrdiff_t>(at + count));
+  pieces.erase(pieces.begin() + static_cast<std::ptrdiff_t>(at),
+               pieces.begin() + static_cast<std::ptrdiff_t>(at + count));
 }
-void Swap(LabelPieceList& pieces, std::size_t a, std::size_t b) { std::swap(pieces[a], pieces[b]); }
+void Swap(LabelPieceList& pieces, std::size_t a, std::size_t b) {
+  std::swap(pieces[a], pieces[b]);
+}
 
 // Tags of the verifier_cases fixture.
 const std::u16string kString1 = u"<string id=\"1\">";
@@ -142,12 +150,25 @@ Outcome Verify(const LabelPieceList& translated, const Source& source) {
 
 // The expected tags ---------------------------------------------------------
 
-const std::vector<std::string> kAllFixtures = {
-    "verifier_cases.exe",   "menus.exe",           "menus_edge_cases.exe",      "menus_worked_example.exe",
-    "dialogs.exe",          "dialogs_about.exe",   "dialogs_controls.exe",      "dialogs_dlginit.exe",
-    "dialogs_forms.exe",    "dialogs_groupbox.exe", "dlginit_records.exe",      "forward_no_texts.exe",
-    "forward_six_blocks.exe", "forward_small_document.exe", "forward_ten_blocks.exe", "strings_block_cases.exe",
-    "strings_two_languages.exe", "version_dlginit.exe", "versioninfo_varfirst.exe"};
+const std::vector<std::string> kAllFixtures = {"verifier_cases.exe",
+                                               "menus.exe",
+                                               "menus_edge_cases.exe",
+                                               "menus_worked_example.exe",
+                                               "dialogs.exe",
+                                               "dialogs_about.exe",
+                                               "dialogs_controls.exe",
+                                               "dialogs_dlginit.exe",
+                                               "dialogs_forms.exe",
+                                               "dialogs_groupbox.exe",
+                                               "dlginit_records.exe",
+                                               "forward_no_texts.exe",
+                                               "forward_six_blocks.exe",
+                                               "forward_small_document.exe",
+                                               "forward_ten_blocks.exe",
+                                               "strings_block_cases.exe",
+                                               "strings_two_languages.exe",
+                                               "version_dlginit.exe",
+                                               "versioninfo_varfirst.exe"};
 
 class FixtureDocument : public testing::TestWithParam<std::string> {};
 
@@ -199,8 +220,9 @@ struct FailureCase {
 
 const std::vector<FailureCase> kFailures = {
     {"ChangedPositionAttribute",
-     [](LabelPieceList& p) { p[Find(p, kLabel)] = Start(u"<label x=\"6\" y=\"5\" width=\"60\" height=\"10\" id=\"201\">",
-                                                         u"label"); },
+     [](LabelPieceList& p) {
+       p[Find(p, kLabel)] = Start(u"<label x=\"6\" y=\"5\" width=\"60\" height=\"10\" id=\"201\">", u"label");
+     },
      "Error: Unexpected tag '<label x=\"6\" y=\"5\" width=\"60\" height=\"10\" id=\"201\">' found, tag '<label x=\"5\" "
      "y=\"5\" width=\"60\" height=\"10\" id=\"201\">' is expected(dialog id = 200).\n",
      "VerifyTagStructure"},
@@ -215,8 +237,7 @@ const std::vector<FailureCase> kFailures = {
     {"AddedPlaceholder", [](LabelPieceList& p) { Insert(p, After(p, kString1), {Inline(u"%s")}); },
      "Error: The tag '%s' has been added (string id = 1,control name = 'string' & id = 1).", "VerifyNumPlaceHolders"},
     {"DeletedNumberedPlaceholder", [](LabelPieceList& p) { Erase(p, Find(p, u"%1")); },
-     "Error: The tag '%1' has been deleted (string id = 1,control name = 'string' & id = 1).",
-     "VerifyNumPlaceHolders"},
+     "Error: The tag '%1' has been deleted (string id = 1,control name = 'string' & id = 1).", "VerifyNumPlaceHolders"},
     {"AddedNumberedPlaceholder", [](LabelPieceList& p) { Insert(p, Find(p, u"%2") + 1, {Inline(u"%3")}); },
      "Error: The tag '%3' has been added (string id = 1,control name = 'string' & id = 1).", "VerifyNumPlaceHolders"},
     {"ReorderedPlaceholders", [](LabelPieceList& p) { Swap(p, Find(p, u"%s"), Find(p, u"%d")); },
@@ -246,13 +267,17 @@ const std::vector<FailureCase> kFailures = {
      "Error: Unexpected end found, tag 'item' is expected.\n", "VerifyTagStructure"},
     // Two key separators are more than an added shortcut may hold.
     {"AddedShortcutOfThreeKeys",
-     [](LabelPieceList& p) { AddShortcut(p, Find(p, kExitItem), {Inline(u"+"), Inline(u"+")}); },
+     [](LabelPieceList& p) {
+       AddShortcut(p, Find(p, kExitItem), {Inline(u"+"), Inline(u"+")});
+     },
      "Error: Unexpected tag '<shortcut>' found, tag '</item>' is expected(menu id = 1 ,control name = 'item' & id = "
      "101).\n",
      "VerifyTagStructure"},
 };
 
-void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const FailureCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class FailingChange : public testing::TestWithParam<FailureCase> {};
 
@@ -282,24 +307,31 @@ struct MessageCase {
 };
 
 const std::vector<MessageCase> kMessages = {
-    {"ReorderedNumberedPlaceholders", [](LabelPieceList& p) { Swap(p, Find(p, u"%1"), Find(p, u"%2")); },
+    {"ReorderedNumberedPlaceholders",
+     [](LabelPieceList& p) { Swap(p, Find(p, u"%1"), Find(p, u"%2")); },
      {u"Warning: The tag order in this segment has been changed (string id = 1,control name = 'string' & id = 1).\n"}},
     {"ReorderedSpecialCharacters",
      [](LabelPieceList& p) { Swap(p, Find(p, u"\\n", Find(p, kString4)), Find(p, u"\\r")); },
      {u"Warning: The tag order in this segment has been changed (string id = 4,control name = 'string' & id = 4).\n"}},
-    {"DeletedHotkey", [](LabelPieceList& p) { Erase(p, Find(p, u"&", Find(p, kLabel))); },
+    {"DeletedHotkey",
+     [](LabelPieceList& p) { Erase(p, Find(p, u"&", Find(p, kLabel))); },
      {u"Alert: The tag '&' has been deleted (dialog id = 200,control name = 'label' & id = 201).\n"}},
     // The button's label has no inline tags in the source: the walk must
     // still compare its end tag after the added one.
-    {"AddedHotkeyWhereThereWasNone", [](LabelPieceList& p) { Insert(p, After(p, kButton), {Inline(u"&")}); },
+    {"AddedHotkeyWhereThereWasNone",
+     [](LabelPieceList& p) { Insert(p, After(p, kButton), {Inline(u"&")}); },
      {u"Alert: The tag '&' has been added (dialog id = 200,control name = 'button' & id = 1).\n"}},
-    {"AddedEscapeBesideAnother", [](LabelPieceList& p) { Insert(p, After(p, kString3), {Inline(u"\\n")}); },
+    {"AddedEscapeBesideAnother",
+     [](LabelPieceList& p) { Insert(p, After(p, kString3), {Inline(u"\\n")}); },
      {u"Alert: The tag '\\n' has been added (string id = 3,control name = 'string' & id = 3).\n"}},
-    {"DeletedShortcut", [](LabelPieceList& p) { DeleteShortcut(p, Find(p, kOpenItem)); },
+    {"DeletedShortcut",
+     [](LabelPieceList& p) { DeleteShortcut(p, Find(p, kOpenItem)); },
      {u"Alert: Shortcut key has been deleted(menu resource id = 1, control name = 'item' id = 100)\n"}},
-    {"AddedShortcut", [](LabelPieceList& p) { AddShortcut(p, Find(p, kExitItem), {Inline(u"+")}); },
+    {"AddedShortcut",
+     [](LabelPieceList& p) { AddShortcut(p, Find(p, kExitItem), {Inline(u"+")}); },
      {u"Alert: Shortcut key tags (+) have been added to menu resource id = 1, control name = 'item' & id = 101).\n"}},
-    {"AddedSingleKeyShortcutToAPopup", [](LabelPieceList& p) { AddShortcut(p, Find(p, u"<item>"), {}); },
+    {"AddedSingleKeyShortcutToAPopup",
+     [](LabelPieceList& p) { AddShortcut(p, Find(p, u"<item>"), {}); },
      {u"Alert: Shortcut key tags () have been added to menu resource id = 1, control name = 'item').\n"}},
     {"SeveralChanges",
      [](LabelPieceList& p) {
@@ -312,7 +344,9 @@ const std::vector<MessageCase> kMessages = {
       u"Warning: The tag order in this segment has been changed (string id = 1,control name = 'string' & id = 1).\n"}},
 };
 
-void PrintTo(const MessageCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const MessageCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class ConvertingChange : public testing::TestWithParam<MessageCase> {};
 
@@ -327,6 +361,18 @@ TEST_P(ConvertingChange, PassesWithItsMessages) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, ConvertingChange, testing::ValuesIn(kMessages),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Whichever tag the translation stops at, the conversion is refused.
+TEST(ResourceVerifier, EveryTruncationFails) {
+  for (const char* name : {"verifier_cases.exe", "menus_worked_example.exe", "dialogs_dlginit.exe"}) {
+    Source source(name);
+    const LabelPieceList full = source.UntranslatedTags();
+    for (std::size_t length = 0; length < full.size(); ++length) {
+      const LabelPieceList truncated(full.begin(), full.begin() + static_cast<std::ptrdiff_t>(length));
+      EXPECT_TRUE(Verify(truncated, source).failure) << name << " cut to " << length << " tags";
+    }
+  }
+}
 
 // A resource without an id leaves the id out of the message.
 TEST(ResourceVerifier, MessageOfAResourceWithoutId) {

@@ -107,7 +107,8 @@ std::vector<SourceBlock> ReadBlocks(const std::string& name) {
   for (const auto& entry : parser.Resources()) {
     if (entry->Kind() != model::ResourceKind::StringTable) continue;
     EXPECT_EQ(parser.GetResourceBuffer(*entry), 0);
-    SourceBlock block{std::make_unique<CStringBlockResource>(), Bytes(parser.ResourceData().begin(), parser.ResourceData().end())};
+    SourceBlock block{std::make_unique<CStringBlockResource>(),
+                      Bytes(parser.ResourceData().begin(), parser.ResourceData().end())};
     block.model->identifierText = entry->identifierText;
     block.model->language = entry->language;
     model::CStringBlockCommand().Execute(block.data, *block.model);
@@ -165,8 +166,8 @@ TEST_F(StringRebuildTest, UntranslatedBlocksComeBackAsTheyWere) {
   }
   // Block 1 holds strings 0 and 5: string 0, four empty strings, string 5,
   // ten empty strings, as the compiler wrote it.
-  EXPECT_EQ(written[0].data, EncodeStrings({u"First", u"", u"", u"", u"", u"Line one\nLine two", u"", u"", u"", u"", u"",
-                                            u"", u"", u"", u"", u""}));
+  EXPECT_EQ(written[0].data, EncodeStrings({u"First", u"", u"", u"", u"", u"Line one\nLine two", u"", u"", u"", u"",
+                                            u"", u"", u"", u"", u"", u""}));
   EXPECT_EQ(written[0].data, blocks[0].data);
   // Block 2: "%%" is written as "%%" again, placeholders and backslashes as
   // they were; "&&" was shown as "&" and comes back as "&".
@@ -188,10 +189,13 @@ TEST_F(StringRebuildTest, TranslatedTextsAreWrittenWithTheirEscapes) {
   markup::LabelPieceList pieces = testsupport::CollectPieces(FixturePath("strings_block_cases.exe"));
   const std::vector<std::pair<std::u16string, std::u16string>> translations = {
       {u"First", u"Erste"}, {u"Line one", u"Zeile eins"}, {u"100% done", u"100% fertig"}, {u"Files: ", u"Dateien: "}};
-  for (markup::LabelPiecePtr& piece : pieces)
-    if (const auto* text = markup::AsText(piece))
-      for (const auto& [from, to] : translations)
-        if (text->text == from) piece = markup::MakeTextPiece(to);
+  for (markup::LabelPiecePtr& piece : pieces) {
+    const auto* text = markup::AsText(piece);
+    if (!text) continue;
+    auto it =
+        std::find_if(translations.begin(), translations.end(), [&](const auto& t) { return t.first == text->text; });
+    if (it != translations.end()) piece = markup::MakeTextPiece(it->second);
+  }
   // A line feed added by the translator as the escape tag the markup uses.
   for (std::size_t i = 0; i < pieces.size(); ++i)
     if (const auto* text = markup::AsText(pieces[i]); text && text->text == u"Erste") {
@@ -250,9 +254,10 @@ TEST_F(StringRebuildTest, LengthLimitInWriteAndPreviewMode) {
     Rebuild(tooLong);
     ADD_FAILURE() << "a string of 4097 units was written";
   } catch (const frame::CVerificationException& e) {
-    EXPECT_EQ(e.Message(),
-              "Error: Length of translated text is longer than the allowed 4096 characters (string id = 1 ,control name = "
-              "'string' & id = 1).\n\nPlease run the tag verification plug-in for more detailed information.");
+    EXPECT_EQ(
+        e.Message(),
+        "Error: Length of translated text is longer than the allowed 4096 characters (string id = 1 ,control name = "
+        "'string' & id = 1).\n\nPlease run the tag verification plug-in for more detailed information.");
   }
   EXPECT_TRUE(model::CConversionState::Instance().Messages().empty());
 
@@ -285,8 +290,8 @@ TEST_F(StringRebuildTest, LayoutOfTheSixteenSlots) {
   struct Case {
     const char* name;
     std::string identifierText;
-    std::vector<std::int32_t> ids;           // the entries' identifiers, in order
-    std::vector<std::size_t> filledSlots;    // where their texts land
+    std::vector<std::int32_t> ids;         // the entries' identifiers, in order
+    std::vector<std::size_t> filledSlots;  // where their texts land
   };
   const std::vector<Case> cases = {
       {"NoStrings", "1", {}, {}},
@@ -299,7 +304,8 @@ TEST_F(StringRebuildTest, LayoutOfTheSixteenSlots) {
   };
   for (const Case& c : cases) {
     std::vector<std::pair<std::int32_t, markup::LabelPieceList>> strings;
-    for (std::int32_t id : c.ids) strings.push_back({id, {markup::MakeTextPiece(u"s" + platform::CodePages::FromUtf8(std::to_string(id)))}});
+    for (std::int32_t id : c.ids)
+      strings.push_back({id, {markup::MakeTextPiece(u"s" + platform::CodePages::FromUtf8(std::to_string(id)))}});
     CStringBlockResource block = Block(c.identifierText, strings);
     const auto written = Rebuild(block);
     ASSERT_EQ(written.size(), 1u) << c.name;
@@ -313,8 +319,8 @@ TEST_F(StringRebuildTest, LayoutOfTheSixteenSlots) {
 }
 
 TEST_F(StringRebuildTest, ZeroUnitsInsideAStringAreWrittenWithIt) {
-  const Bytes source = EncodeStrings({std::u16string(u"a\0b", 3), u"", u"", u"", u"", u"", u"", u"", u"", u"", u"", u"",
-                                      u"", u"", u"", u""});
+  const Bytes source = EncodeStrings(
+      {std::u16string(u"a\0b", 3), u"", u"", u"", u"", u"", u"", u"", u"", u"", u"", u"", u"", u"", u"", u""});
   CStringBlockResource block;
   block.identifierText = "1";
   block.targetLanguage = kTargetLanguage;
@@ -331,7 +337,8 @@ TEST_F(StringRebuildTest, LoadTakesOnlyTheBlocksOwnStrings) {
   };
   markup::LabelPieceList pieces = {markup::MakeStartTag("<menus>", "menus"), markup::MakeEndTag("</menus>", "menus"),
                                    markup::MakeStartTag("<stringtable>", "stringtable")};
-  for (const auto& s : {string(1, u"a"), string(15, u"b"), string(40, u"c")}) pieces.insert(pieces.end(), s.begin(), s.end());
+  for (const auto& s : {string(1, u"a"), string(15, u"b"), string(40, u"c")})
+    pieces.insert(pieces.end(), s.begin(), s.end());
   pieces.push_back(markup::MakeEndTag("</stringtable>", "stringtable"));
 
   CStringBlockResource first;
@@ -365,7 +372,8 @@ TEST_F(StringRebuildTest, LoadTakesOnlyTheBlocksOwnStrings) {
 }
 
 TEST_F(StringRebuildTest, CopyTranslationPairsEntriesByPosition) {
-  CStringBlockResource source = Block("1", {{1, {markup::MakeTextPiece(u"one")}}, {2, {markup::MakeTextPiece(u"two")}}});
+  CStringBlockResource source =
+      Block("1", {{1, {markup::MakeTextPiece(u"one")}}, {2, {markup::MakeTextPiece(u"two")}}});
   CStringBlockResource shorter = Block("1", {{1, {markup::MakeTextPiece(u"eins")}}});
   source.CopyTranslation(shorter);
   EXPECT_EQ(source.entries[0].pieces, shorter.entries[0].pieces);  // the same pieces, shared

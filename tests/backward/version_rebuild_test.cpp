@@ -3,6 +3,8 @@
 // source layout; every rebuilt resource is read again with the reader.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -165,10 +167,9 @@ TEST_F(VersionRebuildTest, TranslatedValuesAreDecodedAgain) {
   auto original = Read(source);
   // Line breaks, the reverse way the markup writes them: "\n" is a carriage
   // return, "\r" a line feed.
-  markup::LabelPieceList pieces = Translated("versioninfo_varfirst.exe", {{u"Line1", u"Zeile 1"},
-                                                                           {u"Line2", u"Zeile 2"},
-                                                                           {u"Product", u"Produkt X"},
-                                                                           {u"2.0", u"2.0 beta"}});
+  markup::LabelPieceList pieces =
+      Translated("versioninfo_varfirst.exe",
+                 {{u"Line1", u"Zeile 1"}, {u"Line2", u"Zeile 2"}, {u"Product", u"Produkt X"}, {u"2.0", u"2.0 beta"}});
   const Bytes rebuilt = ConvertBack(*model, pieces);
   auto again = Read(rebuilt);
 
@@ -189,7 +190,9 @@ TEST_F(VersionRebuildTest, TranslatedValuesAreDecodedAgain) {
   // longer, "2.0 beta" 5 (the next multiple of four bytes is 12).
   EXPECT_EQ(after.table, before.table + 4 + 8 + 10);
   EXPECT_EQ(after.stringFileInfo, before.stringFileInfo + 22);
-  EXPECT_EQ(after.root, before.root + 22);
+  // StringFileInfo now ends off the 32-bit grid and VarFileInfo, written
+  // after it, starts two bytes later.
+  EXPECT_EQ(after.root, before.root + 24);
   EXPECT_EQ(after.root, rebuilt.size());
 }
 
@@ -277,10 +280,11 @@ TEST_F(VersionRebuildTest, LongValueFailsInWriteModeAndIsCutInPreview) {
     refused->Accept(visitor);
     ADD_FAILURE() << "a value of 301 characters was written";
   } catch (const frame::CVerificationException& e) {
-    EXPECT_EQ(e.Message(),
-              "Error: Length of translated text is longer than the allowed 300 characters (versioninfo resource ,control "
-              "name = 'productname').\n" +
-                  kHint);
+    EXPECT_EQ(
+        e.Message(),
+        "Error: Length of translated text is longer than the allowed 300 characters (versioninfo resource ,control "
+        "name = 'productname').\n" +
+            kHint);
   }
   EXPECT_TRUE(recorder.written.empty());
   EXPECT_TRUE(model::CConversionState::Instance().Messages().empty());
@@ -310,7 +314,8 @@ TEST_F(VersionRebuildTest, LoadTakesTheCompleteFieldsAndLeavesTheGroupTags) {
   const markup::LabelPieceList before = {markup::MakeStartTag("<resources>", "resources"),
                                          markup::MakeStartTag("<versioninfo>", "versioninfo")};
   markup::LabelPieceList pieces = before;
-  for (const auto& f : {field("comments", u"c"), field("productname", u"p")}) pieces.insert(pieces.end(), f.begin(), f.end());
+  for (const auto& f : {field("comments", u"c"), field("productname", u"p")})
+    pieces.insert(pieces.end(), f.begin(), f.end());
   pieces.push_back(markup::MakeEndTag("</versioninfo>", "versioninfo"));
   pieces.push_back(markup::MakeStartTag("<dialogs>", "dialogs"));
 
@@ -336,6 +341,59 @@ TEST_F(VersionRebuildTest, LoadTakesTheCompleteFieldsAndLeavesTheGroupTags) {
   source->CopyTranslation(fresh);
   EXPECT_EQ(source->fields[1].pieces, fresh.fields[1].pieces);
   EXPECT_EQ(source->fields[2].pieces, third);
+}
+
+// A hand-made image: lengths left at 0 are computed by the writer. A value
+// that makes a block outgrow its 16-bit length fails the conversion rather
+// than wrapping the length around.
+TEST_F(VersionRebuildTest, ResourceThatOutgrowsItsLengthFieldsIsRefused) {
+  auto string = [](std::u16string key, std::u16string value) {
+    model::VersionString entry;
+    entry.header.key = std::move(key);
+    entry.header.type = 1;
+    entry.header.paddingWords = entry.header.key.size() % 2 == 0 ? 0 : 1;
+    entry.header.valueLength = static_cast<std::uint16_t>(value.size() + 1);
+    entry.normalisedKey = entry.header.key;
+    entry.value = std::move(value);
+    entry.hasValue = true;
+    return entry;
+  };
+  auto make = [&](std::size_t fillerLength, std::u16string translation) {
+    CVersionInfoResource resource;
+    resource.identifierText = "1";
+    resource.targetLanguage = kTargetLanguage;
+    resource.image.root.key = u"VS_VERSION_INFO";
+    resource.image.root.paddingWords = 1;
+    model::VersionStringTable table;
+    table.header.key = u"040904b0";
+    table.strings = {string(u"companyname", std::u16string(fillerLength, u'c')), string(u"productname", u"P")};
+    resource.image.stringFileInfo = model::VersionStringFileInfo{};
+    resource.image.stringFileInfo->header.key = u"StringFileInfo";
+    resource.image.stringFileInfo->tables.push_back(table);
+    resource.fields.push_back(
+        {"productname",
+         {markup::MakeStartTag("<productname>", "productname"), markup::MakeTextPiece(std::move(translation)),
+          markup::MakeEndTag("</productname>", "productname")}});
+    return resource;
+  };
+
+  CVersionInfoResource fits = make(32000, std::u16string(300, u'p'));
+  WriteRecorder recorder;
+  backward::CUpdateVisitor visitor(recorder);
+  ASSERT_EQ(fits.Accept(visitor), 0);
+  ASSERT_EQ(recorder.written.size(), 1u);
+  auto again = Read(recorder.written[0]);
+  EXPECT_EQ(again->valueTable.at(u"companyname").size(), 32000u);
+  EXPECT_EQ(again->valueTable.at(u"productname"), std::u16string(300, u'p'));
+
+  CVersionInfoResource tooBig = make(32600, std::u16string(300, u'p'));
+  try {
+    tooBig.Accept(visitor);
+    ADD_FAILURE() << "a version resource of more than 65535 bytes was written";
+  } catch (const frame::CVerificationException& e) {
+    EXPECT_EQ(e.Message().rfind("Error: The translated version information does not fit", 0), 0u) << e.Message();
+  }
+  EXPECT_EQ(recorder.written.size(), 1u);
 }
 
 }  // namespace

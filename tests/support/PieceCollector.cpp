@@ -28,7 +28,7 @@ frame::HRESULT PieceCollector::Tag(frame::ITag* tag) {
   }
   if (start && markup::IsTextStartTag(*piece)) inLabel_ = true;
   if (end && markup::IsTextEndTag(*piece)) inLabel_ = false;
-  if (start || end) pieces.push_back(piece);
+  pieces.push_back(piece);  // start, end and stand-alone tags such as <separator/>
   return frame::S_OK;
 }
 

@@ -1,6 +1,6 @@
 // For backward conversion tests: collects the label pieces a writer's event
-// filter would collect from a markup event stream: every start and end tag,
-// and inside label text the texts and inline tags; layout text is dropped.
+// filter would collect from a markup event stream: every tag but inline ones
+// outside label text, and inside label text the texts; layout text is dropped.
 #pragma once
 
 #include "frame/ComObject.h"

@@ -1,0 +1,210 @@
+// The process-wide registry of files under resource update (see the header).
+#include "platform/UpdateFileCache.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdlib>
+
+#include "platform/AtomicFile.h"
+#include "platform/FileSystem.h"
+#include "platform/PeHeaders.h"
+#include "platform/PeLayoutWriter.h"
+
+namespace platform {
+
+namespace {
+
+constexpr mode_t kPermissionBits = 07777;
+
+std::optional<FileIdentity> IdentityOf(const std::string& path, mode_t* mode = nullptr) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) {
+    SetLastErrorFromErrno(errno);
+    return std::nullopt;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    SetLastError(kErrorAccessDenied);
+    return std::nullopt;
+  }
+  if (mode) {
+    *mode = st.st_mode & kPermissionBits;
+  }
+  return FileIdentity{st.st_dev, st.st_ino, st.st_size, st.st_mtim};
+}
+
+std::string Message(DWORD code) { return SystemMessage(code).value_or("error " + std::to_string(code)); }
+
+void FlushAtExit() {
+  std::string ignored;
+  UpdateFileCache::Instance().FlushAll(ignored);
+}
+
+}  // namespace
+
+bool FileIdentity::operator==(const FileIdentity& other) const noexcept {
+  return device == other.device && inode == other.inode && size == other.size &&
+         modified.tv_sec == other.modified.tv_sec && modified.tv_nsec == other.modified.tv_nsec;
+}
+
+UpdateFileCache& UpdateFileCache::Instance() {
+  static UpdateFileCache* const instance = [] {
+    auto* cache = new UpdateFileCache;  // never destroyed, see the header
+    std::atexit(FlushAtExit);
+    return cache;
+  }();
+  return *instance;
+}
+
+std::shared_ptr<UpdateFileState> UpdateFileCache::Acquire(const std::string& path, std::string& failure) {
+  const auto identity = IdentityOf(path);
+  if (!identity) {
+    failure = path + ": cannot open: " + Message(GetLastError());
+    return nullptr;
+  }
+  const std::string key = AbsolutePath(path);
+  {
+    std::lock_guard lock(mutex_);
+    if (const auto found = states_.find(key); found != states_.end()) {
+      if (found->second->identity == *identity) {
+        return found->second;
+      }
+      // Changed on disk since it was loaded: that change replaced whatever
+      // was committed here.
+      states_.erase(found);
+      count_ = states_.size();
+    }
+  }
+  auto bytes = ReadWholeFile(path);
+  if (!bytes) {
+    failure = path + ": cannot read: " + Message(GetLastError());
+    return nullptr;
+  }
+  std::string reason;
+  std::shared_ptr<const PeImage> image = PeImage::FromBytes(std::move(*bytes), &reason);
+  if (!image) {
+    failure = path + ": " + reason;
+    return nullptr;
+  }
+  // The reader tolerates damaged headers; rewriting a file whose section
+  // table or data directories were only partly read could corrupt it.
+  PeHeaderReport report;
+  ReadPeHeaders(image->bytes(), report);
+  if (!report.damage.empty()) {
+    SetLastError(kErrorBadExeFormat);
+    failure = path + ": " + report.damage.front();
+    return nullptr;
+  }
+  auto state = std::make_shared<UpdateFileState>();
+  state->path = key;
+  state->identity = *identity;
+  state->damaged = image->damage().size() > report.damage.size();
+  auto table = ResourceTable::Load(*image, image, reason);
+  if (!table) {
+    SetLastError(kErrorInvalidData);
+    failure = path + ": " + reason;
+    return nullptr;
+  }
+  state->table = std::move(*table);
+  state->style = ResourceLayoutStyle::Detect(*image, state->table);
+  state->image = std::move(image);
+
+  std::lock_guard lock(mutex_);
+  const auto [at, inserted] = states_.try_emplace(key, state);
+  if (!inserted && !(at->second->identity == *identity)) {
+    at->second = state;
+  }
+  count_ = states_.size();
+  return at->second;
+}
+
+std::shared_ptr<UpdateFileState> UpdateFileCache::CommitTarget(const std::shared_ptr<UpdateFileState>& state) {
+  if (const auto found = states_.find(state->path); found != states_.end()) {
+    return found->second;
+  }
+  // Flushed since the update began: the file holds exactly this state.
+  const auto identity = IdentityOf(state->path);
+  if (!identity) {
+    return nullptr;
+  }
+  state->identity = *identity;
+  states_.emplace(state->path, state);
+  count_ = states_.size();
+  return state;
+}
+
+bool UpdateFileCache::WriteOut(UpdateFileState& state, std::string& failure) {
+  mode_t mode = 0;
+  const auto identity = IdentityOf(state.path, &mode);
+  if (!identity || !(*identity == state.identity)) {
+    return true;  // deleted or replaced behind our back: nothing to write
+  }
+  PeLayoutWriter writer(*state.image);
+  PeLayoutWriter::Failure why;
+  const auto bytes = writer.Write(state.table, state.style, why);
+  if (!bytes) {
+    SetLastError(why.code);
+    failure = state.path + ": cannot place the resources: " + why.text;
+    return false;
+  }
+  auto out = AtomicFile::CreateBeside(state.path);
+  if (!out || !out->Write(bytes->data(), bytes->size()) || !out->Commit(mode)) {
+    failure = state.path + ": cannot write the updated file: " + Message(GetLastError());
+    return false;
+  }
+  return true;
+}
+
+bool UpdateFileCache::Flush(const std::string& path, std::string& failure) {
+  if (count_ == 0) {
+    return true;
+  }
+  const std::string key = AbsolutePath(path);
+  std::lock_guard lock(mutex_);
+  const auto found = states_.find(key);
+  if (found == states_.end()) {
+    return true;
+  }
+  if (found->second->dirty && !WriteOut(*found->second, failure)) {
+    return false;
+  }
+  states_.erase(found);
+  count_ = states_.size();
+  return true;
+}
+
+bool UpdateFileCache::FlushAll(std::string& failure) {
+  std::lock_guard lock(mutex_);
+  bool ok = true;
+  DWORD firstCode = kErrorSuccess;
+  for (auto it = states_.begin(); it != states_.end();) {
+    std::string why;
+    if (it->second->dirty && !WriteOut(*it->second, why)) {
+      if (ok) {
+        firstCode = GetLastError();
+        failure = why;
+      }
+      ok = false;
+      ++it;
+      continue;
+    }
+    it = states_.erase(it);
+  }
+  count_ = states_.size();
+  if (!ok) {
+    SetLastError(firstCode);
+  }
+  return ok;
+}
+
+void UpdateFileCache::Discard(const std::string& path) {
+  if (count_ == 0) {
+    return;
+  }
+  const std::string key = AbsolutePath(path);
+  std::lock_guard lock(mutex_);
+  states_.erase(key);
+  count_ = states_.size();
+}
+
+}  // namespace platform
