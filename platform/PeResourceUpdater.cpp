@@ -101,6 +101,12 @@ ResourceUpdateHandle BeginUpdateResource(const std::string& path, bool deleteExi
     Fail(kErrorPathNotFound, "empty path");
     return nullptr;
   }
+  if (!PathExists(path)) {
+    // The system tells a missing file from a missing folder on the way.
+    const DWORD code = PathExists(FolderOf(path)) ? kErrorFileNotFound : kErrorPathNotFound;
+    Fail(code, path + ": no such file");
+    return nullptr;
+  }
   // The system opens the file for writing here, so a read-only file fails
   // now rather than at the commit.
   if (!IsWritable(path)) {

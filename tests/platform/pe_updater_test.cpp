@@ -244,10 +244,16 @@ TEST_P(LayoutMatrix, ResultLoadsWithExactlyTheExpectedResourcesAndKeepsTheRest) 
   const Bytes after = ReadAll(path);
   if (operation == Operation::NoChange) EXPECT_EQ(after.size(), before.size());
 
-  const auto dump = testsupport::RunCommand("llvm-readobj --coff-resources --sections " +
-                                            testsupport::ShellQuote(path.string()));
-  EXPECT_EQ(dump.status, 0) << dump.err;
-  if (!expected.empty()) {
+  // llvm-readobj reads the tree from its section's start, so it cannot
+  // dump the "offset" layout; it must accept every result whose source it
+  // accepted.
+  const auto readobj = [](const fs::path& file) {
+    return testsupport::RunCommand("llvm-readobj --coff-resources --sections " + testsupport::ShellQuote(file.string()));
+  };
+  const auto dump = readobj(path);
+  const bool sourceDumps = readobj(source).status == 0;
+  EXPECT_EQ(dump.status == 0, sourceDumps) << dump.err;
+  if (sourceDumps && !expected.empty()) {
     EXPECT_NE(dump.out.find("Total Number of Resources: " + std::to_string(expected.size())), std::string::npos)
         << dump.out;
   }
