@@ -28,6 +28,7 @@ struct Command {
 int RunResources(const std::vector<std::string>& arguments);
 int RunExtract(const std::vector<std::string>& arguments);
 int RunEvents(const std::vector<std::string>& arguments);
+int RunMerge(const std::vector<std::string>& arguments);
 int RunRegister(const std::vector<std::string>& arguments);
 int RunUnregister(const std::vector<std::string>& arguments);
 

@@ -19,6 +19,11 @@ const Command kCommands[] = {
      "Write the markup document of a binary's string tables, dialogs, menus and version information to DOC "
      "(default: BINARY.vqd), the bilingual document a translator works on.",
      RunExtract},
+    {"merge", "DOC -o TARGET [--language LCID] [--source BINARY]",
+     "Write the translations of DOC into a copy of its source binary under the target language LCID (decimal "
+     "or 0x hex; default: the document's target-language). The report goes to standard error; on failure TARGET "
+     "is left as it was.",
+     RunMerge},
     {"events", "FILE",
      "Print the event stream of a binary (the parser's events) or of a document (the events a writer "
      "receives) as JSON Lines.",
@@ -52,6 +57,7 @@ void PrintHelp(std::FILE* stream) {
                "Examples:\n"
                "  quorvane extract app.exe                 (writes app.exe.vqd)\n"
                "  quorvane extract app.dll -o app.vqd\n"
+               "  quorvane merge app.exe.vqd -o app.de.exe --language 0x407\n"
                "  quorvane events app.exe | head\n"
                "  quorvane resources app.exe\n"
                "  quorvane resources --json app.dll > resources.json\n"

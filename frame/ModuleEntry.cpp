@@ -11,6 +11,7 @@
 #include "frame/Components.h"
 #include "frame/Module.h"
 #include "frame/Registration.h"
+#include "backward/Win32BinaryWriter.h"
 #include "forward/Win32BinaryParser.h"
 #include "platform/Registry.h"
 
@@ -27,7 +28,7 @@ struct ComponentEntry {
 
 const ComponentEntry kCreators[] = {
     {kClsidWin32BinaryParser, forward::CreateWin32BinaryParser},
-    {kClsidWin32BinaryWriter, nullptr},
+    {kClsidWin32BinaryWriter, backward::CreateWin32BinaryWriter},
     {kClsidWin32BinaryPreviewWriter, nullptr},
     {kClsidWin32BinaryScanner, nullptr},
     {kClsidWin32BinaryInteractiveParser, nullptr},

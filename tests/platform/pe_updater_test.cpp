@@ -281,6 +281,16 @@ TEST_P(LayoutMatrix, ResultLoadsWithExactlyTheExpectedResourcesAndKeepsTheRest) 
       EXPECT_EQ(same->pointerToRawData, s.pointerToRawData) << s.name;
     }
   }
+  // Only a layout without a movable tail gets a new section; growing moves
+  // the relocations, and the directory follows them.
+  const bool needsNewSection =
+      variant.name == "nores" || (variant.name == "debug" && operation == Operation::AddTwoPages);
+  EXPECT_EQ(result->headers().sections.size(), original->headers().sections.size() + (needsNewSection ? 1 : 0));
+  for (const auto& s : result->headers().sections) {
+    if (s.name == ".reloc") {
+      EXPECT_EQ(result->headers().directory(PeDirectory::BaseRelocation)->virtualAddress, s.virtualAddress);
+    }
+  }
   if (variant.name == "offset") {
     const auto kept = result->bytes().subspan(oldResources->pointerToRawData, 0x40);
     EXPECT_TRUE(std::all_of(kept.begin(), kept.end(), [](std::uint8_t b) { return b == 0xA5; }));

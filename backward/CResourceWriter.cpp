@@ -1,0 +1,350 @@
+#include "backward/CResourceWriter.h"
+
+#include <random>
+
+#include "backward/CResourceVerifier.h"
+#include "backward/CUpdateVisitor.h"
+#include "frame/ErrorReporting.h"
+#include "frame/Exceptions.h"
+#include "frame/Trace.h"
+#include "image/LanguageText.h"
+#include "model/ResourceFactory.h"
+#include "model/dialogs/CDialogResource.h"
+#include "model/dlginit/CDlgInitRegistry.h"
+#include "model/menus/CMenuResource.h"
+#include "model/strings/CStringBlockResource.h"
+#include "model/versioninfo/CVersionInfoResource.h"
+#include "platform/CodePages.h"
+#include "platform/FileSystem.h"
+#include "platform/LastError.h"
+#include "platform/PeResourceUpdater.h"
+
+namespace backward {
+
+namespace {
+
+using model::ResourceKind;
+using platform::CodePages;
+
+constexpr const char* kTempNameFormat = "~pelcor.update.%d.";
+// Attempts at an unused temporary name before the copy gives up.
+constexpr int kTempNameAttempts = 100;
+
+std::string Narrow(const std::u16string& text) { return CodePages::ToAnsi(text); }
+
+/// A name that holds no letter and no underscore is an integer resource.
+platform::ResourceId ResourceName(const std::string& name) {
+  bool numeric = !name.empty();
+  for (unsigned char c : name)
+    if (std::isalpha(c) || c == '_') numeric = false;
+  if (numeric) return platform::ResourceId(static_cast<std::uint16_t>(std::atoi(name.c_str())));
+  return platform::ResourceId(CodePages::FromAnsi(name));
+}
+
+std::size_t LastSeparator(const std::u16string& path) {
+  // Both separators: paths come from Windows hosts and from this system.
+  const std::size_t back = path.rfind(u'\\');
+  const std::size_t slash = path.rfind(u'/');
+  if (back == std::u16string::npos) return slash;
+  if (slash == std::u16string::npos) return back;
+  return std::max(back, slash);
+}
+
+// The report of a failed platform call, under its place name.
+bool ReportFailure(const char* place) {
+  const platform::DWORD code = platform::GetLastError();
+  if (code == platform::kErrorSuccess) return false;
+  frame::ReportEvent(frame::kEventError,
+                     std::string(place) + ": " + platform::SystemMessage(code).value_or("error " + std::to_string(code)));
+  return true;
+}
+
+}  // namespace
+
+// --- File operations ---------------------------------------------------------
+
+void CResourceWriter::MakeTempName() {
+  const std::size_t separator = LastSeparator(sourcePath);
+  const std::u16string folder = separator == std::u16string::npos ? u"" : sourcePath.substr(0, separator + 1);
+  const std::u16string name = separator == std::u16string::npos ? sourcePath : sourcePath.substr(separator + 1);
+  // Two conversions beside the same source must never share a copy: the name
+  // is taken by creating the file exclusively, with another number when it
+  // is in use.
+  static thread_local std::mt19937 numbers{std::random_device{}()};
+  for (int attempt = 0; attempt < kTempNameAttempts; ++attempt) {
+    char number[48];
+    std::snprintf(number, sizeof number, kTempNameFormat, static_cast<int>(numbers() % 32768));
+    std::u16string candidate = folder + CodePages::FromAnsi(number) + name;
+    if (platform::CreateExclusive(Narrow(candidate))) {
+      updateFilePath = candidate;
+      return;
+    }
+    if (platform::GetLastError() != platform::kErrorFileExists &&
+        platform::GetLastError() != platform::kErrorAlreadyExists)
+      break;
+  }
+  updateFilePath.clear();
+}
+
+std::uint32_t CResourceWriter::CreateTempCopy() {
+  MakeTempName();
+  if (updateFilePath.empty()) return platform::GetLastError();
+  if (!platform::CopyFile(Narrow(sourcePath), Narrow(updateFilePath), false)) {
+    const platform::DWORD code = platform::GetLastError();
+    platform::DeleteFile(Narrow(updateFilePath));
+    return code;
+  }
+  frame::TraceF("Temprory exe %s created.\n", Narrow(updateFilePath).c_str());
+  return 0;
+}
+
+std::uint32_t CResourceWriter::CreateDestinationCopy() {
+  ApplyExtensionRule();
+  updateFilePath = targetPath;
+  if (!platform::CopyFile(Narrow(sourcePath), Narrow(targetPath), false)) return platform::GetLastError();
+  frame::TraceF("Destination exe %s created.\n", Narrow(targetPath).c_str());
+  return 0;
+}
+
+void CResourceWriter::ApplyExtensionRule() {
+  const std::size_t dot = sourcePath.rfind(u'.');
+  if (dot == std::u16string::npos || (LastSeparator(sourcePath) != std::u16string::npos && dot < LastSeparator(sourcePath)))
+    return;  // a source without an extension gives none to the target
+  const std::u16string extension = sourcePath.substr(dot);
+  const std::size_t found = targetPath.find(extension);
+  if (found == std::u16string::npos || found + 4 != targetPath.size()) targetPath += extension;
+}
+
+void CResourceWriter::RecordUpdateFailure(const char* verb, std::uint16_t type, const std::string& name) {
+  if (!updateFailure.empty()) return;
+  const platform::DWORD code = platform::GetLastError();
+  updateFailure = CodePages::FromAnsi("Error: Cannot " + std::string(verb) + " the resource " + name + " of type " +
+                                      std::to_string(type) + " in the update file " + Narrow(updateFilePath) + ": " +
+                                      platform::SystemMessage(code).value_or("error " + std::to_string(code)));
+}
+
+int CResourceWriter::ChangeResource(std::uint16_t type, const std::string& name, std::uint16_t language,
+                                    std::span<const std::uint8_t> data, bool remove) {
+  const char* verb = remove ? "delete" : "update";
+  const std::string path = Narrow(updateFilePath);
+  platform::SetLastError(platform::kErrorSuccess);
+  bool wasReadOnly = false;
+  if (!platform::IsWritable(path) && platform::FileExists(path)) {
+    platform::SetReadOnly(path, false);
+    wasReadOnly = true;
+  }
+  platform::SetLastError(platform::kErrorSuccess);
+  platform::ResourceUpdateHandle handle = platform::BeginUpdateResource(path, false);
+  if (ReportFailure("Win32API::BeginUpdateResource") || !handle) {
+    frame::TraceF("\n---------------Cannot %s this resource(BeginUpdateResource).----------------\n\n", verb);
+    RecordUpdateFailure(verb, type, name);
+    return 1;
+  }
+  platform::UpdateResource(handle, platform::ResourceId(type), ResourceName(name), language,
+                           remove ? std::span<const std::uint8_t>() : data);
+  if (ReportFailure("Win32API::UpdateResource")) {
+    frame::TraceF("\n---------------Cannot %s this resource(UpdateResource).----------------\n\n", verb);
+    RecordUpdateFailure(verb, type, name);
+    platform::EndUpdateResource(handle, true);
+    return 1;
+  }
+  platform::SetLastError(platform::kErrorSuccess);
+  platform::EndUpdateResource(handle, false);
+  if (ReportFailure("Win32API::EndUpdateResource")) {
+    frame::TraceF("\n---------------Cannot %s this resource(EndUpdateResource).----------------\n\n", verb);
+    RecordUpdateFailure(verb, type, name);
+    return 1;
+  }
+  if (wasReadOnly) platform::SetReadOnly(path, true);
+  return 0;
+}
+
+int CResourceWriter::DeleteResource(std::uint16_t type, const std::string& name, std::uint16_t language) {
+  return ChangeResource(type, name, language, {}, true);
+}
+
+int CResourceWriter::WriteResource(std::uint16_t type, const std::string& name, std::span<const std::uint8_t> data,
+                                   std::uint16_t language) {
+  return ChangeResource(type, name, language, data, false);
+}
+
+int CResourceWriter::DeleteUpdateFile() {
+  const std::string path = Narrow(updateFilePath);
+  if (updateFilePath.empty() || !platform::PathExists(path)) {
+    platform::SetLastError(platform::kErrorFileNotFound);
+    return ReportFailure("Win32API::FindFile") ? 1 : 0;
+  }
+  if (!platform::IsWritable(path)) platform::SetReadOnly(path, false);
+  if (updateFilePath != sourcePath) platform::DeleteFile(path);
+  return 0;
+}
+
+bool CResourceWriter::MoveToTarget() {
+  const std::string update = Narrow(updateFilePath);
+  bool wasReadOnly = false;
+  if (!platform::IsWritable(update)) {
+    platform::SetReadOnly(update, false);
+    if (sourcePath == targetPath) platform::SetReadOnly(Narrow(sourcePath), false);
+    wasReadOnly = true;
+  }
+  ApplyExtensionRule();
+  const std::string target = Narrow(targetPath);
+  platform::SetLastError(platform::kErrorSuccess);
+  // The replacement is atomic (a rename in the target's folder, or a copy to
+  // a temporary file there first), and a failure fails the conversion: the
+  // target then stays exactly as it was.
+  if (!platform::MoveFileReplace(update, target)) {
+    const platform::DWORD code = platform::GetLastError();
+    const std::string message = "Error: The target file " + target + " could not be written: " +
+                                platform::SystemMessage(code).value_or("error " + std::to_string(code));
+    ReportFailure("Win32API::MoveFileEx");
+    firstError = CodePages::FromAnsi(message);
+    DeleteUpdateFile();
+    return false;
+  }
+  if (wasReadOnly) platform::SetReadOnly(target, true);
+  return true;
+}
+
+// --- The driver ----------------------------------------------------------------
+
+std::u16string CResourceWriter::CheckFirstError() {
+  const std::vector<std::u16string>& messages = model::CConversionState::Instance().Messages();
+  if (messages.size() != 1 || messages.front().find(u"Error") == std::u16string::npos) return {};
+  firstError = messages.front();
+  DeleteUpdateFile();
+  return firstError;
+}
+
+void CResourceWriter::BuildReport() {
+  report.clear();
+  for (const std::u16string& message : model::CConversionState::Instance().Messages()) report += message;
+  if (!report.empty()) report += CodePages::FromAnsi(model::kVerificationHint);
+}
+
+void CResourceWriter::CopyLoop(ResourceList& resources) {
+  for (auto& resource : resources) {
+    resource->targetLanguage = targetLanguage;
+    if (pieces.empty()) break;
+    const std::string id = resource->identifierText;
+    const char* idText = id.c_str();
+    switch (resource->Kind()) {
+      case ResourceKind::StringTable: {
+        frame::TraceF("String resource id = %s is copying translated items.......\n", idText);
+        std::unique_ptr<model::CResource> fresh = model::WithIdentityOnly(*resource);
+        fresh->LoadFromMarkup(pieces);
+        resource->CopyTranslation(*fresh);
+        frame::TraceF("String resource id = %s is copied translated items.\n", idText);
+        if (DeleteResource(6, id, resource->language) != 0) frame::Trace("Cannot delete the string resource.\n");
+        break;
+      }
+      case ResourceKind::Dialog: {
+        auto& dialog = static_cast<model::CDialogResource&>(*resource);
+        if (dialog.HasMarkup()) {
+          frame::TraceF("Dialog resource id = %s is copying translated items.......\n", idText);
+          std::unique_ptr<model::CResource> fresh = model::WithIdentityOnly(*resource);
+          fresh->LoadFromMarkup(pieces);
+          resource->CopyTranslation(*fresh);
+        }
+        frame::TraceF("Dialog resource id = %s is copyied translated items.\n", idText);
+        if (DeleteResource(5, id, resource->language) != 0) frame::Trace("Cannot delete the dialog resource.\n");
+        if (model::CDlgInitRegistry::Instance().Find(id)) {
+          const model::CDlgInitTable* table = model::CDlgInitRegistry::Instance().Find(id);
+          if (DeleteResource(240, id, table->language) != 0) frame::Trace("Cannot delete the dialog init resource.\n");
+        }
+        break;
+      }
+      case ResourceKind::Menu: {
+        frame::TraceF("Menu resource id = %s is copying translated items.......\n", idText);
+        auto fresh = model::WithIdentityOnly(*resource);
+        const auto& menu = static_cast<const model::CMenuResource&>(*resource);
+        auto& freshMenu = static_cast<model::CMenuResource&>(*fresh);
+        freshMenu.version = menu.version;
+        freshMenu.headerOffset = menu.headerOffset;
+        freshMenu.helpId = menu.helpId;
+        freshMenu.headerSize = menu.headerSize;
+        fresh->LoadFromMarkup(pieces);
+        resource->CopyTranslation(*fresh);
+        frame::TraceF("Menu resource id = %s is copyied translated items.\n", idText);
+        if (DeleteResource(4, id, resource->language) != 0) frame::Trace("Cannot delete the menu resource.\n");
+        break;
+      }
+      case ResourceKind::VersionInfo: {
+        const auto& version = static_cast<const model::CVersionInfoResource&>(*resource);
+        if (version.hasTranslatableFields) {
+          frame::TraceF("VersionInfo resource id = %s is copying translated items.......\n", idText);
+          auto fresh = model::WithIdentityOnly(*resource);
+          fresh->LoadFromMarkup(pieces);
+          resource->CopyTranslation(*fresh);
+          frame::TraceF("VersionInfo resource id = %s is copyied translated items.\n", idText);
+        }
+        if (DeleteResource(16, id, resource->language) != 0) frame::Trace("Cannot delete the version resource.\n");
+        break;
+      }
+      default:
+        break;
+    }
+  }
+}
+
+void CResourceWriter::UpdateLoop(ResourceList& resources, bool writeMode) {
+  for (auto& resource : resources) {
+    CUpdateVisitor visitor(*this);
+    visitor.updateFilePath = updateFilePath;
+    const char* idText = resource->identifierText.c_str();
+    switch (resource->Kind()) {
+      case ResourceKind::StringTable:
+        resource->Accept(visitor);
+        frame::TraceF("String resource id = %s is Updated.\n", idText);
+        break;
+      case ResourceKind::Dialog:
+        visitor.VisitDialog(static_cast<model::CDialogResource&>(*resource));
+        frame::TraceF("Dialog resource id = %s is Updated.\n", idText);
+        break;
+      case ResourceKind::Menu:
+        visitor.VisitMenu(static_cast<model::CMenuResource&>(*resource));
+        frame::TraceF("Menu resource id = %s is Updated.\n", idText);
+        break;
+      case ResourceKind::VersionInfo:
+        visitor.VisitVersionInfo(static_cast<model::CVersionInfoResource&>(*resource));
+        frame::TraceF("VersionInfo resource id = %s is Updated.\n", idText);
+        break;
+      default:
+        continue;
+    }
+    if (!CheckFirstError().empty() && writeMode) return;
+  }
+}
+
+void CResourceWriter::ConvertBack(ResourceList& resources, model::ConversionMode mode) {
+  model::CConversionState::Instance().Start(mode);
+  const bool writeMode = mode == model::ConversionMode::Write;
+  frame::Trace("Backward conversion is started.....\n");
+  frame::Trace("Verification is started.......\n");
+  {
+    markup::LabelPieceList translated = pieces;
+    CResourceVerifier verifier;
+    verifier.VerifyTagStructure(translated, resources);
+  }
+  frame::Trace("Verification has been done.\n");
+  if (writeMode)
+    CreateTempCopy();
+  else
+    CreateDestinationCopy();
+  frame::Trace("Copying all the translated items to the buffer......\n");
+  CopyLoop(resources);
+  frame::Trace("Copied all the resources.\n\n\t\t###Updating all the resources to destination exe###\n");
+  UpdateLoop(resources, writeMode);
+  BuildReport();
+  if (writeMode && firstError.empty() && !updateFailure.empty()) {
+    // A refused removal or update would leave the target without that
+    // resource: the conversion fails instead of writing it.
+    firstError = updateFailure;
+    DeleteUpdateFile();
+  }
+  if (writeMode && firstError.empty()) MoveToTarget();
+  frame::Trace("Updated all the resources to destination exe.\n");
+  frame::Trace("\n\n########### Backward conversion finished#########\n\n");
+}
+
+}  // namespace backward

@@ -1,0 +1,68 @@
+// The backward conversion context: paths, target language, the collected
+// label pieces and the report, with the driver that checks the translated
+// markup, copies it into the resource models and writes every rebuilt
+// resource into a copy of the source binary, which then replaces the target.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "backward/IResourceWriteTarget.h"
+#include "markup/CLabelPiece.h"
+#include "model/CConversionState.h"
+#include "model/CResource.h"
+
+namespace backward {
+
+class CResourceWriter : public IResourceWriteTarget {
+ public:
+  using ResourceList = std::vector<std::unique_ptr<model::CResource>>;
+
+  /// Runs the conversion over the models `resources` in `mode`. Raises
+  /// CVerificationException when the markup does not match the source or a
+  /// text is refused; a first error ends the update loop and is kept in
+  /// FirstError().
+  void ConvertBack(ResourceList& resources, model::ConversionMode mode);
+
+  /// The message that stopped the conversion, after deleting the update
+  /// file; empty unless the message list holds exactly one error.
+  std::u16string CheckFirstError();
+  /// All conversion messages in order, with the verification hint once.
+  void BuildReport();
+
+  // File operations on the update file.
+  void MakeTempName();
+  std::uint32_t CreateTempCopy();
+  std::uint32_t CreateDestinationCopy();
+  int DeleteResource(std::uint16_t type, const std::string& name, std::uint16_t language);
+  int WriteResource(std::uint16_t type, const std::string& name, std::span<const std::uint8_t> data,
+                    std::uint16_t language) override;
+  int DeleteUpdateFile();
+  /// Puts the update file in place of the target atomically; false (with
+  /// the first error set) when that failed, and the target is as it was.
+  bool MoveToTarget();
+  /// Appends the source's extension to the target path when it lacks it.
+  void ApplyExtensionRule();
+
+  markup::LabelPieceList pieces;
+  std::u16string firstError;
+  std::uint16_t targetLanguage = 0;
+  std::u16string sourcePath;
+  std::u16string targetPath;
+  std::u16string report;
+  std::u16string updateFilePath;
+  /// The first resource removal or update the update file refused: a target
+  /// without that resource must not be written.
+  std::u16string updateFailure;
+
+ private:
+  int ChangeResource(std::uint16_t type, const std::string& name, std::uint16_t language,
+                     std::span<const std::uint8_t> data, bool remove);
+  void CopyLoop(ResourceList& resources);
+  void RecordUpdateFailure(const char* verb, std::uint16_t type, const std::string& name);
+  void UpdateLoop(ResourceList& resources, bool writeMode);
+};
+
+}  // namespace backward

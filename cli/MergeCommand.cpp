@@ -1,0 +1,116 @@
+// `quorvane merge DOC -o TARGET [--language LCID] [--source BINARY]`: the
+// translated document written back into a copy of its source binary under
+// the target language, by the writer component as the host drives it.
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "cli/Command.h"
+#include "cli/ParserRun.h"
+#include "cli/RunLog.h"
+#include "frame/Components.h"
+#include "frame/ErrorReporting.h"
+#include "host/CContext.h"
+#include "host/ComponentLoader.h"
+#include "host/document/DocumentReader.h"
+#include "host/document/DocumentStreamer.h"
+#include "platform/CodePages.h"
+#include "platform/ErrorInfo.h"
+#include "platform/Registry.h"
+
+namespace cli {
+
+namespace {
+
+// The framework calls Write until the conversion has run: the first builds
+// the model, the next converts.
+constexpr int kWriteCalls = 3;
+
+std::uint16_t ParseLanguage(const std::string& text) {
+  char* end = nullptr;
+  const unsigned long value = std::strtoul(text.c_str(), &end, 0);
+  if (text.empty() || *end != '\0' || value == 0 || value > 0xFFFF)
+    throw UsageError("merge: --language wants a language identifier in decimal or 0x hex (e.g. 1031 or 0x407), not '" +
+                     text + "'");
+  return static_cast<std::uint16_t>(value);
+}
+
+std::string ErrorText(frame::HRESULT hr) {
+  if (std::optional<platform::ErrorInfo> info = platform::TakeThreadErrorInfo())
+    return platform::CodePages::ToUtf8(info->description);
+  return platform::CodePages::ToUtf8(frame::ComErrorText(hr));
+}
+
+}  // namespace
+
+int RunMerge(const std::vector<std::string>& arguments) {
+  std::string documentPath, target, source;
+  std::optional<std::uint16_t> language;
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    const std::string& a = arguments[i];
+    auto value = [&]() -> const std::string& {
+      if (i + 1 >= arguments.size()) throw UsageError("merge: " + a + " needs a value");
+      return arguments[++i];
+    };
+    if (a == "-o" || a == "--output")
+      target = value();
+    else if (a == "--language")
+      language = ParseLanguage(value());
+    else if (a == "--source")
+      source = value();
+    else if (!a.empty() && a[0] == '-')
+      throw UsageError("merge: unknown option " + a);
+    else if (documentPath.empty())
+      documentPath = a;
+    else
+      throw UsageError("merge: only one DOC may be given");
+  }
+  if (documentPath.empty()) throw UsageError("merge: DOC is missing");
+  if (target.empty()) throw UsageError("merge: -o TARGET is missing");
+
+  RunLog runLog;
+  host::CBilingualDocument document;
+  try {
+    document = host::LoadDocument(documentPath);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "quorvane: %s\n", e.what());
+    return kExitFailure;
+  }
+  if (!language) {
+    if (!document.targetLanguage)
+      throw UsageError("merge: " + documentPath + " names no target language; give one with --language LCID");
+    language = static_cast<std::uint16_t>(*document.targetLanguage);
+  }
+  if (!source.empty()) document.sourcePath = platform::CodePages::FromAnsi(AbsolutePath(source));
+
+  platform::Registry registry(platform::Registry::DefaultFolder());
+  host::ComponentLoader loader(registry, host::ComponentLoader::ModuleBesideProgram());
+  frame::HRESULT hr = frame::S_OK;
+  std::string error;
+  frame::ComPtr<frame::IFileWriter> writer = loader.Create<frame::IFileWriter>(frame::kProgIdWriter, &hr, &error);
+  if (!writer) {
+    std::fprintf(stderr, "quorvane: %s\n", error.c_str());
+    return kExitFailure;
+  }
+  frame::ComPtr<host::CContext> context = frame::MakeObject<host::CContext>(nullptr, nullptr);
+  frame::ComPtr<frame::IEvents> sink;
+  platform::ClearThreadErrorInfo();
+  hr = writer->Initialize(platform::CodePages::FromAnsi(AbsolutePath(target)), 0, *language, 0, 0, context.Get(),
+                          sink.Put());
+  if (frame::Succeeded(hr)) hr = host::StreamDocument(document, sink.Get());
+  for (int i = 0; i < kWriteCalls && frame::Succeeded(hr); ++i) hr = writer->Write(0);
+  std::u16string report;
+  if (frame::ComPtr<frame::IConversionReport> reporter = writer.As<frame::IConversionReport>())
+    reporter->GetReport(&report);
+  if (frame::Failed(hr)) {
+    std::fprintf(stderr, "quorvane: %s\n", ErrorText(hr).c_str());
+    runLog.PrintEntries(stderr);
+    return kExitFailure;
+  }
+  if (!report.empty()) std::fprintf(stderr, "%s\n", platform::CodePages::ToUtf8(report).c_str());
+  sink.Reset();
+  writer.Reset();
+  return kExitSuccess;
+}
+
+}  // namespace cli

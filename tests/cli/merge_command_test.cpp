@@ -1,0 +1,150 @@
+// `quorvane merge` end to end: documents extracted from binaries, translated
+// or not, written back into copies of the binaries under a target language.
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "host/document/DocumentReader.h"
+#include "host/document/DocumentWriter.h"
+#include "platform/PeImage.h"
+#include "tests/support/TestEnvironment.h"
+
+namespace {
+
+using testsupport::RunCommand;
+using testsupport::ShellQuote;
+
+constexpr std::uint16_t kGerman = 0x0407;
+
+std::string Program() { return ShellQuote((testsupport::BinaryFolder() / "quorvane").string()); }
+
+bool IsHandledType(const platform::ResourceId& type) {
+  if (!type.isNumber()) return false;
+  switch (type.number()) {
+    case 4: case 5: case 6: case 16: case 240: return true;
+    default: return false;
+  }
+}
+
+std::vector<std::uint8_t> Bytes(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::string Events(const std::filesystem::path& file) {
+  testsupport::CommandResult r = RunCommand(Program() + " events " + ShellQuote(file.string()));
+  EXPECT_EQ(r.status, 0) << r.err;
+  return r.out;
+}
+
+struct Merged {
+  testsupport::CommandResult result;
+  std::filesystem::path target;
+};
+
+Merged Merge(const std::filesystem::path& doc, const std::filesystem::path& target, const std::string& extra = "") {
+  Merged m{RunCommand(Program() + " merge " + ShellQuote(doc.string()) + " -o " + ShellQuote(target.string()) +
+                      " --language " + std::to_string(kGerman) + extra),
+           target};
+  return m;
+}
+
+std::filesystem::path Extract(const std::filesystem::path& binary, const std::filesystem::path& folder) {
+  std::filesystem::path doc = folder / (binary.filename().string() + ".vqd");
+  testsupport::CommandResult r = RunCommand(Program() + " extract " + ShellQuote(binary.string()) + " -o " + ShellQuote(doc.string()));
+  EXPECT_EQ(r.status, 0) << r.err;
+  return doc;
+}
+
+// Every handled resource under the target language and none left under any
+// other; every other resource as it was.
+void ExpectResourcesMoved(const std::filesystem::path& source, const std::filesystem::path& target) {
+  auto before = platform::PeImage::Open(source.string());
+  auto after = platform::PeImage::Open(target.string());
+  ASSERT_TRUE(before && after);
+  std::size_t handled = 0;
+  for (const auto& r : after->AllResources()) {
+    if (IsHandledType(r.type)) {
+      EXPECT_EQ(r.language, kGerman) << r.type.toString() << "/" << r.name.toString();
+      ++handled;
+    }
+  }
+  std::size_t sourceHandled = 0, others = 0;
+  for (const auto& r : before->AllResources()) {
+    if (IsHandledType(r.type)) {
+      ++sourceHandled;
+      continue;
+    }
+    ++others;
+    auto found = after->Find(r.type, r.name, r.language);
+    ASSERT_TRUE(found) << "lost " << r.type.toString() << "/" << r.name.toString();
+    auto a = before->Data(*before->Find(r.type, r.name, r.language));
+    auto b = after->Data(*found);
+    EXPECT_TRUE(std::equal(a.begin(), a.end(), b.begin(), b.end()));
+  }
+  EXPECT_EQ(handled, sourceHandled);
+}
+
+std::vector<std::string> SingleLanguageFixtures() {
+  std::vector<std::string> names;
+  for (const auto& item : std::filesystem::directory_iterator(testsupport::Fixture("x64", "")))
+    if (item.path().extension() == ".exe" && item.path().stem() != "strings_two_languages")
+      names.push_back(item.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST(MergeCommandTest, AnUntranslatedDocumentMovesEveryResourceToTheTargetLanguage) {
+  std::filesystem::path folder = testsupport::FreshFolder("round-trip");
+  for (const char* arch : {"x86", "x64"}) {
+    for (const std::string& name : SingleLanguageFixtures()) {
+      std::filesystem::path source = testsupport::Fixture(arch, name);
+      SCOPED_TRACE(source.string());
+      std::filesystem::path doc = Extract(source, folder);
+      Merged m = Merge(doc, folder / (std::string(arch) + "-" + name));
+      ASSERT_EQ(m.result.status, 0) << m.result.err;
+      ExpectResourcesMoved(source, m.target);
+      // The markup of the result is the markup of the source.
+      EXPECT_EQ(Events(m.target), Events(source));
+    }
+  }
+}
+
+TEST(MergeCommandTest, AFailedConversionLeavesTheTargetAsItWasAndNoTemporaryFile) {
+  std::filesystem::path folder = testsupport::FreshFolder("failure");
+  std::filesystem::copy_file(testsupport::Fixture("x64", "menus.exe"), folder / "menus.exe");
+  std::filesystem::path doc = Extract(folder / "menus.exe", folder);
+  // A changed tag text.
+  std::ifstream in(doc);
+  std::stringstream text;
+  text << in.rdbuf();
+  std::string changed = text.str();
+  const std::string from = "&lt;menu id=\"100\"&gt;";
+  ASSERT_NE(changed.find(from), std::string::npos);
+  changed.replace(changed.find(from), from.size(), "&lt;menu id=\"101\"&gt;");
+  std::ofstream(doc, std::ios::trunc) << changed;
+  std::ofstream(folder / "target.exe") << "the old target";
+  Merged m = Merge(doc, folder / "target.exe");
+  EXPECT_EQ(m.result.status, 1);
+  EXPECT_FALSE(m.result.err.empty());
+  std::ifstream old(folder / "target.exe");
+  std::string content((std::istreambuf_iterator<char>(old)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(content, "the old target");
+  for (const auto& item : std::filesystem::directory_iterator(folder))
+    EXPECT_EQ(item.path().filename().string().find("~pelcor.update."), std::string::npos) << item.path();
+}
+
+TEST(MergeCommandTest, UsageErrorsExitWithTwo) {
+  std::filesystem::path folder = testsupport::FreshFolder("merge-usage");
+  std::filesystem::path doc = Extract(testsupport::Fixture("x64", "menus.exe"), folder);
+  for (const std::string& arguments : {std::string(" merge"), " merge " + doc.string(),
+                                       " merge " + doc.string() + " -o x.exe --language abc",
+                                       " merge " + doc.string() + " -o x.exe"}) {
+    SCOPED_TRACE(arguments);
+    EXPECT_EQ(RunCommand(Program() + arguments).status, 2);
+  }
+}
+
+}  // namespace
