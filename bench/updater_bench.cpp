@@ -29,8 +29,9 @@ double CpuSeconds() {
 bool Cycle(const std::string& path, const platform::ResourceEntryInfo& r, std::span<const std::uint8_t> data) {
   for (const bool remove : {true, false}) {
     auto handle = platform::BeginUpdateResource(path, false);
-    if (!handle || !platform::UpdateResource(handle, r.type, r.name, r.language,
-                                             remove ? std::span<const std::uint8_t>() : data) ||
+    if (!handle ||
+        !platform::UpdateResource(handle, r.type, r.name, r.language,
+                                  remove ? std::span<const std::uint8_t>() : data) ||
         !platform::EndUpdateResource(handle, false)) {
       std::fprintf(stderr, "cycle failed: %s\n", platform::LastResourceUpdateFailure().c_str());
       return false;

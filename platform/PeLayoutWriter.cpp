@@ -26,16 +26,20 @@ constexpr std::uint64_t kDebugAddressOfRawData = 20;
 constexpr std::uint64_t kDebugPointerToRawData = 24;
 constexpr std::uint32_t kInitializedData = 0x00000040;
 constexpr std::uint32_t kNewSectionCharacteristics = 0x40000040;  // initialised data, readable
-constexpr std::uint32_t kMaxSectionBytes = 0x7FFFFFFF;  // directory offsets lose their top bit
+constexpr std::uint32_t kMaxSectionBytes = 0x7FFFFFFF;            // directory offsets lose their top bit
 constexpr char kNewSectionName[] = ".rsrc";
 
 std::uint64_t AlignUp(std::uint64_t value, std::uint64_t alignment) {
   return (value + alignment - 1) / alignment * alignment;
 }
 
-bool PowerOfTwo(std::uint32_t value) { return value != 0 && (value & (value - 1)) == 0; }
+bool PowerOfTwo(std::uint32_t value) {
+  return value != 0 && (value & (value - 1)) == 0;
+}
 
-std::uint64_t Extent(const PeSectionHeader& s) { return std::max(s.virtualSize, s.sizeOfRawData); }
+std::uint64_t Extent(const PeSectionHeader& s) {
+  return std::max(s.virtualSize, s.sizeOfRawData);
+}
 
 // A file range of the input and where it starts in the output.
 struct MovedRange {
@@ -64,8 +68,7 @@ class Assembler {
   Assembler(const PeImage& image, const ResourceTable& table, ResourceLayoutStyle style)
       : image_(image), h_(image.headers()), in_(image.bytes()), builder_(table, style), tableEmpty_(table.empty()) {}
 
-  std::optional<std::vector<std::uint8_t>> Run(PeLayoutWriter::Placement& placement,
-                                               PeLayoutWriter::Failure& failure);
+  std::optional<std::vector<std::uint8_t>> Run(PeLayoutWriter::Placement& placement, PeLayoutWriter::Failure& failure);
 
  private:
   bool Fail(DWORD code, std::string text) {
@@ -230,8 +233,9 @@ bool Assembler::PlanGrowth(std::size_t s) {
     }
     following.push_back(i);
   }
-  std::sort(following.begin(), following.end(),
-            [&](std::size_t a, std::size_t b) { return h_.sections[a].virtualAddress < h_.sections[b].virtualAddress; });
+  std::sort(following.begin(), following.end(), [&](std::size_t a, std::size_t b) {
+    return h_.sections[a].virtualAddress < h_.sections[b].virtualAddress;
+  });
 
   const std::uint64_t offset = h_.directory(PeDirectory::Resource)->virtualAddress - section.virtualAddress;
   const std::uint64_t needed = offset + builder_.size();
@@ -249,8 +253,8 @@ bool Assembler::PlanGrowth(std::size_t s) {
     if (old.sizeOfRawData != 0) {
       moved.header.pointerToRawData = static_cast<std::uint32_t>(AlignUp(fileCursor, h_.fileAlignment));
       fileCursor = moved.header.pointerToRawData + old.sizeOfRawData;
-      fileMoves_.push_back({old.pointerToRawData, old.pointerToRawData + old.sizeOfRawData,
-                            moved.header.pointerToRawData});
+      fileMoves_.push_back(
+          {old.pointerToRawData, old.pointerToRawData + old.sizeOfRawData, moved.header.pointerToRawData});
       movedRaw_.push_back({old.pointerToRawData, old.sizeOfRawData});
     }
     rvaMoves_.push_back({old.virtualAddress, old.virtualAddress + Extent(old), moved.header.virtualAddress});
@@ -282,8 +286,7 @@ bool Assembler::PlanNewSection(std::optional<std::size_t> s) {
     }
     addressEnd = std::max<std::uint64_t>(addressEnd, section.virtualAddress + Extent(section));
   }
-  const std::uint64_t sizeOfHeaders =
-      std::max<std::uint64_t>(h_.sizeOfHeaders, AlignUp(headerEnd, h_.fileAlignment));
+  const std::uint64_t sizeOfHeaders = std::max<std::uint64_t>(h_.sizeOfHeaders, AlignUp(headerEnd, h_.fileAlignment));
   bool room = h_.sections.size() == h_.numberOfSections && headerEnd <= firstRaw && sizeOfHeaders <= firstRaw &&
               !DirectoryInside(tableEnd, headerEnd, kNoLimit);
   for (std::uint64_t i = tableEnd; room && i < headerEnd; ++i) {
@@ -291,9 +294,9 @@ bool Assembler::PlanNewSection(std::optional<std::size_t> s) {
   }
   if (!room) {
     return Fail(kErrorNotSupported, "section table at offset " + HexOffset(h_.sectionTableOffset) +
-                                           ": the resources need a new section, and there is no room for its "
-                                           "header before the first section's data at offset " +
-                                           HexOffset(firstRaw));
+                                        ": the resources need a new section, and there is no room for its "
+                                        "header before the first section's data at offset " +
+                                        HexOffset(firstRaw));
   }
   PeSectionHeader added;
   std::copy(std::begin(kNewSectionName), std::end(kNewSectionName) - 1, added.rawName.begin());
@@ -464,8 +467,8 @@ std::optional<std::vector<std::uint8_t>> Assembler::Run(PeLayoutWriter::Placemen
                                                         PeLayoutWriter::Failure& failure) {
   failure_ = &failure;
   const std::optional<std::size_t> section = ResourceSection();
-  const bool hadResources = h_.directory(PeDirectory::Resource) &&
-                            h_.directory(PeDirectory::Resource)->virtualAddress != 0;
+  const bool hadResources =
+      h_.directory(PeDirectory::Resource) && h_.directory(PeDirectory::Resource)->virtualAddress != 0;
   if (!hadResources && tableEmpty_) {
     // Nothing to write into a file that had no resources.
     placement = PeLayoutWriter::Placement::Unchanged;

@@ -24,7 +24,9 @@ bool Fail(DWORD code, std::string text) {
   return false;
 }
 
-bool ValidId(const ResourceId& id) { return id.isNumber() || (!id.name().empty() && id.name().size() <= kMaxNameUnits); }
+bool ValidId(const ResourceId& id) {
+  return id.isNumber() || (!id.name().empty() && id.name().size() <= kMaxNameUnits);
+}
 
 }  // namespace
 
@@ -134,8 +136,8 @@ ResourceUpdateHandle BeginUpdateResource(const std::string& path, bool deleteExi
   return OpenUpdates::Instance().Add(std::move(update));
 }
 
-bool UpdateResource(ResourceUpdateHandle handle, const ResourceId& type, const ResourceId& name,
-                    std::uint16_t language, std::span<const std::uint8_t> data) {
+bool UpdateResource(ResourceUpdateHandle handle, const ResourceId& type, const ResourceId& name, std::uint16_t language,
+                    std::span<const std::uint8_t> data) {
   // Only the calling thread uses a handle between begin and end, as with
   // the system's handles; the committed table is read under the lock.
   if (!handle || !OpenUpdates::Instance().Contains(handle)) {
@@ -211,8 +213,12 @@ bool FlushAllUpdates() {
   return false;
 }
 
-void DiscardUpdates(const std::string& path) { UpdateFileCache::Instance().Discard(path); }
+void DiscardUpdates(const std::string& path) {
+  UpdateFileCache::Instance().Discard(path);
+}
 
-std::string LastResourceUpdateFailure() { return lastFailure; }
+std::string LastResourceUpdateFailure() {
+  return lastFailure;
+}
 
 }  // namespace platform

@@ -50,8 +50,8 @@ ResourceUpdateHandle BeginUpdateResource(const std::string& path, bool deleteExi
 /// means the update file is not what it believes. Other failures:
 /// kErrorInvalidHandle, kErrorInvalidParameter (an empty name, or one longer
 /// than 65,535 units). Changes take effect when the update is committed.
-bool UpdateResource(ResourceUpdateHandle handle, const ResourceId& type, const ResourceId& name,
-                    std::uint16_t language, std::span<const std::uint8_t> data);
+bool UpdateResource(ResourceUpdateHandle handle, const ResourceId& type, const ResourceId& name, std::uint16_t language,
+                    std::span<const std::uint8_t> data);
 
 /// Ends the update and frees the handle: with `discard` its changes are
 /// dropped, otherwise they are committed to the file's state (and reach the

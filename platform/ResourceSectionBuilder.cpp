@@ -24,10 +24,16 @@ std::uint64_t AlignUp(std::uint64_t value, std::uint64_t alignment) {
   return (value + alignment - 1) / alignment * alignment;
 }
 
-std::uint64_t StringBytes(const ResourceId& id) { return id.isName() ? 2 + 2 * id.name().size() : 0; }
+std::uint64_t StringBytes(const ResourceId& id) {
+  return id.isName() ? 2 + 2 * id.name().size() : 0;
+}
 
-bool IsNamed(const ResourceId& id) { return id.isName(); }
-bool IsNamed(std::uint16_t) { return false; }
+bool IsNamed(const ResourceId& id) {
+  return id.isName();
+}
+bool IsNamed(std::uint16_t) {
+  return false;
+}
 
 // The two 16-bit counts of a directory table. A level with more entries
 // than they can say (65,536 numbers) cannot be written.

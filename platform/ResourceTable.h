@@ -62,8 +62,7 @@ class ResourceTable {
   /// Every resource of `image`, whose bytes `owner` keeps alive. Fails with
   /// a description when the tree holds two entries that the system cannot
   /// tell apart (one of them would be lost).
-  static std::optional<ResourceTable> Load(const PeImage& image, std::shared_ptr<const void> owner,
-                                           std::string& error);
+  static std::optional<ResourceTable> Load(const PeImage& image, std::shared_ptr<const void> owner, std::string& error);
 
   /// Adds or replaces a resource (new data gets code page 0, as the system
   /// writes it).

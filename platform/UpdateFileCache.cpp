@@ -33,7 +33,9 @@ std::optional<FileIdentity> IdentityOf(const std::string& path, mode_t* mode = n
   return FileIdentity{st.st_dev, st.st_ino, st.st_size, st.st_mtim};
 }
 
-std::string Message(DWORD code) { return SystemMessage(code).value_or("error " + std::to_string(code)); }
+std::string Message(DWORD code) {
+  return SystemMessage(code).value_or("error " + std::to_string(code));
+}
 
 void FlushAtExit() {
   std::string ignored;

@@ -157,8 +157,8 @@ class Variants {
     const fs::path res = testsupport::Fixture(v.arch, "strings_two_languages.res.o");
     const std::string gcc = (v.arch == "x86" ? "i686" : "x86_64") + std::string("-w64-mingw32-gcc");
     const auto link = [&](const std::string& flags, const std::string& objects, const fs::path& to) {
-      const auto r = testsupport::RunCommand(gcc + " " + flags + " -o " + testsupport::ShellQuote(to.string()) +
-                                             " " + testsupport::ShellQuote(stub_.string()) + " " + objects);
+      const auto r = testsupport::RunCommand(gcc + " " + flags + " -o " + testsupport::ShellQuote(to.string()) + " " +
+                                             testsupport::ShellQuote(stub_.string()) + " " + objects);
       EXPECT_EQ(r.status, 0) << r.err;
     };
     const auto q = [](const fs::path& p) { return testsupport::ShellQuote(p.string()); };
@@ -199,8 +199,7 @@ struct MatrixCase {
 
 std::string CaseName(const testing::TestParamInfo<MatrixCase>& info) {
   static const char* const names[] = {"NoChange", "RemoveAll", "AddOne", "AddTwoPages"};
-  return info.param.variant.arch + "_" + info.param.variant.name + "_" +
-         names[static_cast<int>(info.param.operation)];
+  return info.param.variant.arch + "_" + info.param.variant.name + "_" + names[static_cast<int>(info.param.operation)];
 }
 
 class LayoutMatrix : public testing::TestWithParam<MatrixCase> {};
@@ -248,7 +247,8 @@ TEST_P(LayoutMatrix, ResultLoadsWithExactlyTheExpectedResourcesAndKeepsTheRest) 
   // dump the "offset" layout; it must accept every result whose source it
   // accepted.
   const auto readobj = [](const fs::path& file) {
-    return testsupport::RunCommand("llvm-readobj --coff-resources --sections " + testsupport::ShellQuote(file.string()));
+    return testsupport::RunCommand("llvm-readobj --coff-resources --sections " +
+                                   testsupport::ShellQuote(file.string()));
   };
   const auto dump = readobj(path);
   const bool sourceDumps = readobj(source).status == 0;
