@@ -2,6 +2,8 @@
 // its resource tree.
 #include "platform/PeImage.h"
 
+#include "platform/PeResourceUpdater.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -70,6 +72,11 @@ PeImage::PeImage(ImageBytes storage, PeHeaders headers, std::vector<std::string>
 std::unique_ptr<PeImage> PeImage::Open(const std::string& path, std::string* reason) {
   if (path.empty()) {
     return Fail(kErrorPathNotFound, reason, "empty path");
+  }
+  // A file under resource update may hold committed changes not yet on
+  // disk: the image must see them, as every other file service does.
+  if (!FlushUpdates(path)) {
+    return Fail(GetLastError(), reason, LastResourceUpdateFailure());
   }
   // O_NONBLOCK keeps a FIFO from blocking the open; it is refused below.
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
