@@ -1,0 +1,73 @@
+// The file operations of the backward conversion on the update file: the
+// temporary name, the extension rule, removals by name and by number.
+
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <set>
+
+#include "backward/CResourceWriter.h"
+#include "platform/CodePages.h"
+#include "platform/PeImage.h"
+#include "platform/PeResourceUpdater.h"
+#include "tests/support/TestEnvironment.h"
+
+namespace {
+
+using backward::CResourceWriter;
+using platform::CodePages;
+
+TEST(ResourceWriterTest, TheExtensionRuleAppendsTheSourceExtensionWhenTheTargetLacksIt) {
+  struct Case {
+    const char16_t* source;
+    const char16_t* target;
+    const char16_t* expected;
+  };
+  for (const Case& c : {Case{u"C:\\a\\b.dll", u"C:\\x\\y", u"C:\\x\\y.dll"},
+                        Case{u"C:\\a\\app.exe", u"C:\\out\\app.exe", u"C:\\out\\app.exe"},
+                        Case{u"/src/app.exe", u"/out/app", u"/out/app.exe"},
+                        Case{u"/src/lang.lng", u"/out/lang.lng", u"/out/lang.lng"},
+                        Case{u"/src/noextension", u"/out/target", u"/out/target"}}) {
+    CResourceWriter writer;
+    writer.sourcePath = c.source;
+    writer.targetPath = c.target;
+    writer.ApplyExtensionRule();
+    EXPECT_EQ(writer.targetPath, c.expected) << CodePages::ToUtf8(c.source);
+  }
+}
+
+TEST(ResourceWriterTest, TemporaryNamesAreTakenExclusivelyBesideTheSource) {
+  std::filesystem::path folder = testsupport::FreshFolder("temp-names");
+  CResourceWriter writer;
+  writer.sourcePath = (folder / "app.exe").u16string();
+  std::set<std::u16string> names;
+  const std::regex form(R"(~pelcor\.update\.\d+\.app\.exe)");
+  // Without deleting any: every name is new and its file exists, so two
+  // conversions beside one source never share a copy.
+  for (int i = 0; i < 300; ++i) {
+    writer.MakeTempName();
+    ASSERT_FALSE(writer.updateFilePath.empty());
+    std::filesystem::path made(writer.updateFilePath);
+    EXPECT_EQ(made.parent_path(), folder);
+    EXPECT_TRUE(std::regex_match(made.filename().string(), form)) << made;
+    EXPECT_TRUE(std::filesystem::exists(made));
+    EXPECT_TRUE(names.insert(writer.updateFilePath).second) << "a name was handed out twice";
+  }
+}
+
+TEST(ResourceWriterTest, ResourcesAreRemovedByNameAndByNumber) {
+  std::filesystem::path folder = testsupport::FreshFolder("removal");
+  std::filesystem::copy_file(testsupport::Fixture("x64", "menus.exe"), folder / "menus.exe");
+  CResourceWriter writer;
+  writer.sourcePath = (folder / "menus.exe").u16string();
+  writer.updateFilePath = writer.sourcePath;
+  EXPECT_EQ(writer.DeleteResource(4, "CONTEXTMENU", 0x0409), 0);
+  EXPECT_EQ(writer.DeleteResource(4, "100", 0x0409), 0);
+  EXPECT_EQ(writer.DeleteResource(4, "100", 0x0409), 1) << "a resource that is gone cannot be removed again";
+  ASSERT_TRUE(platform::FlushUpdates((folder / "menus.exe").string()));
+  auto image = platform::PeImage::Open((folder / "menus.exe").string());
+  ASSERT_TRUE(image);
+  for (const auto& r : image->AllResources()) EXPECT_FALSE(r.type.isNumber() && r.type.number() == 4);
+}
+
+}  // namespace
