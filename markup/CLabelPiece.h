@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <deque>
 #include <vector>
 
 namespace markup {
@@ -50,8 +51,9 @@ class CTagLabelPiece final : public CLabelPiece {
 };
 
 using LabelPiecePtr = std::shared_ptr<CLabelPiece>;
-/// An ordered list of references to pieces.
-using LabelPieceList = std::vector<LabelPiecePtr>;
+/// An ordered list of references to pieces. A deque, because the backward
+/// conversion takes each resource's pieces off the front of the list.
+using LabelPieceList = std::deque<LabelPiecePtr>;
 
 // The piece constructors every kind uses. Narrow texts are converted with
 // the thread's ANSI code page.

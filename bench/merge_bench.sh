@@ -1,0 +1,72 @@
+#!/usr/bin/env bash
+# Measures `quorvane merge` of a fully translated document against `cp` of
+# the same binary and against `quorvane extract` of it, side by side, on
+# generated binaries of 512 and 4,096 string blocks and on the largest real
+# PE binaries at hand. Reports the best wall time of N runs and peak memory.
+#
+#   bash bench/merge_bench.sh [BUILD_DIR] [RUNS]
+#
+# Needs: the MinGW toolchain, GNU time (/usr/bin/time), perl; wine64 for the
+# real binaries (optional).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${1:-build}
+runs=${2:-5}
+quorvane=$build/bin/quorvane
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+export QUORVANE_REGISTRY=$work/registry QUORVANE_EVENTLOG=$work/events.log
+
+[ -x "$quorvane" ] || { echo "build first: $quorvane is missing" >&2; exit 2; }
+[ -x /usr/bin/time ] || { echo "GNU time is needed (Debian package time)" >&2; exit 2; }
+
+generate() {  # blocks -> binary path
+  local blocks=$1 rc=$work/blocks$1.rc
+  {
+    echo "LANGUAGE 9, 1"
+    echo "STRINGTABLE"
+    echo "BEGIN"
+    awk -v n=$((blocks * 16)) 'BEGIN { for (i = 0; i < n; i++) printf "  %d \"String %d with a %%s placeholder and &hotkey\\n\"\n", i, i }'
+    echo "END"
+  } >"$rc"
+  x86_64-w64-mingw32-windres -i "$rc" -o "$work/blocks$1.o"
+  x86_64-w64-mingw32-gcc -o "$work/blocks$1.exe" tests/fixtures/stub.c "$work/blocks$1.o"
+  echo "$work/blocks$1.exe"
+}
+
+# Every segment gets a target: its source with each text run extended.
+translate() {  # document -> translated document
+  perl -pe 's{<segment><source>(.*?)</source></segment>}{my $s = $1; (my $t = $s) =~ s{<text>([^<]*)</text>}{<text>$1 (\x{fc}bersetzt)</text>}g; "<segment><source>$s</source><target>$t</target></segment>"}e' \
+    -CSD "$1" >"$1.de"
+  echo "$1.de"
+}
+
+measure() {  # best wall seconds and peak KiB over $runs runs
+  local best=999999 peak=0 out
+  for _ in $(seq "$runs"); do
+    /usr/bin/time -o "$work/time.txt" -f '%e %M' "$@" >/dev/null 2>&1 || true
+    out=$(tail -1 "$work/time.txt")
+    local t=${out% *} m=${out#* }
+    best=$(awk -v a="$best" -v b="$t" 'BEGIN { print (b < a) ? b : a }')
+    [ "$m" -gt "$peak" ] && peak=$m
+  done
+  echo "$best $peak"
+}
+
+files=("$(generate 512)" "$(generate 4096)")
+if [ -d /usr/lib/x86_64-linux-gnu/wine/x86_64-windows ]; then
+  while read -r f; do files+=("$f"); done < <(ls -S /usr/lib/x86_64-linux-gnu/wine/x86_64-windows/*.dll | head -3)
+fi
+
+printf '%-22s %10s %9s %9s %9s %11s %11s\n' file size merge_s extract_s cp_s merge_KiB limit_KiB
+for f in "${files[@]}"; do
+  size=$(stat -c %s "$f")
+  doc=$work/$(basename "$f").vqd
+  "$quorvane" extract "$f" -o "$doc"
+  de=$(translate "$doc")
+  read -r mt mm < <(measure "$quorvane" merge "$de" -o "$work/out.exe" --language 1031)
+  read -r et _ < <(measure "$quorvane" extract "$f" -o "$work/again.vqd")
+  read -r ct _ < <(measure cp "$f" "$work/copy.bin")
+  limit=$(( (size * 10 + 20 * 1024 * 1024) / 1024 ))
+  printf '%-22s %10d %9s %9s %9s %11d %11d\n' "$(basename "$f")" "$size" "$mt" "$et" "$ct" "$mm" "$limit"
+done
