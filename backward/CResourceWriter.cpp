@@ -30,7 +30,9 @@ constexpr const char* kTempNameFormat = "~pelcor.update.%d.";
 // Attempts at an unused temporary name before the copy gives up.
 constexpr int kTempNameAttempts = 100;
 
-std::string Narrow(const std::u16string& text) { return CodePages::ToAnsi(text); }
+std::string Narrow(const std::u16string& text) {
+  return CodePages::ToAnsi(text);
+}
 
 /// A name that holds no letter and no underscore is an integer resource.
 platform::ResourceId ResourceName(const std::string& name) {
@@ -54,8 +56,8 @@ std::size_t LastSeparator(const std::u16string& path) {
 bool ReportFailure(const char* place) {
   const platform::DWORD code = platform::GetLastError();
   if (code == platform::kErrorSuccess) return false;
-  frame::ReportEvent(frame::kEventError,
-                     std::string(place) + ": " + platform::SystemMessage(code).value_or("error " + std::to_string(code)));
+  frame::ReportEvent(frame::kEventError, std::string(place) + ": " +
+                                             platform::SystemMessage(code).value_or("error " + std::to_string(code)));
   return true;
 }
 
@@ -108,7 +110,8 @@ std::uint32_t CResourceWriter::CreateDestinationCopy() {
 
 void CResourceWriter::ApplyExtensionRule() {
   const std::size_t dot = sourcePath.rfind(u'.');
-  if (dot == std::u16string::npos || (LastSeparator(sourcePath) != std::u16string::npos && dot < LastSeparator(sourcePath)))
+  if (dot == std::u16string::npos ||
+      (LastSeparator(sourcePath) != std::u16string::npos && dot < LastSeparator(sourcePath)))
     return;  // a source without an extension gives none to the target
   const std::u16string extension = sourcePath.substr(dot);
   const std::size_t found = targetPath.find(extension);
@@ -281,8 +284,7 @@ void CResourceWriter::CopyLoop(ResourceList& resources) {
         if (DeleteResource(16, id, resource->language) != 0) frame::Trace("Cannot delete the version resource.\n");
         break;
       }
-      default:
-        break;
+      default: break;
     }
   }
 }
@@ -309,8 +311,7 @@ void CResourceWriter::UpdateLoop(ResourceList& resources, bool writeMode) {
         visitor.VisitVersionInfo(static_cast<model::CVersionInfoResource&>(*resource));
         frame::TraceF("VersionInfo resource id = %s is Updated.\n", idText);
         break;
-      default:
-        continue;
+      default: continue;
     }
     if (!CheckFirstError().empty() && writeMode) return;
   }

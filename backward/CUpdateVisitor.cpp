@@ -40,7 +40,9 @@ std::string Format(const char* format, const std::string& a, const std::string& 
 
 }  // namespace
 
-int CUpdateVisitor::VisitDlgInit(model::CDlgInitResource&) { return 0; }
+int CUpdateVisitor::VisitDlgInit(model::CDlgInitResource&) {
+  return 0;
+}
 
 void CUpdateVisitor::ResetContext() {
   resourceTagName.clear();
@@ -110,9 +112,9 @@ int CUpdateVisitor::VerifyTranslatedTextLen(std::u16string& text, std::size_t ma
     if (!controlId.empty()) control += Format(" id = '%s'", controlId);
     const std::string controlPart = Format("%s).", control);
     if (!emptyIsAlert) {
-      const std::string message = Format(
-          "Error: There is no text between the opening and the closing tag (%s resource %s\n%s\n", kind, resourcePart,
-          controlPart);
+      const std::string message =
+          Format("Error: There is no text between the opening and the closing tag (%s resource %s\n%s\n", kind,
+                 resourcePart, controlPart);
       state.AddMessage(message);
       throw frame::CVerificationException(message + model::kVerificationHint, kClassName, kOperation);
     }
@@ -127,7 +129,8 @@ int CUpdateVisitor::VerifyTranslatedTextLen(std::u16string& text, std::size_t ma
     const std::string resourcePart =
         resourceId.empty() ? Format("%s resource", resourceTagName) : Format("%s id = %s", resourceTagName, resourceId);
     char message[4096];
-    std::snprintf(message, sizeof message, "Length of translated text is longer than the allowed %d characters (%s%s).\n",
+    std::snprintf(message, sizeof message,
+                  "Length of translated text is longer than the allowed %d characters (%s%s).\n",
                   static_cast<int>(maximum), resourcePart.c_str(), controlPart.c_str());
     if (!state.IsWriteMode()) {
       text.resize(maximum);

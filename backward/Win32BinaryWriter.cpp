@@ -34,7 +34,9 @@ void TraceTime(const char* label, std::int64_t stamp) {
                 static_cast<int>(stamp % 1000));
 }
 
-const frame::ComponentInfo& Component() { return *frame::FindComponent(frame::kClsidWin32BinaryWriter); }
+const frame::ComponentInfo& Component() {
+  return *frame::FindComponent(frame::kClsidWin32BinaryWriter);
+}
 
 }  // namespace
 
@@ -80,13 +82,16 @@ HRESULT Win32BinaryWriter::Initialize(const std::u16string& targetPath, std::int
   }
 }
 
-HRESULT Win32BinaryWriter::Property(frame::IProperty*) { return frame::S_OK; }
+HRESULT Win32BinaryWriter::Property(frame::IProperty*) {
+  return frame::S_OK;
+}
 
 HRESULT Win32BinaryWriter::StartOfInput(frame::IDocumentInformation* information) {
   try {
     std::u16string source;
     if (information) information->get_SourcePath(&source);
-    if (frame::Failed(reader_.InitialiseParserSettings(source))) throw frame::Win32FilterException("cannot open the source");
+    if (frame::Failed(reader_.InitialiseParserSettings(source)))
+      throw frame::Win32FilterException("cannot open the source");
     writer_.sourcePath = source;
     documentStarted_ = true;
     return frame::S_OK;
@@ -122,8 +127,8 @@ HRESULT Win32BinaryWriter::Tag(frame::ITag* tag) {
     tag->get_IsStartTag(&start);
     tag->get_IsEndTag(&end);
     tag->get_IsInline(&isInline);
-    auto piece = std::make_shared<markup::CTagLabelPiece>(std::move(text), std::move(name), start != 0, end != 0,
-                                                          isInline != 0);
+    auto piece =
+        std::make_shared<markup::CTagLabelPiece>(std::move(text), std::move(name), start != 0, end != 0, isInline != 0);
     const bool isStartTag = piece->startFlag == 1 && piece->endFlag == 0;
     const bool isEndTag = piece->endFlag == 1 && piece->startFlag == 0;
     if (isStartTag && !piece->IsInline()) segment_ = false;
@@ -155,13 +160,14 @@ HRESULT Win32BinaryWriter::Text(frame::IText* text) {
   }
 }
 
-HRESULT Win32BinaryWriter::PassOn(std::int32_t value) { return context_ ? context_->PassOn(value) : frame::S_OK; }
+HRESULT Win32BinaryWriter::PassOn(std::int32_t value) {
+  return context_ ? context_->PassOn(value) : frame::S_OK;
+}
 
 HRESULT Win32BinaryWriter::Write(std::int32_t value) {
   try {
     if (!documentStarted_) {
-      if (PassOn(value) == frame::E_FAIL)
-        throw frame::IOException(accessFailure_, "Win32BinaryWriter", "raw_Write");
+      if (PassOn(value) == frame::E_FAIL) throw frame::IOException(accessFailure_, "Win32BinaryWriter", "raw_Write");
       return frame::S_OK;
     }
     if (!modelBuilt_) {
@@ -185,8 +191,10 @@ HRESULT Win32BinaryWriter::Write(std::int32_t value) {
     if (!writer_.firstError.empty()) return Fail(std::u16string_view(writer_.firstError), frame::E_ACCESSDENIED);
     writeEnd_ = TimeStamp();
     TraceTime("End of Writer time is -> ", writeEnd_);
-    frame::TraceF("\nThe total time from initalize to end of Writer is -> %f \n", (writeEnd_ - initialiseStart_) * 0.001);
-    frame::TraceF("\nThe total time from start of writer to end of writer is -> %f \n", (writeEnd_ - writeStart_) * 0.001);
+    frame::TraceF("\nThe total time from initalize to end of Writer is -> %f \n",
+                  (writeEnd_ - initialiseStart_) * 0.001);
+    frame::TraceF("\nThe total time from start of writer to end of writer is -> %f \n",
+                  (writeEnd_ - writeStart_) * 0.001);
     frame::Trace(kEndBanner);
     PassOn(value);
     return frame::S_OK;

@@ -25,11 +25,17 @@ HRESULT JsonLinesSink::StartOfInput(frame::IDocumentInformation*) {
   return Line(JsonObject().Add("event", "StartOfInput").Text());
 }
 
-HRESULT JsonLinesSink::EndOfInput() { return Line(JsonObject().Add("event", "EndOfInput").Text()); }
+HRESULT JsonLinesSink::EndOfInput() {
+  return Line(JsonObject().Add("event", "EndOfInput").Text());
+}
 
-HRESULT JsonLinesSink::BeginSegment(frame::ISegment*) { return Line(JsonObject().Add("event", "BeginSegment").Text()); }
+HRESULT JsonLinesSink::BeginSegment(frame::ISegment*) {
+  return Line(JsonObject().Add("event", "BeginSegment").Text());
+}
 
-HRESULT JsonLinesSink::EndSegment() { return Line(JsonObject().Add("event", "EndSegment").Text()); }
+HRESULT JsonLinesSink::EndSegment() {
+  return Line(JsonObject().Add("event", "EndSegment").Text());
+}
 
 HRESULT JsonLinesSink::Text(frame::IText* text) {
   std::u16string value;

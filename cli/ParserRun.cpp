@@ -26,7 +26,9 @@ std::string ErrorText(frame::HRESULT hr) {
 
 }  // namespace
 
-std::string AbsolutePath(const std::string& path) { return platform::AbsolutePath(path); }
+std::string AbsolutePath(const std::string& path) {
+  return platform::AbsolutePath(path);
+}
 
 ParserRunResult RunParser(const std::string& binary, frame::IEvents* sink, bool showProgress) {
   ParserRunResult result;

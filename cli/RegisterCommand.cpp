@@ -27,7 +27,11 @@ int Run(const std::vector<std::string>& arguments, bool registering) {
 
 }  // namespace
 
-int RunRegister(const std::vector<std::string>& arguments) { return Run(arguments, true); }
-int RunUnregister(const std::vector<std::string>& arguments) { return Run(arguments, false); }
+int RunRegister(const std::vector<std::string>& arguments) {
+  return Run(arguments, true);
+}
+int RunUnregister(const std::vector<std::string>& arguments) {
+  return Run(arguments, false);
+}
 
 }  // namespace cli

@@ -28,8 +28,7 @@ const char* KindName(model::ResourceKind kind) {
 }
 
 void PrintTable(const image::CResourceParserImpl::ResourceList& resources) {
-  std::printf("%-12s %-24s %8s %8s %10s %6s %6s\n", "KIND", "ID", "LANGUAGE", "CODEPAGE", "SIZE", "FIRST",
-              "LAST");
+  std::printf("%-12s %-24s %8s %8s %10s %6s %6s\n", "KIND", "ID", "LANGUAGE", "CODEPAGE", "SIZE", "FIRST", "LAST");
   for (const auto& r : resources) {
     std::printf("%-12s %-24s %8u %8u %10u %6u %6u\n", KindName(r->Kind()), r->identifierText.c_str(),
                 static_cast<unsigned>(r->language), r->codePage, r->size, r->firstOfKind, r->lastOfKind);

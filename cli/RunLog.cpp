@@ -6,8 +6,7 @@
 
 namespace cli {
 
-RunLog::RunLog()
-    : file_(platform::EventLog::DefaultFile()), start_(platform::EventLog::CurrentSize(file_)) {}
+RunLog::RunLog() : file_(platform::EventLog::DefaultFile()), start_(platform::EventLog::CurrentSize(file_)) {}
 
 void RunLog::PrintEntries(std::FILE* stream) const {
   const auto pid = static_cast<std::int64_t>(getpid());

@@ -36,7 +36,9 @@ void TraceTime(const char* label, std::int64_t stamp) {
                 static_cast<int>(stamp % 1000));
 }
 
-const frame::ComponentInfo& Component() { return *frame::FindComponent(frame::kClsidWin32BinaryParser); }
+const frame::ComponentInfo& Component() {
+  return *frame::FindComponent(frame::kClsidWin32BinaryParser);
+}
 
 }  // namespace
 
@@ -50,9 +52,8 @@ frame::HRESULT Win32BinaryParser::InterfaceSupportsErrorInfo(const frame::IID& i
   return iid == frame::IFileParser::kIid || iid == frame::IWin32BinaryParser::kIid ? frame::S_OK : frame::S_FALSE;
 }
 
-frame::HRESULT Win32BinaryParser::Initialize(const std::u16string& sourcePath, std::int32_t, std::int32_t,
-                                             std::int32_t, std::int32_t, frame::IContext* context,
-                                             frame::IEvents* sink) {
+frame::HRESULT Win32BinaryParser::Initialize(const std::u16string& sourcePath, std::int32_t, std::int32_t, std::int32_t,
+                                             std::int32_t, frame::IContext* context, frame::IEvents* sink) {
   try {
     initTime_ = TimeStamp();
     frame::Trace(kStartBanner);
@@ -80,7 +81,8 @@ frame::HRESULT Win32BinaryParser::Parse(std::int32_t) {
     TraceTime("Start of parser time is -> ", parseStartTime_);
     if (!sink_) return Fail(kParseUnexpected, frame::E_UNEXPECTED);
     frame::ComPtr<frame::IDocumentInformation> information = host::NewDocumentInformation();
-    if (frame::HRESULT hr = sink_->StartOfInput(information.Get()); frame::Failed(hr)) throw frame::Win32FilterException("StartOfInput failed");
+    if (frame::HRESULT hr = sink_->StartOfInput(information.Get()); frame::Failed(hr))
+      throw frame::Win32FilterException("StartOfInput failed");
     auto progress = [&](std::int32_t percent) {
       if (frame::HRESULT hr = reader_.ReportProgress(percent); frame::Failed(hr))
         throw frame::Win32FilterException("Progress failed");
@@ -91,7 +93,8 @@ frame::HRESULT Win32BinaryParser::Parse(std::int32_t) {
       progress(100);
       reader_.ReleaseContext();
     }
-    if (frame::HRESULT hr = sink_->EndOfInput(); frame::Failed(hr)) throw frame::Win32FilterException("EndOfInput failed");
+    if (frame::HRESULT hr = sink_->EndOfInput(); frame::Failed(hr))
+      throw frame::Win32FilterException("EndOfInput failed");
     if (extraction == frame::E_ACCESSDENIED) return Fail(kOpeningFailed, extraction);
 
     parseEndTime_ = TimeStamp();

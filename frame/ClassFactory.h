@@ -13,8 +13,7 @@ using ComponentCreator = HRESULT (*)(const IID& iid, void** object);
 class CClassFactory final : public ComObject<IClassFactory> {
  public:
   /// `create` is null for a component this build does not provide.
-  CClassFactory(const ComponentInfo& component, ComponentCreator create)
-      : component_(component), create_(create) {}
+  CClassFactory(const ComponentInfo& component, ComponentCreator create) : component_(component), create_(create) {}
 
   HRESULT CreateInstance(IUnknown* outer, const IID& iid, void** object) override;
   HRESULT LockServer(bool lock) override;

@@ -25,8 +25,9 @@ class ComObject : public Interfaces... {
   virtual ~ComObject() { CModule::Instance().ObjectDestroyed(); }
 
   HRESULT QueryInterface(const IID& iid, void** object) override {
-    if (!object) { return E_POINTER;
-}
+    if (!object) {
+      return E_POINTER;
+    }
     *object = nullptr;
     if (iid == IUnknown::kIid) {
       *object = static_cast<IUnknown*>(static_cast<First*>(this));
@@ -43,8 +44,9 @@ class ComObject : public Interfaces... {
   ULONG AddRef() override { return ++refs_; }
   ULONG Release() override {
     ULONG left = --refs_;
-    if (left == 0) { delete this;
-}
+    if (left == 0) {
+      delete this;
+    }
     return left;
   }
 
@@ -56,8 +58,9 @@ class ComObject : public Interfaces... {
  private:
   template <class I>
   bool FindInterface(const IID& iid, void** object) {
-    if (iid != I::kIid) { return false;
-}
+    if (iid != I::kIid) {
+      return false;
+    }
     *object = static_cast<I*>(this);
     return true;
   }

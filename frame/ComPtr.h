@@ -15,8 +15,9 @@ class ComPtr {
   ComPtr(std::nullptr_t) {}
   /// Takes a new reference to `p`.
   explicit ComPtr(T* p) : p_(p) {
-    if (p_) { p_->AddRef();
-}
+    if (p_) {
+      p_->AddRef();
+    }
   }
   ComPtr(const ComPtr& other) : ComPtr(other.p_) {}
   ComPtr(ComPtr&& other) noexcept : p_(std::exchange(other.p_, nullptr)) {}
@@ -41,8 +42,9 @@ class ComPtr {
   T* Detach() { return std::exchange(p_, nullptr); }
 
   void Reset() {
-    if (T* p = std::exchange(p_, nullptr)) { p->Release();
-}
+    if (T* p = std::exchange(p_, nullptr)) {
+      p->Release();
+    }
   }
   void Swap(ComPtr& other) noexcept { std::swap(p_, other.p_); }
 
@@ -61,8 +63,9 @@ class ComPtr {
   template <class U>
   ComPtr<U> As() const {
     ComPtr<U> result;
-    if (p_) { p_->QueryInterface(U::kIid, result.PutVoid());
-}
+    if (p_) {
+      p_->QueryInterface(U::kIid, result.PutVoid());
+    }
     return result;
   }
 
@@ -73,11 +76,13 @@ class ComPtr {
 /// Hands a new reference to an out parameter.
 template <class T, class U>
 HRESULT CopyOut(const ComPtr<T>& p, U** out) {
-  if (!out) { return E_POINTER;
-}
+  if (!out) {
+    return E_POINTER;
+  }
   *out = p.Get();
-  if (*out) { (*out)->AddRef();
-}
+  if (*out) {
+    (*out)->AddRef();
+  }
   return S_OK;
 }
 

@@ -17,7 +17,9 @@ using CLSID = platform::Guid;
 inline constexpr VARIANT_BOOL VARIANT_TRUE = -1;  // all bits set
 inline constexpr VARIANT_BOOL VARIANT_FALSE = 0;
 
-inline constexpr HRESULT MakeStatus(std::uint32_t code) { return static_cast<HRESULT>(code); }
+inline constexpr HRESULT MakeStatus(std::uint32_t code) {
+  return static_cast<HRESULT>(code);
+}
 
 inline constexpr HRESULT S_OK = 0;
 inline constexpr HRESULT S_FALSE = 1;
@@ -37,14 +39,20 @@ inline constexpr HRESULT CO_E_CLASSSTRING = MakeStatus(0x800401F3);
 inline constexpr HRESULT SELFREG_E_CLASS = MakeStatus(0x80040201);
 inline constexpr HRESULT SELFREG_E_TYPELIB = MakeStatus(0x80040200);
 
-inline constexpr bool Succeeded(HRESULT hr) { return hr >= 0; }
-inline constexpr bool Failed(HRESULT hr) { return hr < 0; }
+inline constexpr bool Succeeded(HRESULT hr) {
+  return hr >= 0;
+}
+inline constexpr bool Failed(HRESULT hr) {
+  return hr < 0;
+}
 
 /// A Windows error code as a status (HRESULT_FROM_WIN32).
 inline constexpr HRESULT StatusFromWin32(std::uint32_t code) {
   return code == 0 ? S_OK : MakeStatus((code & 0xFFFF) | 0x80070000);
 }
 
-inline constexpr VARIANT_BOOL ToVariantBool(bool value) { return value ? VARIANT_TRUE : VARIANT_FALSE; }
+inline constexpr VARIANT_BOOL ToVariantBool(bool value) {
+  return value ? VARIANT_TRUE : VARIANT_FALSE;
+}
 
 }  // namespace frame

@@ -25,15 +25,12 @@ std::u16string Widen(std::string_view text) {
 }
 }  // namespace
 
-HRESULT ReportError(const ComponentInfo& component, std::u16string_view description, const IID& iid,
-                    HRESULT code) {
-  platform::SetThreadErrorInfo(
-      platform::ErrorInfo{std::u16string(description), Widen(component.progId), iid});
+HRESULT ReportError(const ComponentInfo& component, std::u16string_view description, const IID& iid, HRESULT code) {
+  platform::SetThreadErrorInfo(platform::ErrorInfo{std::u16string(description), Widen(component.progId), iid});
   return code;
 }
 
-HRESULT ReportError(const ComponentInfo& component, std::string_view description, const IID& iid,
-                    HRESULT code) {
+HRESULT ReportError(const ComponentInfo& component, std::string_view description, const IID& iid, HRESULT code) {
   return ReportError(component, std::u16string_view(platform::CodePages::FromAnsi(description)), iid, code);
 }
 

@@ -13,11 +13,9 @@ struct ComponentInfo;
 
 /// Records the thread's error information for a failed call on the
 /// framework interface `iid` of `component` and returns `code`.
-HRESULT ReportError(const ComponentInfo& component, std::u16string_view description, const IID& iid,
-                    HRESULT code);
+HRESULT ReportError(const ComponentInfo& component, std::u16string_view description, const IID& iid, HRESULT code);
 /// As above; a narrow description is converted with the thread's ANSI code page.
-HRESULT ReportError(const ComponentInfo& component, std::string_view description, const IID& iid,
-                    HRESULT code);
+HRESULT ReportError(const ComponentInfo& component, std::string_view description, const IID& iid, HRESULT code);
 
 /// The system's message for `code` without its trailing line break, or
 /// "IDispatch error #n" / "Unknown error 0x..." when the system has none.

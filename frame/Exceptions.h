@@ -14,9 +14,7 @@ class Win32FilterException : public std::exception {
  public:
   explicit Win32FilterException(std::string message, std::optional<std::string> className = std::nullopt,
                                 std::optional<std::string> operationName = std::nullopt)
-      : message_(std::move(message)),
-        className_(std::move(className)),
-        operationName_(std::move(operationName)) {}
+      : message_(std::move(message)), className_(std::move(className)), operationName_(std::move(operationName)) {}
 
   const char* what() const noexcept override { return message_.c_str(); }
   const std::string& Message() const noexcept { return message_; }

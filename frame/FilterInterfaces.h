@@ -26,8 +26,8 @@ struct IEvents : IUnknown {
 
 struct IFileParser : IUnknown {
   static constexpr IID kIid{0xB56C0B5C, 0x48F5, 0x4C53, {0x9A, 0xC7, 0x39, 0x1E, 0xA1, 0xBA, 0x7C, 0xE2}};
-  virtual HRESULT Initialize(const std::u16string& sourcePath, std::int32_t, std::int32_t, std::int32_t,
-                             std::int32_t, IContext* context, IEvents* sink) = 0;
+  virtual HRESULT Initialize(const std::u16string& sourcePath, std::int32_t, std::int32_t, std::int32_t, std::int32_t,
+                             IContext* context, IEvents* sink) = 0;
   virtual HRESULT Configure(std::int32_t, std::int32_t) = 0;
   virtual HRESULT Notify(std::int32_t) = 0;
   virtual HRESULT Parse(std::int32_t) = 0;
@@ -39,8 +39,8 @@ struct IFileParser : IUnknown {
 
 struct IFileWriter : IUnknown {
   static constexpr IID kIid{0xA2C02C96, 0xB5B3, 0x4028, {0x97, 0x71, 0x0A, 0x09, 0x5B, 0x2C, 0xB1, 0xD2}};
-  virtual HRESULT Initialize(const std::u16string& targetPath, std::int32_t, std::int32_t targetLanguage,
-                             std::int32_t, std::int32_t, IContext* context, IEvents** ownSink) = 0;
+  virtual HRESULT Initialize(const std::u16string& targetPath, std::int32_t, std::int32_t targetLanguage, std::int32_t,
+                             std::int32_t, IContext* context, IEvents** ownSink) = 0;
   virtual HRESULT Configure(std::int32_t, std::int32_t) = 0;
   virtual HRESULT Notify(std::int32_t) = 0;
   virtual HRESULT Write(std::int32_t value) = 0;
@@ -52,9 +52,8 @@ struct IFileWriter : IUnknown {
 
 struct IPreviewFileWriter : IUnknown {
   static constexpr IID kIid{0x9639D81E, 0xA835, 0x4078, {0xB5, 0x28, 0x08, 0x4B, 0x66, 0xFC, 0x2C, 0x95}};
-  virtual HRESULT Initialize(const std::u16string& targetPath, std::int32_t, std::int32_t targetLanguage,
-                             std::int32_t, std::int32_t, IContext* context, VARIANT_BOOL flag,
-                             IEvents** ownSink) = 0;
+  virtual HRESULT Initialize(const std::u16string& targetPath, std::int32_t, std::int32_t targetLanguage, std::int32_t,
+                             std::int32_t, IContext* context, VARIANT_BOOL flag, IEvents** ownSink) = 0;
   virtual HRESULT Configure(std::int32_t, std::int32_t) = 0;
   virtual HRESULT Notify(std::int32_t) = 0;
   virtual HRESULT Write(std::int32_t value) = 0;
@@ -81,8 +80,7 @@ struct IFilterComponent : IUnknown {
 
 struct IFileScanner : IUnknown {
   static constexpr IID kIid{0x3FAB3C21, 0x7270, 0x4431, {0xA5, 0xCD, 0x3D, 0x19, 0xDE, 0xFF, 0x6A, 0xAA}};
-  virtual HRESULT Initialize(const std::u16string& path, std::int32_t, std::int32_t codePage,
-                             std::int32_t) = 0;
+  virtual HRESULT Initialize(const std::u16string& path, std::int32_t, std::int32_t codePage, std::int32_t) = 0;
   virtual HRESULT Scan(VARIANT_BOOL* translatable) = 0;
   virtual HRESULT Finish() = 0;
   virtual HRESULT IsAvailable(VARIANT_BOOL* available) = 0;

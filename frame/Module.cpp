@@ -9,6 +9,8 @@ CModule& CModule::Instance() {
   return module;
 }
 
-void CModule::RecordPath(std::string path) { path_ = std::move(path); }
+void CModule::RecordPath(std::string path) {
+  path_ = std::move(path);
+}
 
 }  // namespace frame

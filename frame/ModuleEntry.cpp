@@ -7,12 +7,12 @@
 #include <cstdlib>
 #include <string>
 
+#include "backward/Win32BinaryWriter.h"
+#include "forward/Win32BinaryParser.h"
 #include "frame/ClassFactory.h"
 #include "frame/Components.h"
 #include "frame/Module.h"
 #include "frame/Registration.h"
-#include "backward/Win32BinaryWriter.h"
-#include "forward/Win32BinaryParser.h"
 #include "platform/Registry.h"
 
 namespace {
@@ -50,7 +50,9 @@ std::string ModuleRealPath() {
 }
 
 // The load entry: records the module instance when the loader maps it.
-__attribute__((constructor)) void ModuleLoaded() { CModule::Instance().RecordPath(ModuleRealPath()); }
+__attribute__((constructor)) void ModuleLoaded() {
+  CModule::Instance().RecordPath(ModuleRealPath());
+}
 
 }  // namespace
 
@@ -70,7 +72,9 @@ QUORVANE_EXPORT frame::HRESULT DllGetClassObject(const frame::CLSID* clsid, cons
   }
 }
 
-QUORVANE_EXPORT frame::HRESULT DllCanUnloadNow() { return CModule::Instance().CanUnload() ? S_OK : S_FALSE; }
+QUORVANE_EXPORT frame::HRESULT DllCanUnloadNow() {
+  return CModule::Instance().CanUnload() ? S_OK : S_FALSE;
+}
 
 QUORVANE_EXPORT frame::HRESULT DllRegisterServer() {
   try {

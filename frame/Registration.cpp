@@ -23,7 +23,9 @@ std::string VersionIndependent(std::string_view progId) {
   return id;
 }
 
-std::string ClassDescription(const ComponentInfo& c) { return std::string(c.name) + " Class"; }
+std::string ClassDescription(const ComponentInfo& c) {
+  return std::string(c.name) + " Class";
+}
 
 class RegistryWriter {
  public:

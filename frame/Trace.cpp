@@ -36,7 +36,9 @@ class TraceFile {
 
 }  // namespace
 
-void Trace(std::string_view text) { TraceFile::Instance().Write(text); }
+void Trace(std::string_view text) {
+  TraceFile::Instance().Write(text);
+}
 
 void TraceF(const char* format, ...) {
   va_list args;

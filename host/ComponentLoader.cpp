@@ -47,7 +47,9 @@ LoadedModule::~LoadedModule() {
   if (CanUnloadNow() == frame::S_OK) dlclose(handle_);
 }
 
-void* LoadedModule::Symbol(const char* name) const { return dlsym(handle_, name); }
+void* LoadedModule::Symbol(const char* name) const {
+  return dlsym(handle_, name);
+}
 
 HRESULT LoadedModule::GetClassObject(const frame::CLSID& clsid, const frame::IID& iid, void** object) const {
   auto fn = reinterpret_cast<GetClassObjectFn>(Symbol("DllGetClassObject"));
@@ -99,8 +101,7 @@ HRESULT ComponentLoader::RegisterBundled(std::string* error) {
   const LoadedModule* module = ModuleAt(bundledModule_, error);
   if (!module) return kModuleNotFound;
   HRESULT hr = module->RegisterServer();
-  if (frame::Failed(hr) && error)
-    *error = "registration of " + bundledModule_ + " failed (" + StatusText(hr) + ")";
+  if (frame::Failed(hr) && error) *error = "registration of " + bundledModule_ + " failed (" + StatusText(hr) + ")";
   return hr;
 }
 
@@ -112,8 +113,7 @@ HRESULT ComponentLoader::UnregisterBundled(std::string* error) {
   const LoadedModule* module = ModuleAt(bundledModule_, error);
   if (!module) return kModuleNotFound;
   HRESULT hr = module->UnregisterServer();
-  if (frame::Failed(hr) && error)
-    *error = "unregistration of " + bundledModule_ + " failed (" + StatusText(hr) + ")";
+  if (frame::Failed(hr) && error) *error = "unregistration of " + bundledModule_ + " failed (" + StatusText(hr) + ")";
   return hr;
 }
 
@@ -147,8 +147,7 @@ HRESULT ComponentLoader::Create(std::string_view progId, const frame::IID& iid, 
   if (HRESULT hr = ResolveClsid(progId, &clsid, error); frame::Failed(hr)) return hr;
 
   const std::string classKey = "CLSID\\" + clsid.ToString();
-  std::optional<std::string> modulePath =
-      registry_.QueryString(Hive::ClassesRoot, classKey + "\\InprocServer32", "");
+  std::optional<std::string> modulePath = registry_.QueryString(Hive::ClassesRoot, classKey + "\\InprocServer32", "");
   if (!modulePath || modulePath->empty()) {
     if (error) *error = "the class " + clsid.ToString() + " of " + std::string(progId) + " is not registered";
     return frame::REGDB_E_CLASSNOTREG;
@@ -159,7 +158,9 @@ HRESULT ComponentLoader::Create(std::string_view progId, const frame::IID& iid, 
   frame::ComPtr<frame::IClassFactory> factory;
   HRESULT hr = module->GetClassObject(clsid, frame::IClassFactory::kIid, factory.PutVoid());
   if (frame::Failed(hr)) {
-    if (error) *error = "the module " + *modulePath + " has no class factory for " + std::string(progId) + " (" + StatusText(hr) + ")";
+    if (error)
+      *error = "the module " + *modulePath + " has no class factory for " + std::string(progId) + " (" +
+               StatusText(hr) + ")";
     return hr;
   }
   hr = factory->CreateInstance(nullptr, iid, object);

@@ -30,8 +30,7 @@ ComPtr<I> Create(const CLSID& clsid) {
 }
 }  // namespace
 
-ComPtr<ITag> NewTag(const std::u16string& text, const std::u16string& name, bool isStart, bool isEnd,
-                    bool isInline) {
+ComPtr<ITag> NewTag(const std::u16string& text, const std::u16string& name, bool isStart, bool isEnd, bool isInline) {
   ComPtr<ITag> tag = Create<ITag>(kClsidTag);
   tag->put_Text(text);
   tag->put_Name(name);

@@ -13,8 +13,8 @@ namespace host {
 /// REGDB_E_CLASSNOTREG for a class the framework does not have.
 frame::HRESULT CreateFrameworkObject(const frame::CLSID& clsid, const frame::IID& iid, void** object);
 
-frame::ComPtr<frame::ITag> NewTag(const std::u16string& text, const std::u16string& name, bool isStart,
-                                  bool isEnd, bool isInline);
+frame::ComPtr<frame::ITag> NewTag(const std::u16string& text, const std::u16string& name, bool isStart, bool isEnd,
+                                  bool isInline);
 frame::ComPtr<frame::IText> NewText(const std::u16string& text);
 frame::ComPtr<frame::IProperty> NewProperty(const std::u16string& name, const std::u16string& value);
 frame::ComPtr<frame::IDocumentInformation> NewDocumentInformation();

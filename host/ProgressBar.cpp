@@ -13,7 +13,9 @@ constexpr int kBarWidth = 30;
 ProgressBar::ProgressBar(std::string label, std::FILE* stream)
     : label_(std::move(label)), stream_(stream), enabled_(stream && isatty(fileno(stream))) {}
 
-ProgressBar::~ProgressBar() { Finish(); }
+ProgressBar::~ProgressBar() {
+  Finish();
+}
 
 void ProgressBar::Update(int percent) {
   percent = std::clamp(percent, 0, 100);

@@ -47,7 +47,9 @@ platform::ResourceId LookupId(const model::LookupName& name) {
 CResourceParserImpl::CResourceParserImpl() = default;
 CResourceParserImpl::~CResourceParserImpl() = default;
 
-std::string CResourceParserImpl::NarrowSourcePath() const { return platform::CodePages::ToAnsi(sourcePath_); }
+std::string CResourceParserImpl::NarrowSourcePath() const {
+  return platform::CodePages::ToAnsi(sourcePath_);
+}
 
 frame::HRESULT CResourceParserImpl::OpenImage() {
   // The data pointers of a previous image die with it.

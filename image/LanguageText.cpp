@@ -47,7 +47,8 @@ std::string ToNarrowForLanguage(std::uint16_t language, std::u16string_view text
 }
 
 std::u16string ToWideForLanguage(std::uint16_t language, std::string_view text) {
-  return platform::CodePages::ToWide(ConversionCodePage(language), text, /*precomposed=*/true).value_or(std::u16string());
+  return platform::CodePages::ToWide(ConversionCodePage(language), text, /*precomposed=*/true)
+      .value_or(std::u16string());
 }
 
 int ReportLastError() {

@@ -7,6 +7,8 @@ CDocumentState& CDocumentState::Instance() {
   return state;
 }
 
-void CDocumentState::Reset(std::int32_t toVisit) { *this = CDocumentState{0, toVisit}; }
+void CDocumentState::Reset(std::int32_t toVisit) {
+  *this = CDocumentState{0, toVisit};
+}
 
 }  // namespace markup

@@ -5,7 +5,9 @@
 namespace markup {
 
 namespace {
-std::u16string Wide(std::string_view text) { return platform::CodePages::FromAnsi(text); }
+std::u16string Wide(std::string_view text) {
+  return platform::CodePages::FromAnsi(text);
+}
 }  // namespace
 
 std::shared_ptr<CTagLabelPiece> MakeStartTag(std::string_view tagText, std::string_view name) {
@@ -29,7 +31,11 @@ std::shared_ptr<CTextLabelPiece> MakeTextPiece(std::u16string text) {
   return std::make_shared<CTextLabelPiece>(std::move(text));
 }
 
-const CTagLabelPiece* AsTag(const CLabelPiece* piece) { return dynamic_cast<const CTagLabelPiece*>(piece); }
-const CTextLabelPiece* AsText(const CLabelPiece* piece) { return dynamic_cast<const CTextLabelPiece*>(piece); }
+const CTagLabelPiece* AsTag(const CLabelPiece* piece) {
+  return dynamic_cast<const CTagLabelPiece*>(piece);
+}
+const CTextLabelPiece* AsText(const CLabelPiece* piece) {
+  return dynamic_cast<const CTextLabelPiece*>(piece);
+}
 
 }  // namespace markup

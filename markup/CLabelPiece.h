@@ -6,10 +6,10 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
 #include <string_view>
-#include <deque>
 #include <vector>
 
 namespace markup {
@@ -66,7 +66,11 @@ std::shared_ptr<CTextLabelPiece> MakeTextPiece(std::u16string text);
 /// The piece as a tag or text, or nullptr when it is the other class.
 const CTagLabelPiece* AsTag(const CLabelPiece* piece);
 const CTextLabelPiece* AsText(const CLabelPiece* piece);
-inline const CTagLabelPiece* AsTag(const LabelPiecePtr& piece) { return AsTag(piece.get()); }
-inline const CTextLabelPiece* AsText(const LabelPiecePtr& piece) { return AsText(piece.get()); }
+inline const CTagLabelPiece* AsTag(const LabelPiecePtr& piece) {
+  return AsTag(piece.get());
+}
+inline const CTextLabelPiece* AsText(const LabelPiecePtr& piece) {
+  return AsText(piece.get());
+}
 
 }  // namespace markup

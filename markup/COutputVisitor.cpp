@@ -11,7 +11,9 @@ namespace {
 
 constexpr std::string_view kGroupNames[] = {"menus", "dialogs", "stringtable", "versioninfo"};
 
-bool Contains(const std::u16string& text, std::u16string_view word) { return text.find(word) != std::u16string::npos; }
+bool Contains(const std::u16string& text, std::u16string_view word) {
+  return text.find(word) != std::u16string::npos;
+}
 
 template <std::size_t N>
 bool ContainsAny(const std::u16string& text, const std::u16string_view (&words)[N]) {
@@ -25,7 +27,9 @@ bool ContainsAny(const std::u16string& text, const std::u16string_view (&words)[
 COutputVisitor::COutputVisitor(frame::IEvents* sink, const frame::ComponentInfo& component, const frame::IID& iid)
     : sink_(sink), component_(component), iid_(iid) {}
 
-int COutputVisitor::VisitDlgInit(model::CDlgInitResource&) { return 0; }
+int COutputVisitor::VisitDlgInit(model::CDlgInitResource&) {
+  return 0;
+}
 
 frame::HRESULT COutputVisitor::ReportSinkFailure(frame::HRESULT hr) {
   frame::ReportError(component_, frame::ComErrorText(hr), iid_, hr);
@@ -70,9 +74,13 @@ void COutputVisitor::SendGroupTag(std::string_view name, bool start) {
   SendNewline();
 }
 
-void COutputVisitor::SendIndent(int n) { SendText(std::u16string(static_cast<std::size_t>(std::max(n, 0)), u'\t')); }
+void COutputVisitor::SendIndent(int n) {
+  SendText(std::u16string(static_cast<std::size_t>(std::max(n, 0)), u'\t'));
+}
 
-void COutputVisitor::SendNewline() { SendText(u"\n"); }
+void COutputVisitor::SendNewline() {
+  SendText(u"\n");
+}
 
 void COutputVisitor::SendPieces(const LabelPieceList& pieces) {
   for (const LabelPiecePtr& piece : pieces) {
@@ -85,9 +93,9 @@ void COutputVisitor::SendPieces(const LabelPieceList& pieces) {
 
 void COutputVisitor::IndentDialogTag(const std::u16string& text, bool start) {
   if (start) {
-    static constexpr std::u16string_view kIndented[] = {u"dialog", u"combobox", u"listbox",     u"groupbox",
-                                                        u"items",  u"button",   u"label",       u"radiobutton",
-                                                        u"checkbox", u"caption", u"item"};
+    static constexpr std::u16string_view kIndented[] = {u"dialog",   u"combobox", u"listbox", u"groupbox",
+                                                        u"items",    u"button",   u"label",   u"radiobutton",
+                                                        u"checkbox", u"caption",  u"item"};
     static constexpr std::u16string_view kDeepens[] = {u"items", u"combobox", u"listbox"};
     if (ContainsAny(text, kIndented)) SendIndent(indentDepth);
     if (ContainsAny(text, kDeepens)) ++indentDepth;
@@ -100,9 +108,9 @@ void COutputVisitor::IndentDialogTag(const std::u16string& text, bool start) {
 }
 
 void COutputVisitor::NewlineAfterDialogTag(const std::u16string& text) {
-  static constexpr std::u16string_view kFollowedByNewline[] = {
-      u"dialog", u"groupbox",     u"combobox",  u"listbox", u"items",    u"/label",
-      u"/button", u"/radiobutton", u"/checkbox", u"/edit",   u"/caption", u"/item"};
+  static constexpr std::u16string_view kFollowedByNewline[] = {u"dialog",    u"groupbox", u"combobox", u"listbox",
+                                                               u"items",     u"/label",   u"/button",  u"/radiobutton",
+                                                               u"/checkbox", u"/edit",    u"/caption", u"/item"};
   if (ContainsAny(text, kFollowedByNewline)) SendNewline();
 }
 

@@ -31,6 +31,7 @@ class CConversionState {
 };
 
 /// Appended to the text of every failure.
-inline constexpr const char* kVerificationHint = "\nPlease run the tag verification plug-in for more detailed information.";
+inline constexpr const char* kVerificationHint =
+    "\nPlease run the tag verification plug-in for more detailed information.";
 
 }  // namespace model

@@ -2,7 +2,9 @@
 
 namespace model {
 
-int CResource::Accept(CResourceVisitor&) { return 0; }
+int CResource::Accept(CResourceVisitor&) {
+  return 0;
+}
 
 void CResource::CopyTranslation(CResource&) {}
 

@@ -1,7 +1,6 @@
 #include "model/ResourceFactory.h"
 
 #include "model/CResourceCommand.h"
-
 #include "model/dialogs/CDialogCommand.h"
 #include "model/dialogs/CDialogResource.h"
 #include "model/dlginit/CDlgInitCommand.h"
@@ -21,10 +20,8 @@ bool IsTranslatableKind(std::uint16_t type) {
     case ResourceKind::Dialog:
     case ResourceKind::StringTable:
     case ResourceKind::VersionInfo:
-    case ResourceKind::DialogInit:
-      return true;
-    default:
-      return false;
+    case ResourceKind::DialogInit: return true;
+    default: return false;
   }
 }
 

@@ -18,39 +18,39 @@ namespace platform {
 /// A temporary file beside a target path that either replaces the target
 /// (Commit) or is removed again when the object dies uncommitted.
 class AtomicFile {
-public:
-    /// Creates an empty temporary file (mode 0600 until Commit) in the folder
-    /// of `target`. Sets the last error and returns nothing on failure.
-    static std::optional<AtomicFile> CreateBeside(const std::string& target);
+ public:
+  /// Creates an empty temporary file (mode 0600 until Commit) in the folder
+  /// of `target`. Sets the last error and returns nothing on failure.
+  static std::optional<AtomicFile> CreateBeside(const std::string& target);
 
-    AtomicFile(AtomicFile&& other) noexcept;
-    AtomicFile& operator=(AtomicFile&&) = delete;
-    AtomicFile(const AtomicFile&) = delete;
-    AtomicFile& operator=(const AtomicFile&) = delete;
-    ~AtomicFile();
+  AtomicFile(AtomicFile&& other) noexcept;
+  AtomicFile& operator=(AtomicFile&&) = delete;
+  AtomicFile(const AtomicFile&) = delete;
+  AtomicFile& operator=(const AtomicFile&) = delete;
+  ~AtomicFile();
 
-    int Fd() const { return fd_.Get(); }
-    const std::string& TemporaryPath() const { return tempPath_; }
+  int Fd() const { return fd_.Get(); }
+  const std::string& TemporaryPath() const { return tempPath_; }
 
-    /// Appends bytes, retrying short writes. Sets the last error on failure.
-    bool Write(const std::uint8_t* data, std::size_t size);
+  /// Appends bytes, retrying short writes. Sets the last error on failure.
+  bool Write(const std::uint8_t* data, std::size_t size);
 
-    /// How Commit treats an existing target.
-    enum class Existing { Replace, Refuse };
+  /// How Commit treats an existing target.
+  enum class Existing { Replace, Refuse };
 
-    /// Gives the file `mode`, flushes it to disk and renames it to the
-    /// target. With Existing::Refuse an existing target is left alone and
-    /// the commit fails with kErrorFileExists, decided atomically by the
-    /// rename itself where the file system allows it.
-    bool Commit(mode_t mode, Existing existing = Existing::Replace);
+  /// Gives the file `mode`, flushes it to disk and renames it to the
+  /// target. With Existing::Refuse an existing target is left alone and
+  /// the commit fails with kErrorFileExists, decided atomically by the
+  /// rename itself where the file system allows it.
+  bool Commit(mode_t mode, Existing existing = Existing::Replace);
 
-private:
-    AtomicFile(UniqueFd fd, std::string tempPath, std::string target);
+ private:
+  AtomicFile(UniqueFd fd, std::string tempPath, std::string target);
 
-    UniqueFd fd_;
-    std::string tempPath_;
-    std::string target_;
-    bool committed_ = false;
+  UniqueFd fd_;
+  std::string tempPath_;
+  std::string target_;
+  bool committed_ = false;
 };
 
 }  // namespace platform

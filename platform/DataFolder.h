@@ -9,15 +9,15 @@ namespace platform {
 
 /// The per-user data folder of the program.
 class DataFolder {
-public:
-    /// $XDG_DATA_HOME/quorvane when that variable holds an absolute path,
-    /// else $HOME/.local/share/quorvane (the home folder from the password
-    /// database when HOME is unset), else a per-user folder under the
-    /// temporary folder. Nothing is created.
-    static std::filesystem::path Path();
+ public:
+  /// $XDG_DATA_HOME/quorvane when that variable holds an absolute path,
+  /// else $HOME/.local/share/quorvane (the home folder from the password
+  /// database when HOME is unset), else a per-user folder under the
+  /// temporary folder. Nothing is created.
+  static std::filesystem::path Path();
 
-    /// The value of an environment variable when it is set and not empty.
-    static std::optional<std::filesystem::path> FromEnvironment(const char* name);
+  /// The value of an environment variable when it is set and not empty.
+  static std::optional<std::filesystem::path> FromEnvironment(const char* name);
 };
 
 }  // namespace platform

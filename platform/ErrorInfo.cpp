@@ -8,7 +8,9 @@ namespace {
 thread_local std::optional<ErrorInfo> t_errorInfo;
 }
 
-void SetThreadErrorInfo(ErrorInfo info) { t_errorInfo = std::move(info); }
+void SetThreadErrorInfo(ErrorInfo info) {
+  t_errorInfo = std::move(info);
+}
 
 std::optional<ErrorInfo> TakeThreadErrorInfo() {
   std::optional<ErrorInfo> info = std::move(t_errorInfo);
@@ -16,6 +18,8 @@ std::optional<ErrorInfo> TakeThreadErrorInfo() {
   return info;
 }
 
-void ClearThreadErrorInfo() { t_errorInfo.reset(); }
+void ClearThreadErrorInfo() {
+  t_errorInfo.reset();
+}
 
 }  // namespace platform

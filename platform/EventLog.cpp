@@ -24,227 +24,212 @@ constexpr const char* kLogFileName = "events.log";
 constexpr std::size_t kMinFields = 5;
 
 struct TypeName {
-    std::uint16_t type;
-    const char* word;
+  std::uint16_t type;
+  const char* word;
 };
 
 constexpr TypeName kTypeNames[] = {
     {1, "Error"}, {2, "Warning"}, {4, "Information"}, {8, "AuditSuccess"}, {16, "AuditFailure"},
 };
 
-void AppendEscaped(std::string& out, std::string_view text)
-{
-    for (const char c : text) {
-        switch (c) {
-        case '\t': out += "\\t"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\\': out += "\\\\"; break;
-        default: out += c;
-        }
+void AppendEscaped(std::string& out, std::string_view text) {
+  for (const char c : text) {
+    switch (c) {
+      case '\t': out += "\\t"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\\': out += "\\\\"; break;
+      default: out += c;
     }
+  }
 }
 
 // The inverse of AppendEscaped; a backslash before any other character (or
 // at the end) is kept as written.
-std::string Unescape(std::string_view text)
-{
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '\\' || i + 1 == text.size()) {
-            out += text[i];
-            continue;
-        }
-        switch (text[i + 1]) {
-        case 't': out += '\t'; break;
-        case 'n': out += '\n'; break;
-        case 'r': out += '\r'; break;
-        case '\\': out += '\\'; break;
-        default: out += text[i]; continue;
-        }
-        ++i;
+std::string Unescape(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '\\' || i + 1 == text.size()) {
+      out += text[i];
+      continue;
     }
-    return out;
+    switch (text[i + 1]) {
+      case 't': out += '\t'; break;
+      case 'n': out += '\n'; break;
+      case 'r': out += '\r'; break;
+      case '\\': out += '\\'; break;
+      default: out += text[i]; continue;
+    }
+    ++i;
+  }
+  return out;
 }
 
-std::string UtcNow()
-{
-    struct timespec now {};
-    ::clock_gettime(CLOCK_REALTIME, &now);
-    struct tm utc {};
-    ::gmtime_r(&now.tv_sec, &utc);
-    char text[40];
-    const std::size_t length = std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &utc);
-    std::snprintf(text + length, sizeof text - length, ".%03dZ",
-                  static_cast<int>(now.tv_nsec / 1000000));
-    return text;
+std::string UtcNow() {
+  struct timespec now {};
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  struct tm utc {};
+  ::gmtime_r(&now.tv_sec, &utc);
+  char text[40];
+  const std::size_t length = std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &utc);
+  std::snprintf(text + length, sizeof text - length, ".%03dZ", static_cast<int>(now.tv_nsec / 1000000));
+  return text;
 }
 
 template <typename T>
-bool ParseNumber(std::string_view text, T& value, int base = 10)
-{
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, base);
-    return error == std::errc{} && end == text.data() + text.size() && !text.empty();
+bool ParseNumber(std::string_view text, T& value, int base = 10) {
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, base);
+  return error == std::errc{} && end == text.data() + text.size() && !text.empty();
 }
 
-std::optional<std::uint16_t> ParseType(std::string_view text)
-{
-    for (const auto& name : kTypeNames) {
-        if (text == name.word) {
-            return name.type;
-        }
+std::optional<std::uint16_t> ParseType(std::string_view text) {
+  for (const auto& name : kTypeNames) {
+    if (text == name.word) {
+      return name.type;
     }
-    std::uint16_t type = 0;
-    return ParseNumber(text, type) ? std::optional<std::uint16_t>(type) : std::nullopt;
+  }
+  std::uint16_t type = 0;
+  return ParseNumber(text, type) ? std::optional<std::uint16_t>(type) : std::nullopt;
 }
 
-std::optional<EventEntry> ParseLine(std::string_view line)
-{
-    std::vector<std::string_view> fields;
-    for (std::size_t start = 0;;) {
-        const std::size_t tab = line.find('\t', start);
-        fields.push_back(line.substr(start, tab == std::string_view::npos ? tab : tab - start));
-        if (tab == std::string_view::npos) {
-            break;
-        }
-        start = tab + 1;
+std::optional<EventEntry> ParseLine(std::string_view line) {
+  std::vector<std::string_view> fields;
+  for (std::size_t start = 0;;) {
+    const std::size_t tab = line.find('\t', start);
+    fields.push_back(line.substr(start, tab == std::string_view::npos ? tab : tab - start));
+    if (tab == std::string_view::npos) {
+      break;
     }
-    if (fields.size() < kMinFields) {
-        return std::nullopt;
-    }
-    EventEntry entry;
-    entry.time = std::string(fields[0]);
-    const auto type = ParseType(fields[3]);
-    const std::string_view id = fields[4];
-    if (!ParseNumber(fields[1], entry.processId) || !type || id.size() != 10 ||
-        id.substr(0, 2) != "0x" || !ParseNumber(id.substr(2), entry.eventId, 16)) {
-        return std::nullopt;
-    }
-    entry.source = Unescape(fields[2]);
-    entry.type = *type;
-    for (std::size_t i = kMinFields; i < fields.size(); ++i) {
-        entry.strings.push_back(Unescape(fields[i]));
-    }
-    return entry;
+    start = tab + 1;
+  }
+  if (fields.size() < kMinFields) {
+    return std::nullopt;
+  }
+  EventEntry entry;
+  entry.time = std::string(fields[0]);
+  const auto type = ParseType(fields[3]);
+  const std::string_view id = fields[4];
+  if (!ParseNumber(fields[1], entry.processId) || !type || id.size() != 10 || id.substr(0, 2) != "0x" ||
+      !ParseNumber(id.substr(2), entry.eventId, 16)) {
+    return std::nullopt;
+  }
+  entry.source = Unescape(fields[2]);
+  entry.type = *type;
+  for (std::size_t i = kMinFields; i < fields.size(); ++i) {
+    entry.strings.push_back(Unescape(fields[i]));
+  }
+  return entry;
 }
 
 }  // namespace
 
 EventLog::EventLog(std::filesystem::path logFile) : logFile_(std::move(logFile)) {}
 
-std::filesystem::path EventLog::DefaultFile()
-{
-    if (auto file = DataFolder::FromEnvironment(kFileVariable)) {
-        return *file;
-    }
-    return DataFolder::Path() / kLogFileName;
+std::filesystem::path EventLog::DefaultFile() {
+  if (auto file = DataFolder::FromEnvironment(kFileVariable)) {
+    return *file;
+  }
+  return DataFolder::Path() / kLogFileName;
 }
 
-std::string EventLog::TypeWord(std::uint16_t type)
-{
-    for (const auto& name : kTypeNames) {
-        if (name.type == type) {
-            return name.word;
-        }
+std::string EventLog::TypeWord(std::uint16_t type) {
+  for (const auto& name : kTypeNames) {
+    if (name.type == type) {
+      return name.word;
     }
-    return std::to_string(type);
+  }
+  return std::to_string(type);
 }
 
-std::optional<EventLog::Source> EventLog::RegisterSource(const std::string& name) const
-{
-    if (const auto folder = logFile_.parent_path(); !folder.empty()) {
-        std::error_code error;
-        std::filesystem::create_directories(folder, error);
-        if (error) {
-            SetLastErrorFromErrno(error.value());
-            return std::nullopt;
-        }
-    }
-    UniqueFd fd(::open(logFile_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644));
-    if (!fd) {
-        SetLastErrorFromErrno(errno);
-        return std::nullopt;
-    }
-    return Source(name, std::move(fd));
-}
-
-bool EventLog::Report(const Source& source, std::uint16_t type, std::uint16_t /*category*/,
-                      std::uint32_t eventId, const std::vector<std::string>& strings) const
-{
-    if (!source.Registered()) {
-        SetLastError(kErrorInvalidHandle);
-        return false;
-    }
-    char id[16];
-    std::snprintf(id, sizeof id, "0x%08X", eventId);
-    std::string line = UtcNow();
-    line += '\t';
-    line += std::to_string(::getpid());
-    line += '\t';
-    AppendEscaped(line, source.Name());
-    line += '\t';
-    line += TypeWord(type);
-    line += '\t';
-    line += id;
-    for (const auto& text : strings) {
-        line += '\t';
-        AppendEscaped(line, text);
-    }
-    line += '\n';
-    // One write() per entry: with O_APPEND the kernel places it whole at the
-    // end, so entries of concurrent reporters never mix. It is not retried,
-    // as a second write could land after another process's entry.
-    ssize_t written;
-    do {
-        written = ::write(source.fd_.Get(), line.data(), line.size());
-    } while (written < 0 && errno == EINTR);
-    if (written < 0) {
-        SetLastErrorFromErrno(errno);
-        return false;
-    }
-    if (static_cast<std::size_t>(written) != line.size()) {
-        SetLastError(kErrorDiskFull);
-        return false;
-    }
-    return true;
-}
-
-bool EventLog::DeregisterSource(Source& source) const
-{
-    if (!source.Registered()) {
-        SetLastError(kErrorInvalidHandle);
-        return false;
-    }
-    source.fd_.Reset();
-    return true;
-}
-
-std::vector<EventEntry> EventLog::ReadEntries(const std::filesystem::path& path,
-                                              std::uint64_t fromOffset)
-{
-    std::vector<EventEntry> entries;
-    std::ifstream in(path, std::ios::binary);
-    if (!in || !in.seekg(static_cast<std::streamoff>(fromOffset))) {
-        return entries;
-    }
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::size_t start = 0;
-    // A last line without its newline is an entry still being written (or
-    // cut short by a full disk): it is not an entry yet.
-    for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
-        if (auto entry = ParseLine(std::string_view(text).substr(start, end - start))) {
-            entries.push_back(std::move(*entry));
-        }
-    }
-    return entries;
-}
-
-std::uint64_t EventLog::CurrentSize(const std::filesystem::path& path)
-{
+std::optional<EventLog::Source> EventLog::RegisterSource(const std::string& name) const {
+  if (const auto folder = logFile_.parent_path(); !folder.empty()) {
     std::error_code error;
-    const auto size = std::filesystem::file_size(path, error);
-    return error ? 0 : static_cast<std::uint64_t>(size);
+    std::filesystem::create_directories(folder, error);
+    if (error) {
+      SetLastErrorFromErrno(error.value());
+      return std::nullopt;
+    }
+  }
+  UniqueFd fd(::open(logFile_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644));
+  if (!fd) {
+    SetLastErrorFromErrno(errno);
+    return std::nullopt;
+  }
+  return Source(name, std::move(fd));
+}
+
+bool EventLog::Report(const Source& source, std::uint16_t type, std::uint16_t /*category*/, std::uint32_t eventId,
+                      const std::vector<std::string>& strings) const {
+  if (!source.Registered()) {
+    SetLastError(kErrorInvalidHandle);
+    return false;
+  }
+  char id[16];
+  std::snprintf(id, sizeof id, "0x%08X", eventId);
+  std::string line = UtcNow();
+  line += '\t';
+  line += std::to_string(::getpid());
+  line += '\t';
+  AppendEscaped(line, source.Name());
+  line += '\t';
+  line += TypeWord(type);
+  line += '\t';
+  line += id;
+  for (const auto& text : strings) {
+    line += '\t';
+    AppendEscaped(line, text);
+  }
+  line += '\n';
+  // One write() per entry: with O_APPEND the kernel places it whole at the
+  // end, so entries of concurrent reporters never mix. It is not retried,
+  // as a second write could land after another process's entry.
+  ssize_t written;
+  do {
+    written = ::write(source.fd_.Get(), line.data(), line.size());
+  } while (written < 0 && errno == EINTR);
+  if (written < 0) {
+    SetLastErrorFromErrno(errno);
+    return false;
+  }
+  if (static_cast<std::size_t>(written) != line.size()) {
+    SetLastError(kErrorDiskFull);
+    return false;
+  }
+  return true;
+}
+
+bool EventLog::DeregisterSource(Source& source) const {
+  if (!source.Registered()) {
+    SetLastError(kErrorInvalidHandle);
+    return false;
+  }
+  source.fd_.Reset();
+  return true;
+}
+
+std::vector<EventEntry> EventLog::ReadEntries(const std::filesystem::path& path, std::uint64_t fromOffset) {
+  std::vector<EventEntry> entries;
+  std::ifstream in(path, std::ios::binary);
+  if (!in || !in.seekg(static_cast<std::streamoff>(fromOffset))) {
+    return entries;
+  }
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::size_t start = 0;
+  // A last line without its newline is an entry still being written (or
+  // cut short by a full disk): it is not an entry yet.
+  for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
+    if (auto entry = ParseLine(std::string_view(text).substr(start, end - start))) {
+      entries.push_back(std::move(*entry));
+    }
+  }
+  return entries;
+}
+
+std::uint64_t EventLog::CurrentSize(const std::filesystem::path& path) {
+  std::error_code error;
+  const auto size = std::filesystem::file_size(path, error);
+  return error ? 0 : static_cast<std::uint64_t>(size);
 }
 
 }  // namespace platform

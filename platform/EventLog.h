@@ -31,69 +31,68 @@ namespace platform {
 
 /// One entry read back from a log file.
 struct EventEntry {
-    std::string time;
-    std::int64_t processId = 0;
-    std::string source;
-    std::uint16_t type = 0;
-    std::uint32_t eventId = 0;
-    std::vector<std::string> strings;
+  std::string time;
+  std::int64_t processId = 0;
+  std::string source;
+  std::uint16_t type = 0;
+  std::uint32_t eventId = 0;
+  std::vector<std::string> strings;
 };
 
 /// One event log file and the operations on it.
 class EventLog {
-public:
-    /// A registered event source: the name entries are reported under and
-    /// the open log. Move-only; closed by DeregisterSource or destruction.
-    class Source {
-    public:
-        const std::string& Name() const { return name_; }
-        bool Registered() const { return fd_.Valid(); }
+ public:
+  /// A registered event source: the name entries are reported under and
+  /// the open log. Move-only; closed by DeregisterSource or destruction.
+  class Source {
+   public:
+    const std::string& Name() const { return name_; }
+    bool Registered() const { return fd_.Valid(); }
 
-    private:
-        friend class EventLog;
-        Source(std::string name, UniqueFd fd) : name_(std::move(name)), fd_(std::move(fd)) {}
+   private:
+    friend class EventLog;
+    Source(std::string name, UniqueFd fd) : name_(std::move(name)), fd_(std::move(fd)) {}
 
-        std::string name_;
-        UniqueFd fd_;
-    };
+    std::string name_;
+    UniqueFd fd_;
+  };
 
-    explicit EventLog(std::filesystem::path logFile);
+  explicit EventLog(std::filesystem::path logFile);
 
-    /// $QUORVANE_EVENTLOG when set, else events.log in the per-user data
-    /// folder (see DataFolder).
-    static std::filesystem::path DefaultFile();
+  /// $QUORVANE_EVENTLOG when set, else events.log in the per-user data
+  /// folder (see DataFolder).
+  static std::filesystem::path DefaultFile();
 
-    const std::filesystem::path& File() const { return logFile_; }
+  const std::filesystem::path& File() const { return logFile_; }
 
-    /// Opens the log for appending, creating its folder and the file when
-    /// missing. Nothing (with the last error set) when either cannot be
-    /// created or opened; the report is then to be dropped.
-    std::optional<Source> RegisterSource(const std::string& name) const;
+  /// Opens the log for appending, creating its folder and the file when
+  /// missing. Nothing (with the last error set) when either cannot be
+  /// created or opened; the report is then to be dropped.
+  std::optional<Source> RegisterSource(const std::string& name) const;
 
-    /// Appends one entry; false with the last error set when the source is
-    /// deregistered or the write fails. The category is not recorded: this
-    /// system reports everything under category 0.
-    bool Report(const Source& source, std::uint16_t type, std::uint16_t category,
-                std::uint32_t eventId, const std::vector<std::string>& strings) const;
+  /// Appends one entry; false with the last error set when the source is
+  /// deregistered or the write fails. The category is not recorded: this
+  /// system reports everything under category 0.
+  bool Report(const Source& source, std::uint16_t type, std::uint16_t category, std::uint32_t eventId,
+              const std::vector<std::string>& strings) const;
 
-    /// Closes the source's log; false when it was not registered.
-    bool DeregisterSource(Source& source) const;
+  /// Closes the source's log; false when it was not registered.
+  bool DeregisterSource(Source& source) const;
 
-    /// The entries of the complete lines at and after byte `fromOffset`,
-    /// oldest first. Lines that are not entries are skipped; a missing file
-    /// has none.
-    static std::vector<EventEntry> ReadEntries(const std::filesystem::path& path,
-                                               std::uint64_t fromOffset = 0);
+  /// The entries of the complete lines at and after byte `fromOffset`,
+  /// oldest first. Lines that are not entries are skipped; a missing file
+  /// has none.
+  static std::vector<EventEntry> ReadEntries(const std::filesystem::path& path, std::uint64_t fromOffset = 0);
 
-    /// The log file's size in bytes (0 when it is missing): taken before a
-    /// run, it is the offset of the run's first entry.
-    static std::uint64_t CurrentSize(const std::filesystem::path& path);
+  /// The log file's size in bytes (0 when it is missing): taken before a
+  /// run, it is the offset of the run's first entry.
+  static std::uint64_t CurrentSize(const std::filesystem::path& path);
 
-    /// The word written for an event type ("Error", ... or the number).
-    static std::string TypeWord(std::uint16_t type);
+  /// The word written for an event type ("Error", ... or the number).
+  static std::string TypeWord(std::uint16_t type);
 
-private:
-    std::filesystem::path logFile_;
+ private:
+  std::filesystem::path logFile_;
 };
 
 /// The registered-source handle, under its Windows-like name.

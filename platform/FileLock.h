@@ -13,19 +13,19 @@ namespace platform {
 
 /// flock() on a lock file; released when the object is destroyed.
 class FileLock {
-public:
-    enum class Mode { Shared, Exclusive };
+ public:
+  enum class Mode { Shared, Exclusive };
 
-    /// Opens (creating it when missing, mode 0666 less the umask) `path` and
-    /// waits for the lock. Sets the last error and returns nothing on failure.
-    static std::optional<FileLock> Acquire(const std::string& path, Mode mode);
+  /// Opens (creating it when missing, mode 0666 less the umask) `path` and
+  /// waits for the lock. Sets the last error and returns nothing on failure.
+  static std::optional<FileLock> Acquire(const std::string& path, Mode mode);
 
-private:
-    explicit FileLock(UniqueFd fd) : fd_(std::move(fd)) {}
+ private:
+  explicit FileLock(UniqueFd fd) : fd_(std::move(fd)) {}
 
-    // Closing the descriptor releases the lock; each Acquire opens the file
-    // anew, so two threads of one process exclude each other as well.
-    UniqueFd fd_;
+  // Closing the descriptor releases the lock; each Acquire opens the file
+  // anew, so two threads of one process exclude each other as well.
+  UniqueFd fd_;
 };
 
 }  // namespace platform

@@ -23,328 +23,308 @@ constexpr mode_t kPermissionBits = 07777;
 constexpr mode_t kDefaultUmask = 022;
 constexpr std::size_t kCopyChunk = 1 << 16;
 
-bool FailErrno(int err)
-{
-    SetLastErrorFromErrno(err);
-    return false;
+bool FailErrno(int err) {
+  SetLastErrorFromErrno(err);
+  return false;
 }
 
-bool FailWith(DWORD code)
-{
-    SetLastError(code);
-    return false;
+bool FailWith(DWORD code) {
+  SetLastError(code);
+  return false;
 }
 
-std::optional<struct stat> StatOf(const std::string& path)
-{
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) {
-        return std::nullopt;
-    }
-    return st;
+std::optional<struct stat> StatOf(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) {
+    return std::nullopt;
+  }
+  return st;
 }
 
-bool HasNoWriteBit(const struct stat& st) { return (st.st_mode & kAllWriteBits) == 0; }
+bool HasNoWriteBit(const struct stat& st) {
+  return (st.st_mode & kAllWriteBits) == 0;
+}
 
 // umask() can only be read by changing it, which races with other threads
 // creating files; the kernel reports it in /proc/self/status instead.
-mode_t ProcessUmask()
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("Umask:", 0) == 0) {
-            try {
-                return static_cast<mode_t>(std::stoul(line.substr(6), nullptr, 8));
-            } catch (const std::exception&) {
-                break;
-            }
-        }
+mode_t ProcessUmask() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("Umask:", 0) == 0) {
+      try {
+        return static_cast<mode_t>(std::stoul(line.substr(6), nullptr, 8));
+      } catch (const std::exception&) {
+        break;
+      }
     }
-    return kDefaultUmask;
+  }
+  return kDefaultUmask;
 }
 
 // Copies the open regular file `in` (described by `st`) to `dst` through a
 // temporary file, keeping its permissions and modification time.
-bool CopyOpenFile(int in, const struct stat& st, const std::string& dst,
-                  AtomicFile::Existing existing)
-{
-    auto out = AtomicFile::CreateBeside(dst);
-    if (!out) {
-        return false;
+bool CopyOpenFile(int in, const struct stat& st, const std::string& dst, AtomicFile::Existing existing) {
+  auto out = AtomicFile::CreateBeside(dst);
+  if (!out) {
+    return false;
+  }
+  std::vector<std::uint8_t> buffer(kCopyChunk);
+  for (;;) {
+    const ssize_t n = ::read(in, buffer.data(), buffer.size());
+    if (n < 0) {
+      if (errno == EINTR) {
+        continue;
+      }
+      return FailErrno(errno);
     }
-    std::vector<std::uint8_t> buffer(kCopyChunk);
-    for (;;) {
-        const ssize_t n = ::read(in, buffer.data(), buffer.size());
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return FailErrno(errno);
-        }
-        if (n == 0) {
-            break;
-        }
-        if (!out->Write(buffer.data(), static_cast<std::size_t>(n))) {
-            return false;
-        }
+    if (n == 0) {
+      break;
     }
-    const struct timespec times[2] = {st.st_atim, st.st_mtim};
-    ::futimens(out->Fd(), times);  // the time is a courtesy; the copy stands without it
-    return out->Commit(st.st_mode & kPermissionBits, existing);
+    if (!out->Write(buffer.data(), static_cast<std::size_t>(n))) {
+      return false;
+    }
+  }
+  const struct timespec times[2] = {st.st_atim, st.st_mtim};
+  ::futimens(out->Fd(), times);  // the time is a courtesy; the copy stands without it
+  return out->Commit(st.st_mode & kPermissionBits, existing);
 }
 
-bool SameFile(const struct stat& a, const struct stat& b)
-{
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+bool SameFile(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
 }  // namespace
 
-bool PathExists(const std::string& path)
-{
-    if (!StatOf(path)) {
-        return FailErrno(errno);
+bool PathExists(const std::string& path) {
+  if (!StatOf(path)) {
+    return FailErrno(errno);
+  }
+  return true;
+}
+
+bool FileExists(const std::string& path) {
+  const auto st = StatOf(path);
+  if (!st) {
+    return FailErrno(errno);
+  }
+  return S_ISREG(st->st_mode);
+}
+
+bool CopyFile(const std::string& src, const std::string& dst, bool failIfExists) {
+  // Committed resource updates may still be held in memory (see
+  // PeResourceUpdater.h): both files must be on disk as committed.
+  if (!FlushUpdates(src) || !FlushUpdates(dst)) {
+    return false;
+  }
+  UniqueFd in(::open(src.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!in) {
+    return FailErrno(errno);
+  }
+  struct stat st {};
+  if (::fstat(in.Get(), &st) != 0) {
+    return FailErrno(errno);
+  }
+  if (!S_ISREG(st.st_mode)) {
+    return FailWith(kErrorAccessDenied);
+  }
+  if (const auto existing = StatOf(dst)) {
+    if (failIfExists) {
+      return FailWith(kErrorFileExists);
     }
+    if (S_ISDIR(existing->st_mode) || HasNoWriteBit(*existing)) {
+      return FailWith(kErrorAccessDenied);
+    }
+  }
+  return CopyOpenFile(in.Get(), st, dst, failIfExists ? AtomicFile::Existing::Refuse : AtomicFile::Existing::Replace);
+}
+
+bool MoveFileReplace(const std::string& src, const std::string& dst) {
+  if (!FlushUpdates(src) || !FlushUpdates(dst)) {
+    return false;
+  }
+  struct stat from {};
+  if (::lstat(src.c_str(), &from) != 0) {
+    return FailErrno(errno);
+  }
+  if (const auto existing = StatOf(dst); existing && !SameFile(from, *existing)) {
+    if (S_ISDIR(existing->st_mode) || HasNoWriteBit(*existing)) {
+      return FailWith(kErrorAccessDenied);
+    }
+  }
+  if (::rename(src.c_str(), dst.c_str()) == 0) {
     return true;
+  }
+  if (errno != EXDEV) {
+    return FailErrno(errno);
+  }
+  // Another file system: copy beside the target, rename over it, and only
+  // then remove the source, so that a failure loses neither file.
+  UniqueFd in(::open(src.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!in) {
+    return FailErrno(errno);
+  }
+  struct stat st {};
+  if (::fstat(in.Get(), &st) != 0) {
+    return FailErrno(errno);
+  }
+  if (!S_ISREG(st.st_mode)) {
+    return FailWith(kErrorNotSameDevice);
+  }
+  if (!CopyOpenFile(in.Get(), st, dst, AtomicFile::Existing::Replace)) {
+    return false;
+  }
+  if (::unlink(src.c_str()) != 0) {
+    return FailErrno(errno);
+  }
+  return true;
 }
 
-bool FileExists(const std::string& path)
-{
-    const auto st = StatOf(path);
-    if (!st) {
-        return FailErrno(errno);
-    }
-    return S_ISREG(st->st_mode);
+bool DeleteFile(const std::string& path) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0) {
+    return FailErrno(errno);
+  }
+  if (S_ISDIR(st.st_mode) || (S_ISREG(st.st_mode) && HasNoWriteBit(st))) {
+    return FailWith(kErrorAccessDenied);
+  }
+  if (::unlink(path.c_str()) != 0) {
+    return FailErrno(errno);
+  }
+  DiscardUpdates(path);
+  return true;
 }
 
-bool CopyFile(const std::string& src, const std::string& dst, bool failIfExists)
-{
-    // Committed resource updates may still be held in memory (see
-    // PeResourceUpdater.h): both files must be on disk as committed.
-    if (!FlushUpdates(src) || !FlushUpdates(dst)) {
-        return false;
+bool IsWritable(const std::string& path) {
+  if (const auto st = StatOf(path)) {
+    // access() lets root write anything; the read-only state must still
+    // count, as the read-only attribute does for every Windows user.
+    if (HasNoWriteBit(*st)) {
+      return FailWith(kErrorAccessDenied);
     }
-    UniqueFd in(::open(src.c_str(), O_RDONLY | O_CLOEXEC));
-    if (!in) {
-        return FailErrno(errno);
-    }
-    struct stat st {};
-    if (::fstat(in.Get(), &st) != 0) {
-        return FailErrno(errno);
-    }
-    if (!S_ISREG(st.st_mode)) {
-        return FailWith(kErrorAccessDenied);
-    }
-    if (const auto existing = StatOf(dst)) {
-        if (failIfExists) {
-            return FailWith(kErrorFileExists);
-        }
-        if (S_ISDIR(existing->st_mode) || HasNoWriteBit(*existing)) {
-            return FailWith(kErrorAccessDenied);
-        }
-    }
-    return CopyOpenFile(in.Get(), st, dst,
-                        failIfExists ? AtomicFile::Existing::Refuse : AtomicFile::Existing::Replace);
+    return ::access(path.c_str(), W_OK) == 0 || FailErrno(errno);
+  }
+  if (errno != ENOENT) {
+    return FailErrno(errno);
+  }
+  return ::access(FolderOf(path).c_str(), W_OK | X_OK) == 0 || FailErrno(errno);
 }
 
-bool MoveFileReplace(const std::string& src, const std::string& dst)
-{
-    if (!FlushUpdates(src) || !FlushUpdates(dst)) {
-        return false;
-    }
-    struct stat from {};
-    if (::lstat(src.c_str(), &from) != 0) {
-        return FailErrno(errno);
-    }
-    if (const auto existing = StatOf(dst); existing && !SameFile(from, *existing)) {
-        if (S_ISDIR(existing->st_mode) || HasNoWriteBit(*existing)) {
-            return FailWith(kErrorAccessDenied);
-        }
-    }
-    if (::rename(src.c_str(), dst.c_str()) == 0) {
-        return true;
-    }
-    if (errno != EXDEV) {
-        return FailErrno(errno);
-    }
-    // Another file system: copy beside the target, rename over it, and only
-    // then remove the source, so that a failure loses neither file.
-    UniqueFd in(::open(src.c_str(), O_RDONLY | O_CLOEXEC));
-    if (!in) {
-        return FailErrno(errno);
-    }
-    struct stat st {};
-    if (::fstat(in.Get(), &st) != 0) {
-        return FailErrno(errno);
-    }
-    if (!S_ISREG(st.st_mode)) {
-        return FailWith(kErrorNotSameDevice);
-    }
-    if (!CopyOpenFile(in.Get(), st, dst, AtomicFile::Existing::Replace)) {
-        return false;
-    }
-    if (::unlink(src.c_str()) != 0) {
-        return FailErrno(errno);
-    }
-    return true;
+bool SetReadOnly(const std::string& path, bool readOnly) {
+  const auto st = StatOf(path);
+  if (!st) {
+    return FailErrno(errno);
+  }
+  mode_t mode = st->st_mode & kPermissionBits;
+  if (readOnly) {
+    mode &= ~kAllWriteBits;
+  } else {
+    // Write for whoever may read, as far as the umask lets new files be
+    // written; the owner always gets it back.
+    const mode_t mayRead = (mode & (S_IRUSR | S_IRGRP | S_IROTH)) >> 1;
+    mode |= S_IWUSR | (mayRead & ~ProcessUmask() & kAllWriteBits);
+  }
+  if (::chmod(path.c_str(), mode) != 0) {
+    return FailErrno(errno);
+  }
+  return true;
 }
 
-bool DeleteFile(const std::string& path)
-{
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0) {
-        return FailErrno(errno);
-    }
-    if (S_ISDIR(st.st_mode) || (S_ISREG(st.st_mode) && HasNoWriteBit(st))) {
-        return FailWith(kErrorAccessDenied);
-    }
-    if (::unlink(path.c_str()) != 0) {
-        return FailErrno(errno);
-    }
-    DiscardUpdates(path);
-    return true;
+std::optional<bool> IsReadOnly(const std::string& path) {
+  const auto st = StatOf(path);
+  if (!st) {
+    SetLastErrorFromErrno(errno);
+    return std::nullopt;
+  }
+  return HasNoWriteBit(*st);
 }
 
-bool IsWritable(const std::string& path)
-{
-    if (const auto st = StatOf(path)) {
-        // access() lets root write anything; the read-only state must still
-        // count, as the read-only attribute does for every Windows user.
-        if (HasNoWriteBit(*st)) {
-            return FailWith(kErrorAccessDenied);
-        }
-        return ::access(path.c_str(), W_OK) == 0 || FailErrno(errno);
-    }
-    if (errno != ENOENT) {
-        return FailErrno(errno);
-    }
-    return ::access(FolderOf(path).c_str(), W_OK | X_OK) == 0 || FailErrno(errno);
+std::string FolderOf(const std::string& path) {
+  const auto slash = path.find_last_of('/');
+  if (slash == std::string::npos) {
+    return ".";
+  }
+  if (slash == 0) {
+    return "/";
+  }
+  return path.substr(0, slash);
 }
 
-bool SetReadOnly(const std::string& path, bool readOnly)
-{
-    const auto st = StatOf(path);
-    if (!st) {
-        return FailErrno(errno);
-    }
-    mode_t mode = st->st_mode & kPermissionBits;
-    if (readOnly) {
-        mode &= ~kAllWriteBits;
-    } else {
-        // Write for whoever may read, as far as the umask lets new files be
-        // written; the owner always gets it back.
-        const mode_t mayRead = (mode & (S_IRUSR | S_IRGRP | S_IROTH)) >> 1;
-        mode |= S_IWUSR | (mayRead & ~ProcessUmask() & kAllWriteBits);
-    }
-    if (::chmod(path.c_str(), mode) != 0) {
-        return FailErrno(errno);
-    }
-    return true;
+std::string FileNameOf(const std::string& path) {
+  const auto slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-std::optional<bool> IsReadOnly(const std::string& path)
-{
-    const auto st = StatOf(path);
-    if (!st) {
-        SetLastErrorFromErrno(errno);
-        return std::nullopt;
-    }
-    return HasNoWriteBit(*st);
+bool CreateExclusive(const std::string& path) {
+  UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
+  if (!fd) {
+    return errno == EEXIST ? FailWith(kErrorFileExists) : FailErrno(errno);
+  }
+  return true;
 }
 
-std::string FolderOf(const std::string& path)
-{
-    const auto slash = path.find_last_of('/');
-    if (slash == std::string::npos) {
-        return ".";
+std::optional<std::vector<std::uint8_t>> ReadWholeFile(const std::string& path) {
+  if (!FlushUpdates(path)) {
+    return std::nullopt;
+  }
+  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd) {
+    SetLastErrorFromErrno(errno);
+    return std::nullopt;
+  }
+  struct stat st {};
+  if (::fstat(fd.Get(), &st) != 0) {
+    SetLastErrorFromErrno(errno);
+    return std::nullopt;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    SetLastError(kErrorAccessDenied);
+    return std::nullopt;
+  }
+  std::vector<std::uint8_t> bytes;
+  bytes.reserve(static_cast<std::size_t>(st.st_size));
+  std::vector<std::uint8_t> buffer(kCopyChunk);
+  for (;;) {
+    const ssize_t n = ::read(fd.Get(), buffer.data(), buffer.size());
+    if (n < 0) {
+      if (errno == EINTR) {
+        continue;
+      }
+      SetLastErrorFromErrno(errno);
+      return std::nullopt;
     }
-    if (slash == 0) {
-        return "/";
+    if (n == 0) {
+      return bytes;
     }
-    return path.substr(0, slash);
+    bytes.insert(bytes.end(), buffer.begin(), buffer.begin() + n);
+  }
 }
 
-std::string FileNameOf(const std::string& path)
-{
-    const auto slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
+bool WriteFileAtomically(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+  mode_t mode = 0666 & ~ProcessUmask();
+  if (const auto existing = StatOf(path)) {
+    mode = existing->st_mode & kPermissionBits;
+  }
+  auto out = AtomicFile::CreateBeside(path);
+  if (!out || !out->Write(bytes.data(), bytes.size()) || !out->Commit(mode)) {
+    return false;
+  }
+  DiscardUpdates(path);
+  return true;
 }
 
-bool CreateExclusive(const std::string& path)
-{
-    UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
-    if (!fd) {
-        return errno == EEXIST ? FailWith(kErrorFileExists) : FailErrno(errno);
-    }
-    return true;
-}
-
-std::optional<std::vector<std::uint8_t>> ReadWholeFile(const std::string& path)
-{
-    if (!FlushUpdates(path)) {
-        return std::nullopt;
-    }
-    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (!fd) {
-        SetLastErrorFromErrno(errno);
-        return std::nullopt;
-    }
-    struct stat st {};
-    if (::fstat(fd.Get(), &st) != 0) {
-        SetLastErrorFromErrno(errno);
-        return std::nullopt;
-    }
-    if (!S_ISREG(st.st_mode)) {
-        SetLastError(kErrorAccessDenied);
-        return std::nullopt;
-    }
-    std::vector<std::uint8_t> bytes;
-    bytes.reserve(static_cast<std::size_t>(st.st_size));
-    std::vector<std::uint8_t> buffer(kCopyChunk);
-    for (;;) {
-        const ssize_t n = ::read(fd.Get(), buffer.data(), buffer.size());
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            SetLastErrorFromErrno(errno);
-            return std::nullopt;
-        }
-        if (n == 0) {
-            return bytes;
-        }
-        bytes.insert(bytes.end(), buffer.begin(), buffer.begin() + n);
-    }
-}
-
-bool WriteFileAtomically(const std::string& path, const std::vector<std::uint8_t>& bytes)
-{
-    mode_t mode = 0666 & ~ProcessUmask();
-    if (const auto existing = StatOf(path)) {
-        mode = existing->st_mode & kPermissionBits;
-    }
-    auto out = AtomicFile::CreateBeside(path);
-    if (!out || !out->Write(bytes.data(), bytes.size()) || !out->Commit(mode)) {
-        return false;
-    }
-    DiscardUpdates(path);
-    return true;
-}
-
-std::string AbsolutePath(const std::string& path)
-{
-    if (path.empty()) {
-        SetLastError(kErrorInvalidParameter);
-        return {};
-    }
-    std::error_code error;
-    const auto absolute = std::filesystem::absolute(path, error);
-    if (error) {
-        SetLastErrorFromErrno(error.value());
-        return {};
-    }
-    return absolute.lexically_normal().string();
+std::string AbsolutePath(const std::string& path) {
+  if (path.empty()) {
+    SetLastError(kErrorInvalidParameter);
+    return {};
+  }
+  std::error_code error;
+  const auto absolute = std::filesystem::absolute(path, error);
+  if (error) {
+    SetLastErrorFromErrno(error.value());
+    return {};
+  }
+  return absolute.lexically_normal().string();
 }
 
 }  // namespace platform

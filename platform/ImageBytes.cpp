@@ -31,7 +31,9 @@ ImageBytes& ImageBytes::operator=(ImageBytes&& other) noexcept {
   return *this;
 }
 
-ImageBytes::~ImageBytes() { Release(); }
+ImageBytes::~ImageBytes() {
+  Release();
+}
 
 void ImageBytes::Release() {
   if (mapped_) ::munmap(const_cast<std::uint8_t*>(mapped_), mappedSize_);

@@ -318,61 +318,59 @@ constexpr LocaleInfo kLocales[] = {
 constexpr std::size_t kLocaleCount = std::size(kLocales);
 
 constexpr std::array<LocaleInfo, kLocaleCount> SortedLocales() {
-    std::array<LocaleInfo, kLocaleCount> sorted{};
-    std::copy(std::begin(kLocales), std::end(kLocales), sorted.begin());
-    std::sort(sorted.begin(), sorted.end(),
-              [](const LocaleInfo& a, const LocaleInfo& b) { return a.langid < b.langid; });
-    return sorted;
+  std::array<LocaleInfo, kLocaleCount> sorted{};
+  std::copy(std::begin(kLocales), std::end(kLocales), sorted.begin());
+  std::sort(sorted.begin(), sorted.end(), [](const LocaleInfo& a, const LocaleInfo& b) { return a.langid < b.langid; });
+  return sorted;
 }
 
 constexpr std::array<LocaleInfo, kLocaleCount> kSortedLocales = SortedLocales();
 
 constexpr bool HasDuplicate(const std::array<LocaleInfo, kLocaleCount>& sorted) {
-    for (std::size_t i = 1; i < sorted.size(); ++i) {
-        if (sorted[i - 1].langid == sorted[i].langid) return true;
-    }
-    return false;
+  for (std::size_t i = 1; i < sorted.size(); ++i) {
+    if (sorted[i - 1].langid == sorted[i].langid) return true;
+  }
+  return false;
 }
 static_assert(!HasDuplicate(kSortedLocales), "a language identifier stands twice in the locale table");
 
 // Identifiers that stand for "the default locale" rather than one language.
-constexpr std::uint16_t kLangNeutral = 0x0000;         // LANG_NEUTRAL, SUBLANG_NEUTRAL
-constexpr std::uint16_t kUserDefault = 0x0400;         // LANG_USER_DEFAULT
-constexpr std::uint16_t kSystemDefault = 0x0800;       // LANG_SYSTEM_DEFAULT
-constexpr std::uint16_t kCustomDefault = 0x0C00;       // LOCALE_CUSTOM_DEFAULT
-constexpr std::uint16_t kCustomUiDefault = 0x1400;     // LOCALE_CUSTOM_UI_DEFAULT
+constexpr std::uint16_t kLangNeutral = 0x0000;      // LANG_NEUTRAL, SUBLANG_NEUTRAL
+constexpr std::uint16_t kUserDefault = 0x0400;      // LANG_USER_DEFAULT
+constexpr std::uint16_t kSystemDefault = 0x0800;    // LANG_SYSTEM_DEFAULT
+constexpr std::uint16_t kCustomDefault = 0x0C00;    // LOCALE_CUSTOM_DEFAULT
+constexpr std::uint16_t kCustomUiDefault = 0x1400;  // LOCALE_CUSTOM_UI_DEFAULT
 
 bool IsDefaultLocaleAlias(std::uint16_t langid) {
-    return langid == kLangNeutral || langid == kUserDefault || langid == kSystemDefault ||
-           langid == kCustomDefault || langid == kCustomUiDefault;
+  return langid == kLangNeutral || langid == kUserDefault || langid == kSystemDefault || langid == kCustomDefault ||
+         langid == kCustomUiDefault;
 }
 
 const LocaleInfo* Lookup(std::uint16_t langid) {
-    const auto it = std::lower_bound(
-        kSortedLocales.begin(), kSortedLocales.end(), langid,
-        [](const LocaleInfo& entry, std::uint16_t id) { return entry.langid < id; });
-    if (it == kSortedLocales.end() || it->langid != langid) return nullptr;
-    return &*it;
+  const auto it = std::lower_bound(kSortedLocales.begin(), kSortedLocales.end(), langid,
+                                   [](const LocaleInfo& entry, std::uint16_t id) { return entry.langid < id; });
+  if (it == kSortedLocales.end() || it->langid != langid) return nullptr;
+  return &*it;
 }
 
 }  // namespace
 
 std::optional<LocaleInfo> LocaleTable::Find(std::uint16_t langid) {
-    if (IsDefaultLocaleAlias(langid)) langid = kProcessDefaultLangId;
-    if (const LocaleInfo* entry = Lookup(langid)) return *entry;
-    return std::nullopt;
+  if (IsDefaultLocaleAlias(langid)) langid = kProcessDefaultLangId;
+  if (const LocaleInfo* entry = Lookup(langid)) return *entry;
+  return std::nullopt;
 }
 
 std::optional<std::string> LocaleTable::DefaultAnsiCodePageText(std::uint16_t langid) {
-    const auto info = Find(langid);
-    if (!info) return std::nullopt;
-    return std::to_string(info->ansiCodePage);
+  const auto info = Find(langid);
+  if (!info) return std::nullopt;
+  return std::to_string(info->ansiCodePage);
 }
 
 std::optional<std::string> LocaleTable::DefaultOemCodePageText(std::uint16_t langid) {
-    const auto info = Find(langid);
-    if (!info) return std::nullopt;
-    return std::to_string(info->oemCodePage);
+  const auto info = Find(langid);
+  if (!info) return std::nullopt;
+  return std::to_string(info->oemCodePage);
 }
 
 }  // namespace platform

@@ -2,8 +2,6 @@
 // its resource tree.
 #include "platform/PeImage.h"
 
-#include "platform/PeResourceUpdater.h"
-
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,6 +11,7 @@
 #include <system_error>
 
 #include "platform/LastError.h"
+#include "platform/PeResourceUpdater.h"
 #include "platform/UniqueFd.h"
 
 namespace platform {

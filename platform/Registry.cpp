@@ -16,290 +16,263 @@ constexpr const char* kRegistryFolder = "registry";
 constexpr const char* kLockFile = ".lock";
 constexpr const char* kHiveExtension = ".reg";
 
-Registry::Status Done(DWORD code)
-{
-    SetLastError(code);
-    return static_cast<Registry::Status>(code);
+Registry::Status Done(DWORD code) {
+  SetLastError(code);
+  return static_cast<Registry::Status>(code);
 }
 
-Registry::Status FromErrno(int err) { return static_cast<Registry::Status>(SetLastErrorFromErrno(err)); }
+Registry::Status FromErrno(int err) {
+  return static_cast<Registry::Status>(SetLastErrorFromErrno(err));
+}
 
-constexpr Registry::Status Code(DWORD code) { return static_cast<Registry::Status>(code); }
+constexpr Registry::Status Code(DWORD code) {
+  return static_cast<Registry::Status>(code);
+}
 
 // The value `name` of the key at `names`, or the reason there is none.
 const RegistryHive::Value* FindValue(const RegistryHive& hive, const std::vector<std::string>& names,
-                                     std::string_view name)
-{
-    const auto* key = hive.Find(names);
-    if (key == nullptr) {
-        return nullptr;
-    }
-    const auto it = key->values.find(RegistryHive::Fold(name));
-    return it != key->values.end() ? &it->second : nullptr;
+                                     std::string_view name) {
+  const auto* key = hive.Find(names);
+  if (key == nullptr) {
+    return nullptr;
+  }
+  const auto it = key->values.find(RegistryHive::Fold(name));
+  return it != key->values.end() ? &it->second : nullptr;
 }
 
 // The value's data as T; the status says why there is none.
 template <typename T>
-Registry::Status Extract(const RegistryHive::Value* value, std::optional<T>& out)
-{
-    if (value == nullptr) {
-        return Code(kErrorFileNotFound);
-    }
-    const auto* data = std::get_if<T>(&value->data);
-    if (data == nullptr) {
-        return Code(kErrorInvalidDataType);
-    }
-    out = *data;
-    return Code(kErrorSuccess);
+Registry::Status Extract(const RegistryHive::Value* value, std::optional<T>& out) {
+  if (value == nullptr) {
+    return Code(kErrorFileNotFound);
+  }
+  const auto* data = std::get_if<T>(&value->data);
+  if (data == nullptr) {
+    return Code(kErrorInvalidDataType);
+  }
+  out = *data;
+  return Code(kErrorSuccess);
 }
 
 }  // namespace
 
 Registry::Registry(std::filesystem::path folder) : folder_(std::move(folder)) {}
 
-std::filesystem::path Registry::DefaultFolder()
-{
-    if (auto folder = DataFolder::FromEnvironment(kFolderVariable)) {
-        return *folder;
-    }
-    return DataFolder::Path() / kRegistryFolder;
+std::filesystem::path Registry::DefaultFolder() {
+  if (auto folder = DataFolder::FromEnvironment(kFolderVariable)) {
+    return *folder;
+  }
+  return DataFolder::Path() / kRegistryFolder;
 }
 
-std::filesystem::path Registry::HiveFile(Hive hive) const
-{
-    return folder_ / (std::string(HiveName(hive)) + kHiveExtension);
+std::filesystem::path Registry::HiveFile(Hive hive) const {
+  return folder_ / (std::string(HiveName(hive)) + kHiveExtension);
 }
 
-Registry::Status Registry::Load(Hive hive, std::optional<RegistryHive>& hiveOut) const
-{
-    const std::string file = HiveFile(hive).string();
-    std::error_code error;
-    // Hive files are only ever replaced, never removed, so one that is
-    // missing now was never written.
-    if (!std::filesystem::exists(file, error) && !error) {
-        hiveOut.emplace(hive);
-        return Done(kErrorSuccess);
-    }
-    auto bytes = ReadWholeFile(file);
-    if (!bytes) {
-        return static_cast<Status>(GetLastError());
-    }
-    try {
-        hiveOut.emplace(RegistryHive::Parse(
-            hive, std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size())));
-    } catch (const RegistryHive::FormatError&) {
-        // Refusing the whole hive is what keeps a damaged file from being
-        // overwritten with the part of it that happened to parse.
-        return Done(kErrorBadDatabase);
-    }
+Registry::Status Registry::Load(Hive hive, std::optional<RegistryHive>& hiveOut) const {
+  const std::string file = HiveFile(hive).string();
+  std::error_code error;
+  // Hive files are only ever replaced, never removed, so one that is
+  // missing now was never written.
+  if (!std::filesystem::exists(file, error) && !error) {
+    hiveOut.emplace(hive);
     return Done(kErrorSuccess);
+  }
+  auto bytes = ReadWholeFile(file);
+  if (!bytes) {
+    return static_cast<Status>(GetLastError());
+  }
+  try {
+    hiveOut.emplace(
+        RegistryHive::Parse(hive, std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size())));
+  } catch (const RegistryHive::FormatError&) {
+    // Refusing the whole hive is what keeps a damaged file from being
+    // overwritten with the part of it that happened to parse.
+    return Done(kErrorBadDatabase);
+  }
+  return Done(kErrorSuccess);
 }
 
-Registry::Status Registry::Modify(Hive hive, const Change& change)
-{
-    std::error_code error;
-    std::filesystem::create_directories(folder_, error);
-    if (error) {
-        return FromErrno(error.value());
-    }
-    const auto lock = FileLock::Acquire((folder_ / kLockFile).string(), FileLock::Mode::Exclusive);
-    if (!lock) {
-        return static_cast<Status>(GetLastError());
-    }
-    std::optional<RegistryHive> loaded;
-    if (const Status status = Load(hive, loaded); status != kErrorSuccess) {
-        return status;
-    }
-    const std::string before = loaded->Serialize();
-    if (const Status status = change(*loaded); status != kErrorSuccess) {
-        return Done(static_cast<DWORD>(status));
-    }
-    const std::string after = loaded->Serialize();
-    if (after != before &&
-        !WriteFileAtomically(HiveFile(hive).string(),
-                             std::vector<std::uint8_t>(after.begin(), after.end()))) {
-        return static_cast<Status>(GetLastError());
-    }
-    return Done(kErrorSuccess);
+Registry::Status Registry::Modify(Hive hive, const Change& change) {
+  std::error_code error;
+  std::filesystem::create_directories(folder_, error);
+  if (error) {
+    return FromErrno(error.value());
+  }
+  const auto lock = FileLock::Acquire((folder_ / kLockFile).string(), FileLock::Mode::Exclusive);
+  if (!lock) {
+    return static_cast<Status>(GetLastError());
+  }
+  std::optional<RegistryHive> loaded;
+  if (const Status status = Load(hive, loaded); status != kErrorSuccess) {
+    return status;
+  }
+  const std::string before = loaded->Serialize();
+  if (const Status status = change(*loaded); status != kErrorSuccess) {
+    return Done(static_cast<DWORD>(status));
+  }
+  const std::string after = loaded->Serialize();
+  if (after != before &&
+      !WriteFileAtomically(HiveFile(hive).string(), std::vector<std::uint8_t>(after.begin(), after.end()))) {
+    return static_cast<Status>(GetLastError());
+  }
+  return Done(kErrorSuccess);
 }
 
-Registry::Status Registry::Read(Hive hive, const Reader& reader) const
-{
-    std::error_code error;
-    std::optional<RegistryHive> loaded;
-    if (!std::filesystem::is_directory(folder_, error)) {
-        // Nothing was ever written: every hive is empty, and reading must not
-        // create the folder.
-        loaded.emplace(hive);
-        return Done(static_cast<DWORD>(reader(*loaded)));
-    }
-    // Saves replace the file by rename, so a reader without the lock (a
-    // folder it may not write) still sees one whole version.
-    const auto lock = FileLock::Acquire((folder_ / kLockFile).string(), FileLock::Mode::Shared);
-    if (const Status status = Load(hive, loaded); status != kErrorSuccess) {
-        return status;
-    }
+Registry::Status Registry::Read(Hive hive, const Reader& reader) const {
+  std::error_code error;
+  std::optional<RegistryHive> loaded;
+  if (!std::filesystem::is_directory(folder_, error)) {
+    // Nothing was ever written: every hive is empty, and reading must not
+    // create the folder.
+    loaded.emplace(hive);
     return Done(static_cast<DWORD>(reader(*loaded)));
+  }
+  // Saves replace the file by rename, so a reader without the lock (a
+  // folder it may not write) still sees one whole version.
+  const auto lock = FileLock::Acquire((folder_ / kLockFile).string(), FileLock::Mode::Shared);
+  if (const Status status = Load(hive, loaded); status != kErrorSuccess) {
+    return status;
+  }
+  return Done(static_cast<DWORD>(reader(*loaded)));
 }
 
-Registry::Status Registry::CreateKey(Hive hive, std::string_view key)
-{
-    std::vector<std::string> names;
-    if (const DWORD code = RegistryHive::SplitPath(key, names); code != kErrorSuccess) {
-        return Done(code);
+Registry::Status Registry::CreateKey(Hive hive, std::string_view key) {
+  std::vector<std::string> names;
+  if (const DWORD code = RegistryHive::SplitPath(key, names); code != kErrorSuccess) {
+    return Done(code);
+  }
+  return Modify(hive, [&](RegistryHive& h) {
+    h.Create(names);
+    return Code(kErrorSuccess);
+  });
+}
+
+bool Registry::KeyExists(Hive hive, std::string_view key) const {
+  std::vector<std::string> names;
+  if (const DWORD code = RegistryHive::SplitPath(key, names); code != kErrorSuccess) {
+    Done(code);
+    return false;
+  }
+  return Read(hive, [&](const RegistryHive& h) {
+           return Code(h.Find(names) != nullptr ? kErrorSuccess : kErrorFileNotFound);
+         }) == kErrorSuccess;
+}
+
+Registry::Status Registry::DeleteKey(Hive hive, std::string_view key) {
+  std::vector<std::string> names;
+  if (const DWORD code = RegistryHive::SplitPath(key, names); code != kErrorSuccess) {
+    return Done(code);
+  }
+  if (names.empty()) {
+    return Done(kErrorAccessDenied);
+  }
+  return Modify(hive, [&](RegistryHive& h) { return Code(h.Remove(names) ? kErrorSuccess : kErrorFileNotFound); });
+}
+
+Registry::Status Registry::SetString(Hive hive, std::string_view key, std::string_view name, std::string_view value) {
+  return SetValue(hive, key, name, std::string(value));
+}
+
+Registry::Status Registry::SetDword(Hive hive, std::string_view key, std::string_view name, std::uint32_t value) {
+  return SetValue(hive, key, name, value);
+}
+
+Registry::Status Registry::SetValue(Hive hive, std::string_view key, std::string_view name, RegistryValue data) {
+  std::vector<std::string> names;
+  if (const DWORD code = RegistryHive::SplitPath(key, names); code != kErrorSuccess) {
+    return Done(code);
+  }
+  return Modify(hive, [&](RegistryHive& h) {
+    auto& values = h.Create(names).values;
+    auto [it, inserted] = values.try_emplace(RegistryHive::Fold(name));
+    // A value keeps the case of the name it was created with.
+    if (inserted) {
+      it->second.name = std::string(name);
     }
-    return Modify(hive, [&](RegistryHive& h) {
-        h.Create(names);
-        return Code(kErrorSuccess);
-    });
-}
-
-bool Registry::KeyExists(Hive hive, std::string_view key) const
-{
-    std::vector<std::string> names;
-    if (const DWORD code = RegistryHive::SplitPath(key, names); code != kErrorSuccess) {
-        Done(code);
-        return false;
-    }
-    return Read(hive, [&](const RegistryHive& h) {
-               return Code(h.Find(names) != nullptr ? kErrorSuccess : kErrorFileNotFound);
-           }) == kErrorSuccess;
-}
-
-Registry::Status Registry::DeleteKey(Hive hive, std::string_view key)
-{
-    std::vector<std::string> names;
-    if (const DWORD code = RegistryHive::SplitPath(key, names); code != kErrorSuccess) {
-        return Done(code);
-    }
-    if (names.empty()) {
-        return Done(kErrorAccessDenied);
-    }
-    return Modify(hive, [&](RegistryHive& h) {
-        return Code(h.Remove(names) ? kErrorSuccess : kErrorFileNotFound);
-    });
-}
-
-Registry::Status Registry::SetString(Hive hive, std::string_view key, std::string_view name,
-                                     std::string_view value)
-{
-    return SetValue(hive, key, name, std::string(value));
-}
-
-Registry::Status Registry::SetDword(Hive hive, std::string_view key, std::string_view name,
-                                    std::uint32_t value)
-{
-    return SetValue(hive, key, name, value);
-}
-
-Registry::Status Registry::SetValue(Hive hive, std::string_view key, std::string_view name,
-                                    RegistryValue data)
-{
-    std::vector<std::string> names;
-    if (const DWORD code = RegistryHive::SplitPath(key, names); code != kErrorSuccess) {
-        return Done(code);
-    }
-    return Modify(hive, [&](RegistryHive& h) {
-        auto& values = h.Create(names).values;
-        auto [it, inserted] = values.try_emplace(RegistryHive::Fold(name));
-        // A value keeps the case of the name it was created with.
-        if (inserted) {
-            it->second.name = std::string(name);
-        }
-        it->second.data = data;
-        return Code(kErrorSuccess);
-    });
+    it->second.data = data;
+    return Code(kErrorSuccess);
+  });
 }
 
 template <typename T>
-std::optional<T> Registry::QueryValue(Hive hive, std::string_view key, std::string_view name) const
-{
-    std::vector<std::string> names;
-    std::optional<T> result;
-    if (const DWORD code = RegistryHive::SplitPath(key, names); code != kErrorSuccess) {
-        Done(code);
-        return result;
-    }
-    Read(hive, [&](const RegistryHive& h) { return Extract(FindValue(h, names, name), result); });
+std::optional<T> Registry::QueryValue(Hive hive, std::string_view key, std::string_view name) const {
+  std::vector<std::string> names;
+  std::optional<T> result;
+  if (const DWORD code = RegistryHive::SplitPath(key, names); code != kErrorSuccess) {
+    Done(code);
     return result;
+  }
+  Read(hive, [&](const RegistryHive& h) { return Extract(FindValue(h, names, name), result); });
+  return result;
 }
 
-std::optional<std::string> Registry::QueryString(Hive hive, std::string_view key,
-                                                 std::string_view name) const
-{
-    return QueryValue<std::string>(hive, key, name);
+std::optional<std::string> Registry::QueryString(Hive hive, std::string_view key, std::string_view name) const {
+  return QueryValue<std::string>(hive, key, name);
 }
 
-std::optional<std::uint32_t> Registry::QueryDword(Hive hive, std::string_view key,
-                                                  std::string_view name) const
-{
-    return QueryValue<std::uint32_t>(hive, key, name);
+std::optional<std::uint32_t> Registry::QueryDword(Hive hive, std::string_view key, std::string_view name) const {
+  return QueryValue<std::uint32_t>(hive, key, name);
 }
 
-Registry::Status Registry::DeleteValue(Hive hive, std::string_view key, std::string_view name)
-{
-    std::vector<std::string> names;
-    if (const DWORD code = RegistryHive::SplitPath(key, names); code != kErrorSuccess) {
-        return Done(code);
-    }
-    return Modify(hive, [&](RegistryHive& h) {
-        auto* k = h.Find(names);
-        return Code(k != nullptr && k->values.erase(RegistryHive::Fold(name)) == 1
-                          ? kErrorSuccess
-                          : kErrorFileNotFound);
-    });
+Registry::Status Registry::DeleteValue(Hive hive, std::string_view key, std::string_view name) {
+  std::vector<std::string> names;
+  if (const DWORD code = RegistryHive::SplitPath(key, names); code != kErrorSuccess) {
+    return Done(code);
+  }
+  return Modify(hive, [&](RegistryHive& h) {
+    auto* k = h.Find(names);
+    return Code(k != nullptr && k->values.erase(RegistryHive::Fold(name)) == 1 ? kErrorSuccess : kErrorFileNotFound);
+  });
 }
 
-std::vector<std::string> Registry::SubKeys(Hive hive, std::string_view key) const
-{
-    std::vector<std::string> names;
-    std::vector<std::string> result;
-    if (const DWORD code = RegistryHive::SplitPath(key, names); code != kErrorSuccess) {
-        Done(code);
-        return result;
-    }
-    Read(hive, [&](const RegistryHive& h) {
-        const auto* k = h.Find(names);
-        if (k == nullptr) {
-            return Code(kErrorFileNotFound);
-        }
-        for (const auto& [folded, child] : k->subKeys) {
-            result.push_back(child->name);
-        }
-        return Code(kErrorSuccess);
-    });
+std::vector<std::string> Registry::SubKeys(Hive hive, std::string_view key) const {
+  std::vector<std::string> names;
+  std::vector<std::string> result;
+  if (const DWORD code = RegistryHive::SplitPath(key, names); code != kErrorSuccess) {
+    Done(code);
     return result;
-}
-
-std::vector<std::string> Registry::ValueNames(Hive hive, std::string_view key) const
-{
-    std::vector<std::string> names;
-    std::vector<std::string> result;
-    if (const DWORD code = RegistryHive::SplitPath(key, names); code != kErrorSuccess) {
-        Done(code);
-        return result;
+  }
+  Read(hive, [&](const RegistryHive& h) {
+    const auto* k = h.Find(names);
+    if (k == nullptr) {
+      return Code(kErrorFileNotFound);
     }
-    Read(hive, [&](const RegistryHive& h) {
-        const auto* k = h.Find(names);
-        if (k == nullptr) {
-            return Code(kErrorFileNotFound);
-        }
-        for (const auto& [folded, value] : k->values) {
-            result.push_back(value.name);
-        }
-        return Code(kErrorSuccess);
-    });
-    return result;
+    for (const auto& [folded, child] : k->subKeys) {
+      result.push_back(child->name);
+    }
+    return Code(kErrorSuccess);
+  });
+  return result;
 }
 
-std::optional<RegistrySnapshot> Registry::Snapshot(Hive hive) const
-{
-    std::optional<RegistrySnapshot> result;
-    Read(hive, [&](const RegistryHive& h) {
-        result = h.Snapshot();
-        return Code(kErrorSuccess);
-    });
+std::vector<std::string> Registry::ValueNames(Hive hive, std::string_view key) const {
+  std::vector<std::string> names;
+  std::vector<std::string> result;
+  if (const DWORD code = RegistryHive::SplitPath(key, names); code != kErrorSuccess) {
+    Done(code);
     return result;
+  }
+  Read(hive, [&](const RegistryHive& h) {
+    const auto* k = h.Find(names);
+    if (k == nullptr) {
+      return Code(kErrorFileNotFound);
+    }
+    for (const auto& [folded, value] : k->values) {
+      result.push_back(value.name);
+    }
+    return Code(kErrorSuccess);
+  });
+  return result;
+}
+
+std::optional<RegistrySnapshot> Registry::Snapshot(Hive hive) const {
+  std::optional<RegistrySnapshot> result;
+  Read(hive, [&](const RegistryHive& h) {
+    result = h.Snapshot();
+    return Code(kErrorSuccess);
+  });
+  return result;
 }
 
 }  // namespace platform

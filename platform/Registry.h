@@ -23,73 +23,70 @@ namespace platform {
 /// lock file across reload, change and atomic save, so concurrent writers
 /// from any number of processes or threads never lose each other's changes.
 class Registry {
-public:
-    /// A Windows error code, as the registry functions return them: 0 on
-    /// success, 2 for a missing key or value, 5 when the folder may not be
-    /// written, 1009 when a hive file is corrupt (it is then never rewritten).
-    using Status = std::int32_t;
+ public:
+  /// A Windows error code, as the registry functions return them: 0 on
+  /// success, 2 for a missing key or value, 5 when the folder may not be
+  /// written, 1009 when a hive file is corrupt (it is then never rewritten).
+  using Status = std::int32_t;
 
-    /// The hive files live in `folder`, created on the first write.
-    explicit Registry(std::filesystem::path folder);
+  /// The hive files live in `folder`, created on the first write.
+  explicit Registry(std::filesystem::path folder);
 
-    /// $QUORVANE_REGISTRY when set, else the "registry" folder in the
-    /// per-user data folder (see DataFolder).
-    static std::filesystem::path DefaultFolder();
+  /// $QUORVANE_REGISTRY when set, else the "registry" folder in the
+  /// per-user data folder (see DataFolder).
+  static std::filesystem::path DefaultFolder();
 
-    const std::filesystem::path& Folder() const { return folder_; }
-    /// The file that stores `hive`, e.g. <folder>/HKEY_CLASSES_ROOT.reg.
-    std::filesystem::path HiveFile(Hive hive) const;
+  const std::filesystem::path& Folder() const { return folder_; }
+  /// The file that stores `hive`, e.g. <folder>/HKEY_CLASSES_ROOT.reg.
+  std::filesystem::path HiveFile(Hive hive) const;
 
-    /// Creates the key and its missing parents; an existing key is success.
-    Status CreateKey(Hive hive, std::string_view key);
-    /// Sets the last error: 0 when found, 2 when missing, 1009 when corrupt.
-    bool KeyExists(Hive hive, std::string_view key) const;
-    /// Deletes the key with all its subkeys and values; the hive itself
-    /// cannot be deleted (5).
-    Status DeleteKey(Hive hive, std::string_view key);
+  /// Creates the key and its missing parents; an existing key is success.
+  Status CreateKey(Hive hive, std::string_view key);
+  /// Sets the last error: 0 when found, 2 when missing, 1009 when corrupt.
+  bool KeyExists(Hive hive, std::string_view key) const;
+  /// Deletes the key with all its subkeys and values; the hive itself
+  /// cannot be deleted (5).
+  Status DeleteKey(Hive hive, std::string_view key);
 
-    /// Sets a REG_SZ value ("" names the default value), creating the key.
-    Status SetString(Hive hive, std::string_view key, std::string_view name,
-                     std::string_view value);
-    /// Sets a REG_DWORD value, creating the key.
-    Status SetDword(Hive hive, std::string_view key, std::string_view name, std::uint32_t value);
+  /// Sets a REG_SZ value ("" names the default value), creating the key.
+  Status SetString(Hive hive, std::string_view key, std::string_view name, std::string_view value);
+  /// Sets a REG_DWORD value, creating the key.
+  Status SetDword(Hive hive, std::string_view key, std::string_view name, std::uint32_t value);
 
-    /// The value's text; nothing (with the last error set) when the key or
-    /// value is missing (2), the value is a dword (1804) or the hive corrupt.
-    std::optional<std::string> QueryString(Hive hive, std::string_view key,
-                                           std::string_view name) const;
-    /// The value's number; nothing as for QueryString (1804 for a text).
-    std::optional<std::uint32_t> QueryDword(Hive hive, std::string_view key,
-                                            std::string_view name) const;
-    Status DeleteValue(Hive hive, std::string_view key, std::string_view name);
+  /// The value's text; nothing (with the last error set) when the key or
+  /// value is missing (2), the value is a dword (1804) or the hive corrupt.
+  std::optional<std::string> QueryString(Hive hive, std::string_view key, std::string_view name) const;
+  /// The value's number; nothing as for QueryString (1804 for a text).
+  std::optional<std::uint32_t> QueryDword(Hive hive, std::string_view key, std::string_view name) const;
+  Status DeleteValue(Hive hive, std::string_view key, std::string_view name);
 
-    /// Names of the direct subkeys, in case-insensitive order; empty with
-    /// the last error set when the key is missing or the hive corrupt.
-    std::vector<std::string> SubKeys(Hive hive, std::string_view key) const;
-    /// Names of the key's values, in case-insensitive order ("" first when
-    /// the default value is set); empty with the last error set on failure.
-    std::vector<std::string> ValueNames(Hive hive, std::string_view key) const;
+  /// Names of the direct subkeys, in case-insensitive order; empty with
+  /// the last error set when the key is missing or the hive corrupt.
+  std::vector<std::string> SubKeys(Hive hive, std::string_view key) const;
+  /// Names of the key's values, in case-insensitive order ("" first when
+  /// the default value is set); empty with the last error set on failure.
+  std::vector<std::string> ValueNames(Hive hive, std::string_view key) const;
 
-    /// The whole hive (empty when it was never written); nothing with the
-    /// last error set when its file cannot be read.
-    std::optional<RegistrySnapshot> Snapshot(Hive hive) const;
+  /// The whole hive (empty when it was never written); nothing with the
+  /// last error set when its file cannot be read.
+  std::optional<RegistrySnapshot> Snapshot(Hive hive) const;
 
-private:
-    using Change = std::function<Status(RegistryHive&)>;
-    using Reader = std::function<Status(const RegistryHive&)>;
+ private:
+  using Change = std::function<Status(RegistryHive&)>;
+  using Reader = std::function<Status(const RegistryHive&)>;
 
-    Status SetValue(Hive hive, std::string_view key, std::string_view name, RegistryValue data);
-    template <typename T>
-    std::optional<T> QueryValue(Hive hive, std::string_view key, std::string_view name) const;
+  Status SetValue(Hive hive, std::string_view key, std::string_view name, RegistryValue data);
+  template <typename T>
+  std::optional<T> QueryValue(Hive hive, std::string_view key, std::string_view name) const;
 
-    /// Lock, reload, change, save when the text changed, unlock.
-    Status Modify(Hive hive, const Change& change);
-    /// Shared lock, load, read. Sets the last error to the result.
-    Status Read(Hive hive, const Reader& reader) const;
-    /// The hive as stored; an absent file is an empty hive.
-    Status Load(Hive hive, std::optional<RegistryHive>& hiveOut) const;
+  /// Lock, reload, change, save when the text changed, unlock.
+  Status Modify(Hive hive, const Change& change);
+  /// Shared lock, load, read. Sets the last error to the result.
+  Status Read(Hive hive, const Reader& reader) const;
+  /// The hive as stored; an absent file is an empty hive.
+  Status Load(Hive hive, std::optional<RegistryHive>& hiveOut) const;
 
-    std::filesystem::path folder_;
+  std::filesystem::path folder_;
 };
 
 }  // namespace platform

@@ -44,57 +44,57 @@ using RegistrySnapshot = std::map<std::string, std::map<std::string, RegistryVal
 
 /// The keys and values of one hive.
 class RegistryHive {
-public:
-    /// A stored hive that cannot be read; says on which line and why.
-    class FormatError : public std::runtime_error {
-    public:
-        using std::runtime_error::runtime_error;
-    };
+ public:
+  /// A stored hive that cannot be read; says on which line and why.
+  class FormatError : public std::runtime_error {
+   public:
+    using std::runtime_error::runtime_error;
+  };
 
-    struct Value {
-        std::string name;  // as first set
-        RegistryValue data;
-    };
+  struct Value {
+    std::string name;  // as first set
+    RegistryValue data;
+  };
 
-    struct Key {
-        std::string name;  // as created
-        std::map<std::string, Value> values;                  // by folded name
-        std::map<std::string, std::unique_ptr<Key>> subKeys;  // by folded name
-    };
+  struct Key {
+    std::string name;                                     // as created
+    std::map<std::string, Value> values;                  // by folded name
+    std::map<std::string, std::unique_ptr<Key>> subKeys;  // by folded name
+  };
 
-    explicit RegistryHive(Hive hive);
+  explicit RegistryHive(Hive hive);
 
-    /// Splits a backslash-separated key path into its names ("" is the hive
-    /// itself). Returns kErrorBadPathname for an empty name (a leading,
-    /// doubled or trailing backslash) and kErrorInvalidParameter for a name
-    /// with a control character, which the stored form cannot hold.
-    static DWORD SplitPath(std::string_view path, std::vector<std::string>& names);
+  /// Splits a backslash-separated key path into its names ("" is the hive
+  /// itself). Returns kErrorBadPathname for an empty name (a leading,
+  /// doubled or trailing backslash) and kErrorInvalidParameter for a name
+  /// with a control character, which the stored form cannot hold.
+  static DWORD SplitPath(std::string_view path, std::vector<std::string>& names);
 
-    /// The key-name folding used for every comparison (ASCII letters only).
-    static std::string Fold(std::string_view name);
+  /// The key-name folding used for every comparison (ASCII letters only).
+  static std::string Fold(std::string_view name);
 
-    /// Reads the stored form; throws FormatError naming the line.
-    static RegistryHive Parse(Hive hive, std::string_view text);
+  /// Reads the stored form; throws FormatError naming the line.
+  static RegistryHive Parse(Hive hive, std::string_view text);
 
-    /// The stored form.
-    std::string Serialize() const;
+  /// The stored form.
+  std::string Serialize() const;
 
-    /// The key at `names`, or null.
-    const Key* Find(const std::vector<std::string>& names) const;
-    Key* Find(const std::vector<std::string>& names);
+  /// The key at `names`, or null.
+  const Key* Find(const std::vector<std::string>& names) const;
+  Key* Find(const std::vector<std::string>& names);
 
-    /// The key at `names`, created with its missing parents.
-    Key& Create(const std::vector<std::string>& names);
+  /// The key at `names`, created with its missing parents.
+  Key& Create(const std::vector<std::string>& names);
 
-    /// Removes the key at `names` (not the hive itself) with its subtree;
-    /// false when there is no such key.
-    bool Remove(const std::vector<std::string>& names);
+  /// Removes the key at `names` (not the hive itself) with its subtree;
+  /// false when there is no such key.
+  bool Remove(const std::vector<std::string>& names);
 
-    RegistrySnapshot Snapshot() const;
+  RegistrySnapshot Snapshot() const;
 
-private:
-    Hive hive_;
-    Key root_;
+ private:
+  Hive hive_;
+  Key root_;
 };
 
 }  // namespace platform

@@ -10,9 +10,8 @@
 // segments). Everything else, the layout text included, is kept as it came.
 #pragma once
 
-#include <optional>
-
 #include <functional>
+#include <optional>
 
 #include "frame/ComObject.h"
 #include "frame/FilterInterfaces.h"

@@ -69,7 +69,9 @@ void ForEachCharacter(std::u16string_view text, Emit emit) {
 }
 
 // Printable ASCII other than the three markup characters goes out as it is.
-bool IsPlainAscii(char16_t c) { return c >= 0x20 && c < 0x7F && c != '<' && c != '>' && c != '&'; }
+bool IsPlainAscii(char16_t c) {
+  return c >= 0x20 && c < 0x7F && c != '<' && c != '>' && c != '&';
+}
 
 void AppendContent(std::string& out, std::u16string_view text) {
   // Most label text is plain ASCII: copy runs of it at once.
@@ -180,7 +182,8 @@ void AppendPieces(std::string& out, std::string_view element, const SegmentPiece
 
 }  // namespace
 
-void AppendDocumentHeader(std::string& out, std::u16string_view sourcePath, std::optional<std::int32_t> targetLanguage) {
+void AppendDocumentHeader(std::string& out, std::u16string_view sourcePath,
+                          std::optional<std::int32_t> targetLanguage) {
   out += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<document xmlns=\"";
   out += format::kNamespace;
   out += '"';
@@ -210,7 +213,9 @@ void AppendDocumentEvent(std::string& out, const DocumentEvent& event) {
   out += '\n';
 }
 
-void AppendDocumentTrailer(std::string& out) { out += "</document>\n"; }
+void AppendDocumentTrailer(std::string& out) {
+  out += "</document>\n";
+}
 
 std::string WriteDocument(const CBilingualDocument& document) {
   std::string out;

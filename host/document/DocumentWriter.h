@@ -4,13 +4,11 @@
 #pragma once
 
 #include <optional>
+#include <string>
 #include <string_view>
 
-#include "platform/AtomicFile.h"
-
-#include <string>
-
 #include "host/document/CBilingualDocument.h"
+#include "platform/AtomicFile.h"
 
 namespace host {
 

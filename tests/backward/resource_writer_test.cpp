@@ -23,11 +23,11 @@ TEST(ResourceWriterTest, TheExtensionRuleAppendsTheSourceExtensionWhenTheTargetL
     const char16_t* target;
     const char16_t* expected;
   };
-  for (const Case& c : {Case{u"C:\\a\\b.dll", u"C:\\x\\y", u"C:\\x\\y.dll"},
-                        Case{u"C:\\a\\app.exe", u"C:\\out\\app.exe", u"C:\\out\\app.exe"},
-                        Case{u"/src/app.exe", u"/out/app", u"/out/app.exe"},
-                        Case{u"/src/lang.lng", u"/out/lang.lng", u"/out/lang.lng"},
-                        Case{u"/src/noextension", u"/out/target", u"/out/target"}}) {
+  for (const Case& c :
+       {Case{u"C:\\a\\b.dll", u"C:\\x\\y", u"C:\\x\\y.dll"},
+        Case{u"C:\\a\\app.exe", u"C:\\out\\app.exe", u"C:\\out\\app.exe"},
+        Case{u"/src/app.exe", u"/out/app", u"/out/app.exe"}, Case{u"/src/lang.lng", u"/out/lang.lng", u"/out/lang.lng"},
+        Case{u"/src/noextension", u"/out/target", u"/out/target"}}) {
     CResourceWriter writer;
     writer.sourcePath = c.source;
     writer.targetPath = c.target;

@@ -20,7 +20,9 @@ namespace {
 using testsupport::RunCommand;
 using testsupport::ShellQuote;
 
-std::string Program() { return ShellQuote((testsupport::BinaryFolder() / "quorvane").string()); }
+std::string Program() {
+  return ShellQuote((testsupport::BinaryFolder() / "quorvane").string());
+}
 
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;
@@ -40,7 +42,8 @@ std::vector<std::string> WithoutSegmentMarks(std::vector<std::string> lines) {
 // the binary; empty when they agree, else what differs.
 std::string CompareDocumentEvents(const std::string& binary, const std::filesystem::path& folder) {
   const std::string doc = (folder / (std::filesystem::path(binary).filename().string() + ".vqd")).string();
-  testsupport::CommandResult extract = RunCommand(Program() + " extract " + ShellQuote(binary) + " -o " + ShellQuote(doc));
+  testsupport::CommandResult extract =
+      RunCommand(Program() + " extract " + ShellQuote(binary) + " -o " + ShellQuote(doc));
   if (extract.status != 0) return "extract failed: " + extract.err;
   testsupport::CommandResult fromBinary = RunCommand(Program() + " events " + ShellQuote(binary));
   testsupport::CommandResult fromDocument = RunCommand(Program() + " events " + ShellQuote(doc));
@@ -49,8 +52,8 @@ std::string CompareDocumentEvents(const std::string& binary, const std::filesyst
   std::vector<std::string> b = WithoutSegmentMarks(Lines(fromDocument.out));
   if (a == b) return {};
   auto [ia, ib] = std::mismatch(a.begin(), a.end(), b.begin(), b.end());
-  return "first difference at event " + std::to_string(ia - a.begin()) + ": binary " +
-         (ia != a.end() ? *ia : "<end>") + " / document " + (ib != b.end() ? *ib : "<end>");
+  return "first difference at event " + std::to_string(ia - a.begin()) + ": binary " + (ia != a.end() ? *ia : "<end>") +
+         " / document " + (ib != b.end() ? *ib : "<end>");
 }
 
 std::vector<std::string> FixtureBinaries() {
@@ -97,8 +100,8 @@ TEST(ExtractCommandTest, TheDocumentKeepsEveryEventOfRealBinaries) {
   std::vector<std::thread> threads;
   for (unsigned t = 0; t < std::max(2u, std::thread::hardware_concurrency()); ++t) threads.emplace_back(work);
   for (auto& t : threads) t.join();
-  EXPECT_TRUE(failures.empty()) << failures.size() << " of " << files.size() << " differ; first: "
-                                << (failures.empty() ? "" : failures.front());
+  EXPECT_TRUE(failures.empty()) << failures.size() << " of " << files.size()
+                                << " differ; first: " << (failures.empty() ? "" : failures.front());
 }
 
 // A copy of `fixture` whose resource of `type` claims one byte less than its
@@ -113,7 +116,8 @@ std::filesystem::path TruncatedCopy(const std::string& fixture, int type, const 
     for (int i = 0; i < 4; ++i) bytes[r.dataEntryOffset + 4 + i] = static_cast<std::uint8_t>(size >> (8 * i));
     break;
   }
-  std::filesystem::path out = folder / (std::filesystem::path(fixture).stem().string() + "-" + std::to_string(type) + ".exe");
+  std::filesystem::path out =
+      folder / (std::filesystem::path(fixture).stem().string() + "-" + std::to_string(type) + ".exe");
   std::ofstream(out, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
   return out;
 }
@@ -145,7 +149,8 @@ TEST(ExtractCommandTest, ADamagedResourceFailsWithTheCorruptedDocumentMessageAnd
 TEST(ExtractCommandTest, TheDocumentNamesTheAbsoluteSourceAndDefaultsBesideTheBinary) {
   std::filesystem::path folder = testsupport::FreshFolder("default-name");
   std::filesystem::copy_file(testsupport::Fixture("x86", "menus.exe"), folder / "menus.exe");
-  testsupport::CommandResult r = RunCommand("cd " + ShellQuote(folder.string()) + " && " + Program() + " extract menus.exe");
+  testsupport::CommandResult r =
+      RunCommand("cd " + ShellQuote(folder.string()) + " && " + Program() + " extract menus.exe");
   ASSERT_EQ(r.status, 0) << r.err;
   std::ifstream in(folder / "menus.exe.vqd");
   std::stringstream text;

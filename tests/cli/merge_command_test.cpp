@@ -18,12 +18,18 @@ using testsupport::ShellQuote;
 
 constexpr std::uint16_t kGerman = 0x0407;
 
-std::string Program() { return ShellQuote((testsupport::BinaryFolder() / "quorvane").string()); }
+std::string Program() {
+  return ShellQuote((testsupport::BinaryFolder() / "quorvane").string());
+}
 
 bool IsHandledType(const platform::ResourceId& type) {
   if (!type.isNumber()) return false;
   switch (type.number()) {
-    case 4: case 5: case 6: case 16: case 240: return true;
+    case 4:
+    case 5:
+    case 6:
+    case 16:
+    case 240: return true;
     default: return false;
   }
 }
@@ -53,7 +59,8 @@ Merged Merge(const std::filesystem::path& doc, const std::filesystem::path& targ
 
 std::filesystem::path Extract(const std::filesystem::path& binary, const std::filesystem::path& folder) {
   std::filesystem::path doc = folder / (binary.filename().string() + ".vqd");
-  testsupport::CommandResult r = RunCommand(Program() + " extract " + ShellQuote(binary.string()) + " -o " + ShellQuote(doc.string()));
+  testsupport::CommandResult r =
+      RunCommand(Program() + " extract " + ShellQuote(binary.string()) + " -o " + ShellQuote(doc.string()));
   EXPECT_EQ(r.status, 0) << r.err;
   return doc;
 }
@@ -139,9 +146,9 @@ TEST(MergeCommandTest, AFailedConversionLeavesTheTargetAsItWasAndNoTemporaryFile
 TEST(MergeCommandTest, UsageErrorsExitWithTwo) {
   std::filesystem::path folder = testsupport::FreshFolder("merge-usage");
   std::filesystem::path doc = Extract(testsupport::Fixture("x64", "menus.exe"), folder);
-  for (const std::string& arguments : {std::string(" merge"), " merge " + doc.string(),
-                                       " merge " + doc.string() + " -o x.exe --language abc",
-                                       " merge " + doc.string() + " -o x.exe"}) {
+  for (const std::string& arguments :
+       {std::string(" merge"), " merge " + doc.string(), " merge " + doc.string() + " -o x.exe --language abc",
+        " merge " + doc.string() + " -o x.exe"}) {
     SCOPED_TRACE(arguments);
     EXPECT_EQ(RunCommand(Program() + arguments).status, 2);
   }

@@ -18,7 +18,9 @@ namespace {
 using testsupport::RunCommand;
 using testsupport::ShellQuote;
 
-std::string Program() { return (testsupport::BinaryFolder() / "quorvane").string(); }
+std::string Program() {
+  return (testsupport::BinaryFolder() / "quorvane").string();
+}
 
 std::vector<std::uint8_t> Bytes(const std::filesystem::path& file) {
   std::ifstream in(file, std::ios::binary);
@@ -26,15 +28,15 @@ std::vector<std::uint8_t> Bytes(const std::filesystem::path& file) {
 }
 
 std::filesystem::path Extract(const std::filesystem::path& binary, const std::filesystem::path& doc) {
-  testsupport::CommandResult r = RunCommand(ShellQuote(Program()) + " extract " + ShellQuote(binary.string()) + " -o " +
-                                            ShellQuote(doc.string()));
+  testsupport::CommandResult r =
+      RunCommand(ShellQuote(Program()) + " extract " + ShellQuote(binary.string()) + " -o " + ShellQuote(doc.string()));
   EXPECT_EQ(r.status, 0) << r.err;
   return doc;
 }
 
 testsupport::CommandResult Merge(const std::filesystem::path& doc, const std::filesystem::path& target) {
-  return RunCommand(ShellQuote(Program()) + " merge " + ShellQuote(doc.string()) + " -o " + ShellQuote(target.string()) +
-                    " --language 0x407");
+  return RunCommand(ShellQuote(Program()) + " merge " + ShellQuote(doc.string()) + " -o " +
+                    ShellQuote(target.string()) + " --language 0x407");
 }
 
 bool AllHandledUnderGerman(const std::filesystem::path& file) {

@@ -20,7 +20,9 @@ namespace {
 using testsupport::RunCommand;
 using testsupport::ShellQuote;
 
-std::string Program() { return ShellQuote((testsupport::BinaryFolder() / "quorvane").string()); }
+std::string Program() {
+  return ShellQuote((testsupport::BinaryFolder() / "quorvane").string());
+}
 
 // Longer texts for even segments, shorter ones for odd segments; inline tags
 // stay as they are.
@@ -53,7 +55,9 @@ TEST(MergeTranslationTest, EveryTranslatedTextArrivesInTheBinary) {
                                        : testsupport::Fixture("x64", name);
     SCOPED_TRACE(source.string());
     const std::filesystem::path doc = folder / (source.filename().string() + ".vqd");
-    ASSERT_EQ(RunCommand(Program() + " extract " + ShellQuote(source.string()) + " -o " + ShellQuote(doc.string())).status, 0);
+    ASSERT_EQ(
+        RunCommand(Program() + " extract " + ShellQuote(source.string()) + " -o " + ShellQuote(doc.string())).status,
+        0);
 
     host::CBilingualDocument document = host::LoadDocument(doc.string());
     std::vector<host::SegmentPieces> expected;
@@ -73,7 +77,9 @@ TEST(MergeTranslationTest, EveryTranslatedTextArrivesInTheBinary) {
     ASSERT_EQ(merged.status, 0) << merged.err;
 
     const std::filesystem::path again = folder / ("de-" + source.filename().string() + ".vqd");
-    ASSERT_EQ(RunCommand(Program() + " extract " + ShellQuote(target.string()) + " -o " + ShellQuote(again.string())).status, 0);
+    ASSERT_EQ(
+        RunCommand(Program() + " extract " + ShellQuote(target.string()) + " -o " + ShellQuote(again.string())).status,
+        0);
     EXPECT_EQ(Sources(host::LoadDocument(again.string())), expected);
   }
 }
@@ -82,7 +88,8 @@ TEST(MergeTranslationTest, AnEmptyStringFailsTheConversionAndLeavesTheTargetAlon
   std::filesystem::path folder = testsupport::FreshFolder("empty-text");
   const std::filesystem::path doc = folder / "strings.vqd";
   const std::filesystem::path source = testsupport::Fixture("x64", "strings_block_cases.exe");
-  ASSERT_EQ(RunCommand(Program() + " extract " + ShellQuote(source.string()) + " -o " + ShellQuote(doc.string())).status, 0);
+  ASSERT_EQ(
+      RunCommand(Program() + " extract " + ShellQuote(source.string()) + " -o " + ShellQuote(doc.string())).status, 0);
   host::CBilingualDocument document = host::LoadDocument(doc.string());
   for (auto& event : document.events) {
     if (auto* segment = std::get_if<host::DocumentSegment>(&event)) {
@@ -136,7 +143,8 @@ TEST(MergeTranslationTest, RealBinariesConvertBackUnderTheTargetLanguage) {
         std::lock_guard<std::mutex> guard(mutex);
         failures.push_back(source.string() + ": " + what);
       };
-      if (RunCommand(Program() + " extract " + ShellQuote(source.string()) + " -o " + ShellQuote(doc.string())).status != 0)
+      if (RunCommand(Program() + " extract " + ShellQuote(source.string()) + " -o " + ShellQuote(doc.string()))
+              .status != 0)
         continue;  // nothing the reader can convert
       testsupport::CommandResult r = RunCommand(Program() + " merge " + ShellQuote(doc.string()) + " -o " +
                                                 ShellQuote(target.string()) + " --language 1031");
@@ -149,8 +157,9 @@ TEST(MergeTranslationTest, RealBinariesConvertBackUnderTheTargetLanguage) {
         fail("the result does not read back");
       } else {
         for (const auto& e : image->AllResources()) {
-          if (e.type.isNumber() && (e.type.number() == 4 || e.type.number() == 5 || e.type.number() == 6 ||
-                                    e.type.number() == 16 || e.type.number() == 240) &&
+          if (e.type.isNumber() &&
+              (e.type.number() == 4 || e.type.number() == 5 || e.type.number() == 6 || e.type.number() == 16 ||
+               e.type.number() == 240) &&
               e.language != 1031) {
             fail("resource " + e.type.toString() + "/" + e.name.toString() + " still under language " +
                  std::to_string(e.language));
@@ -169,8 +178,8 @@ TEST(MergeTranslationTest, RealBinariesConvertBackUnderTheTargetLanguage) {
   for (unsigned t = 0; t < std::max(2u, std::thread::hardware_concurrency()); ++t) threads.emplace_back(work);
   for (auto& t : threads) t.join();
   EXPECT_GT(converted.load(), sample.size() / 2);
-  EXPECT_TRUE(failures.empty()) << failures.size() << " of " << converted << "; first: "
-                                << (failures.empty() ? "" : failures.front());
+  EXPECT_TRUE(failures.empty()) << failures.size() << " of " << converted
+                                << "; first: " << (failures.empty() ? "" : failures.front());
 }
 
 }  // namespace

@@ -37,7 +37,9 @@ std::string Describe(const std::vector<Entry>& entries) {
   return out.str();
 }
 
-std::string Program() { return ShellQuote((testsupport::BinaryFolder() / "quorvane").string()); }
+std::string Program() {
+  return ShellQuote((testsupport::BinaryFolder() / "quorvane").string());
+}
 
 std::string ReadObjProgram() {
   for (const char* candidate : {"llvm-readobj", "llvm-readobj-14", "llvm-readobj-15", "llvm-readobj-16"}) {
@@ -65,7 +67,9 @@ std::pair<int, std::string> ParseLevel(const std::string& line, const std::strin
   return {-1, Trim(rest)};
 }
 
-bool IsTranslatableType(int type) { return type == 4 || type == 5 || type == 6 || type == 16 || type == 240; }
+bool IsTranslatableType(int type) {
+  return type == 4 || type == 5 || type == 6 || type == 16 || type == 240;
+}
 
 // The five kinds' entries as llvm-readobj lists them, in directory order.
 std::vector<Entry> ReferenceEntries(const std::string& readobj, const std::string& file, bool* ok) {
@@ -105,7 +109,8 @@ std::vector<Entry> ListedEntries(const std::string& file, testsupport::CommandRe
   static const std::regex object(
       R"re(\{"kind":(\d+),"id":"((?:[^"\\]|\\.)*)","language":(\d+),"codepage":(\d+),"size":(\d+),"firstOfKind":([01]),"lastOfKind":([01])\})re");
   std::vector<Entry> entries;
-  for (auto it = std::sregex_iterator(result->out.begin(), result->out.end(), object); it != std::sregex_iterator(); ++it)
+  for (auto it = std::sregex_iterator(result->out.begin(), result->out.end(), object); it != std::sregex_iterator();
+       ++it)
     entries.push_back({std::stoi((*it)[1]), Unescape((*it)[2]), std::stoi((*it)[3]), std::stol((*it)[5])});
   return entries;
 }
@@ -142,8 +147,9 @@ TEST_F(ResourcesCommandTest, ListsTheSameEntriesAsTheReferenceForEveryFixture) {
 // hundreds of real DLLs and programs in dozens of languages.
 TEST_F(ResourcesCommandTest, ListsTheSameEntriesAsTheReferenceForRealBinaries) {
   std::vector<std::string> files;
-  for (const char* folder : {"/usr/lib/x86_64-linux-gnu/wine/x86_64-windows", "/usr/lib/i386-linux-gnu/wine/i386-windows",
-                             "/usr/lib/x86_64-linux-gnu/wine/i386-windows"}) {
+  for (const char* folder :
+       {"/usr/lib/x86_64-linux-gnu/wine/x86_64-windows", "/usr/lib/i386-linux-gnu/wine/i386-windows",
+        "/usr/lib/x86_64-linux-gnu/wine/i386-windows"}) {
     std::error_code ec;
     for (const auto& item : std::filesystem::directory_iterator(folder, ec)) {
       std::string ext = item.path().extension().string();
@@ -167,8 +173,8 @@ TEST_F(ResourcesCommandTest, ListsTheSameEntriesAsTheReferenceForRealBinaries) {
       if (!expected.empty()) ++withEntries;
       if (result.status != 0 || listed != expected) {
         std::lock_guard<std::mutex> guard(mutex);
-        mismatches.push_back(files[i] + " (exit " + std::to_string(result.status) + ")\n" + result.err +
-                             "listed:\n" + Describe(listed) + "expected:\n" + Describe(expected));
+        mismatches.push_back(files[i] + " (exit " + std::to_string(result.status) + ")\n" + result.err + "listed:\n" +
+                             Describe(listed) + "expected:\n" + Describe(expected));
       }
     }
   };
@@ -184,7 +190,8 @@ TEST(ResourcesCommandStatusTest, FailuresNameTheFileAndShowTheRunsEventLogEntrie
   std::filesystem::path folder = testsupport::FreshFolder("cli-status");
   std::ofstream(folder / "text.exe") << "plain text, not a program";
 
-  testsupport::CommandResult missing = RunCommand(Program() + " resources " + ShellQuote((folder / "gone.exe").string()));
+  testsupport::CommandResult missing =
+      RunCommand(Program() + " resources " + ShellQuote((folder / "gone.exe").string()));
   EXPECT_EQ(missing.status, 1);
   EXPECT_NE(missing.err.find("gone.exe"), std::string::npos) << missing.err;
   EXPECT_NE(missing.err.find("Source file not found"), std::string::npos) << missing.err;

@@ -79,8 +79,8 @@ TEST(DamagedBinariesTest, TruncationsNeverCrash) {
     // length of the headers is covered by the image reader's own tests).
     if (file.parent_path().filename() != "x64") continue;
     for (std::size_t length = 0; length < original.size(); length += (length < 1024 ? 13 : 4099)) {
-      ReadEverything(std::vector<std::uint8_t>(original.begin(), original.begin() + static_cast<std::ptrdiff_t>(length)),
-                     scratch);
+      ReadEverything(
+          std::vector<std::uint8_t>(original.begin(), original.begin() + static_cast<std::ptrdiff_t>(length)), scratch);
     }
   }
 }

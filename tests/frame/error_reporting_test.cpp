@@ -28,16 +28,18 @@ TEST_P(ComErrorTextTest, GivesTheSystemTextOrTheFallback) {
   EXPECT_EQ(ComErrorText(static_cast<HRESULT>(GetParam().code)), GetParam().text);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Codes, ComErrorTextTest,
-    testing::Values(
-        // System texts lose exactly their one trailing line break.
-        ErrorTextCase{0x80070005, u"Access is denied."}, ErrorTextCase{0x80004005, u"Unspecified error"},
-        ErrorTextCase{0x80070002, u"The system cannot find the file specified."},
-        // Interface-specific codes without a system text.
-        ErrorTextCase{0x80040205, u"IDispatch error #5"}, ErrorTextCase{0x80040200, u"Unknown error 0x80040200"},
-        ErrorTextCase{0x8004FFFF, u"IDispatch error #65023"}, ErrorTextCase{0x80040201 + 0xFFFF, u"Unknown error 0x80050200"},
-        ErrorTextCase{0x80000123, u"Unknown error 0x80000123"}));
+INSTANTIATE_TEST_SUITE_P(Codes, ComErrorTextTest,
+                         testing::Values(
+                             // System texts lose exactly their one trailing line break.
+                             ErrorTextCase{0x80070005, u"Access is denied."},
+                             ErrorTextCase{0x80004005, u"Unspecified error"},
+                             ErrorTextCase{0x80070002, u"The system cannot find the file specified."},
+                             // Interface-specific codes without a system text.
+                             ErrorTextCase{0x80040205, u"IDispatch error #5"},
+                             ErrorTextCase{0x80040200, u"Unknown error 0x80040200"},
+                             ErrorTextCase{0x8004FFFF, u"IDispatch error #65023"},
+                             ErrorTextCase{0x80040201 + 0xFFFF, u"Unknown error 0x80050200"},
+                             ErrorTextCase{0x80000123, u"Unknown error 0x80000123"}));
 
 TEST(ReportErrorTest, RecordsTheThreadsErrorInformationAndReturnsTheCode) {
   const ComponentInfo& parser = *FindComponentByName("Win32BinaryParser");

@@ -1,9 +1,10 @@
 // The module's registration entries, and that unregistration removes them.
 
+#include "frame/Registration.h"
+
 #include <gtest/gtest.h>
 
 #include "frame/Components.h"
-#include "frame/Registration.h"
 #include "platform/Registry.h"
 #include "tests/support/TestEnvironment.h"
 

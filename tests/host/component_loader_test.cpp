@@ -14,7 +14,9 @@ namespace {
 
 using namespace frame;
 
-std::string ModulePath() { return (testsupport::BinaryFolder() / "Quorvane.so").string(); }
+std::string ModulePath() {
+  return (testsupport::BinaryFolder() / "Quorvane.so").string();
+}
 
 // Each test gets an empty registry; the module registers itself where
 // QUORVANE_REGISTRY points, so the loader reads the same folder.

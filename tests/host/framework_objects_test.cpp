@@ -52,12 +52,11 @@ TEST(FrameworkObjectsTest, TheObjectCountFollowsTheReferences) {
 TEST(ContextTest, ProgressAndPassOnReachTheHost) {
   std::vector<int> shown;
   std::vector<std::int32_t> passed;
-  ComPtr<host::CContext> context = MakeObject<host::CContext>(
-      [&](int percent) { shown.push_back(percent); },
-      [&](std::int32_t value) {
-        passed.push_back(value);
-        return value == 7 ? E_FAIL : S_OK;
-      });
+  ComPtr<host::CContext> context = MakeObject<host::CContext>([&](int percent) { shown.push_back(percent); },
+                                                              [&](std::int32_t value) {
+                                                                passed.push_back(value);
+                                                                return value == 7 ? E_FAIL : S_OK;
+                                                              });
   context->Progress(0);
   context->Progress(150);
   EXPECT_EQ(shown, (std::vector<int>{0, 100})) << "out-of-range percentages are clamped";

@@ -50,9 +50,9 @@ class FixtureTest : public testing::TestWithParam<std::string> {
 TEST_P(FixtureTest, StringTablesUnderTwoLanguagesKeepTheirLanguageAndCodePage) {
   // Two dialogs, then string blocks 1 (English and Russian), 2 and 3.
   std::vector<Row> expected = {
-      {ResourceKind::Dialog, "101", 0x0409, 1252, 1, 0},     {ResourceKind::Dialog, "102", 0x0409, 1252, 0, 1},
-      {ResourceKind::StringTable, "1", 0x0409, 1252, 1, 0},  {ResourceKind::StringTable, "1", 0x0419, 1251, 0, 0},
-      {ResourceKind::StringTable, "2", 0x0409, 1252, 0, 0},  {ResourceKind::StringTable, "3", 0x0409, 1252, 0, 1},
+      {ResourceKind::Dialog, "101", 0x0409, 1252, 1, 0},    {ResourceKind::Dialog, "102", 0x0409, 1252, 0, 1},
+      {ResourceKind::StringTable, "1", 0x0409, 1252, 1, 0}, {ResourceKind::StringTable, "1", 0x0419, 1251, 0, 0},
+      {ResourceKind::StringTable, "2", 0x0409, 1252, 0, 0}, {ResourceKind::StringTable, "3", 0x0409, 1252, 0, 1},
   };
   EXPECT_EQ(Enumerate(File("strings_two_languages.exe")), expected);
   EXPECT_EQ(Enumerate(File("strings_two_languages.dll")), expected);

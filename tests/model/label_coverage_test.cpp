@@ -121,8 +121,10 @@ TEST(LabelCoverageTest, EveryStringOfRealBinariesComesOut) {
   std::size_t checked = 0;
   std::vector<std::string> failures;
   for (const auto& file : files)
-    if (std::string problem = CheckStrings(file, &checked); !problem.empty()) failures.push_back(file.string() + ": " + problem);
-  EXPECT_TRUE(failures.empty()) << failures.size() << " binaries; first: " << (failures.empty() ? "" : failures.front());
+    if (std::string problem = CheckStrings(file, &checked); !problem.empty())
+      failures.push_back(file.string() + ": " + problem);
+  EXPECT_TRUE(failures.empty()) << failures.size()
+                                << " binaries; first: " << (failures.empty() ? "" : failures.front());
   EXPECT_GT(checked, 10000u) << "the real binaries hold many strings";
 }
 

@@ -22,262 +22,243 @@ using namespace platform;
 namespace {
 
 class FileSystemTest : public testing::Test {
-protected:
-    void SetUp() override
-    {
-        std::string pattern = testing::TempDir() + "qv-fs-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
-    }
-    void TearDown() override
-    {
-        std::error_code ignored;
-        fs::remove_all(dir_, ignored);
-    }
+ protected:
+  void SetUp() override {
+    std::string pattern = testing::TempDir() + "qv-fs-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    fs::remove_all(dir_, ignored);
+  }
 
-    std::string Path(const std::string& name) const { return (dir_ / name).string(); }
+  std::string Path(const std::string& name) const { return (dir_ / name).string(); }
 
-    static void Write(const std::string& path, const std::string& text)
-    {
-        std::ofstream(path, std::ios::binary) << text;
+  static void Write(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+  static std::string Read(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  }
+  static mode_t ModeOf(const std::string& path) {
+    struct stat st {};
+    EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
+    return st.st_mode & 07777;
+  }
+  // Names in a folder, to show that no temporary file was left behind.
+  static std::vector<std::string> Entries(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+      names.push_back(entry.path().filename().string());
     }
-    static std::string Read(const std::string& path)
-    {
-        std::ifstream in(path, std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    }
-    static mode_t ModeOf(const std::string& path)
-    {
-        struct stat st {};
-        EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
-        return st.st_mode & 07777;
-    }
-    // Names in a folder, to show that no temporary file was left behind.
-    static std::vector<std::string> Entries(const fs::path& folder)
-    {
-        std::vector<std::string> names;
-        for (const auto& entry : fs::directory_iterator(folder)) {
-            names.push_back(entry.path().filename().string());
-        }
-        std::sort(names.begin(), names.end());
-        return names;
-    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
 
-    fs::path dir_;
+  fs::path dir_;
 };
 
-TEST_F(FileSystemTest, CopyKeepsContentAndModeAndHonoursFailIfExists)
-{
-    const std::string src = Path("src.exe");
-    const std::string dst = Path("dst.exe");
-    Write(src, std::string("MZ\0\x01payload", 10));
-    ::chmod(src.c_str(), 0750);
+TEST_F(FileSystemTest, CopyKeepsContentAndModeAndHonoursFailIfExists) {
+  const std::string src = Path("src.exe");
+  const std::string dst = Path("dst.exe");
+  Write(src, std::string("MZ\0\x01payload", 10));
+  ::chmod(src.c_str(), 0750);
 
-    ASSERT_TRUE(CopyFile(src, dst, true));
-    EXPECT_EQ(Read(dst), Read(src));
-    EXPECT_EQ(ModeOf(dst), 0750u);
+  ASSERT_TRUE(CopyFile(src, dst, true));
+  EXPECT_EQ(Read(dst), Read(src));
+  EXPECT_EQ(ModeOf(dst), 0750u);
 
-    Write(dst, "older");
-    EXPECT_FALSE(CopyFile(src, dst, true));
-    EXPECT_EQ(GetLastError(), kErrorFileExists);
-    EXPECT_EQ(Read(dst), "older");
+  Write(dst, "older");
+  EXPECT_FALSE(CopyFile(src, dst, true));
+  EXPECT_EQ(GetLastError(), kErrorFileExists);
+  EXPECT_EQ(Read(dst), "older");
 
-    ASSERT_TRUE(CopyFile(src, dst, false));
-    EXPECT_EQ(Read(dst), Read(src));
-    EXPECT_EQ(Entries(dir_), (std::vector<std::string>{"dst.exe", "src.exe"}));
+  ASSERT_TRUE(CopyFile(src, dst, false));
+  EXPECT_EQ(Read(dst), Read(src));
+  EXPECT_EQ(Entries(dir_), (std::vector<std::string>{"dst.exe", "src.exe"}));
 }
 
-TEST_F(FileSystemTest, CopyOfReadOnlySourceIsReadOnlyAndReadOnlyTargetIsKept)
-{
-    const std::string src = Path("src.exe");
-    const std::string dst = Path("dst.exe");
-    Write(src, "content");
-    ASSERT_TRUE(SetReadOnly(src, true));
+TEST_F(FileSystemTest, CopyOfReadOnlySourceIsReadOnlyAndReadOnlyTargetIsKept) {
+  const std::string src = Path("src.exe");
+  const std::string dst = Path("dst.exe");
+  Write(src, "content");
+  ASSERT_TRUE(SetReadOnly(src, true));
 
-    ASSERT_TRUE(CopyFile(src, dst, false));
-    EXPECT_EQ(IsReadOnly(dst), std::optional<bool>(true));
+  ASSERT_TRUE(CopyFile(src, dst, false));
+  EXPECT_EQ(IsReadOnly(dst), std::optional<bool>(true));
 
-    // Like the read-only attribute: a read-only target is not overwritten
-    // until it is made writable.
-    Write(src + "2", "new");
-    EXPECT_FALSE(CopyFile(src + "2", dst, false));
-    EXPECT_EQ(GetLastError(), kErrorAccessDenied);
-    EXPECT_EQ(Read(dst), "content");
+  // Like the read-only attribute: a read-only target is not overwritten
+  // until it is made writable.
+  Write(src + "2", "new");
+  EXPECT_FALSE(CopyFile(src + "2", dst, false));
+  EXPECT_EQ(GetLastError(), kErrorAccessDenied);
+  EXPECT_EQ(Read(dst), "content");
 }
 
-TEST_F(FileSystemTest, FailedCopiesLeaveNothingBehind)
-{
-    Write(Path("src"), "x");
-    EXPECT_FALSE(CopyFile(Path("missing"), Path("dst"), false));
-    EXPECT_EQ(GetLastError(), kErrorFileNotFound);
-    EXPECT_FALSE(CopyFile(Path("src"), Path("no-folder/dst"), false));
-    EXPECT_NE(GetLastError(), kErrorSuccess);
-    fs::create_directory(Path("folder"));
-    EXPECT_FALSE(CopyFile(Path("folder"), Path("dst"), false));
-    EXPECT_EQ(GetLastError(), kErrorAccessDenied);
-    EXPECT_EQ(Entries(dir_), (std::vector<std::string>{"folder", "src"}));
+TEST_F(FileSystemTest, FailedCopiesLeaveNothingBehind) {
+  Write(Path("src"), "x");
+  EXPECT_FALSE(CopyFile(Path("missing"), Path("dst"), false));
+  EXPECT_EQ(GetLastError(), kErrorFileNotFound);
+  EXPECT_FALSE(CopyFile(Path("src"), Path("no-folder/dst"), false));
+  EXPECT_NE(GetLastError(), kErrorSuccess);
+  fs::create_directory(Path("folder"));
+  EXPECT_FALSE(CopyFile(Path("folder"), Path("dst"), false));
+  EXPECT_EQ(GetLastError(), kErrorAccessDenied);
+  EXPECT_EQ(Entries(dir_), (std::vector<std::string>{"folder", "src"}));
 }
 
-TEST_F(FileSystemTest, MoveReplacesExistingTarget)
-{
-    Write(Path("update"), "new");
-    Write(Path("target"), "old");
-    ASSERT_TRUE(MoveFileReplace(Path("update"), Path("target")));
-    EXPECT_EQ(Read(Path("target")), "new");
-    EXPECT_FALSE(PathExists(Path("update")));
+TEST_F(FileSystemTest, MoveReplacesExistingTarget) {
+  Write(Path("update"), "new");
+  Write(Path("target"), "old");
+  ASSERT_TRUE(MoveFileReplace(Path("update"), Path("target")));
+  EXPECT_EQ(Read(Path("target")), "new");
+  EXPECT_FALSE(PathExists(Path("update")));
 
-    EXPECT_FALSE(MoveFileReplace(Path("update"), Path("target")));
-    EXPECT_EQ(GetLastError(), kErrorFileNotFound);
+  EXPECT_FALSE(MoveFileReplace(Path("update"), Path("target")));
+  EXPECT_EQ(GetLastError(), kErrorFileNotFound);
 
-    Write(Path("update"), "newer");
-    ASSERT_TRUE(SetReadOnly(Path("target"), true));
-    EXPECT_FALSE(MoveFileReplace(Path("update"), Path("target")));
-    EXPECT_EQ(GetLastError(), kErrorAccessDenied);
-    EXPECT_EQ(Read(Path("target")), "new");
-    ASSERT_TRUE(SetReadOnly(Path("target"), false));
-    ASSERT_TRUE(MoveFileReplace(Path("update"), Path("target")));
-    EXPECT_EQ(Read(Path("target")), "newer");
+  Write(Path("update"), "newer");
+  ASSERT_TRUE(SetReadOnly(Path("target"), true));
+  EXPECT_FALSE(MoveFileReplace(Path("update"), Path("target")));
+  EXPECT_EQ(GetLastError(), kErrorAccessDenied);
+  EXPECT_EQ(Read(Path("target")), "new");
+  ASSERT_TRUE(SetReadOnly(Path("target"), false));
+  ASSERT_TRUE(MoveFileReplace(Path("update"), Path("target")));
+  EXPECT_EQ(Read(Path("target")), "newer");
 }
 
-TEST_F(FileSystemTest, MoveAcrossFileSystemsCopiesThenDeletesSource)
-{
-    // /dev/shm is a separate tmpfs on most Linux systems.
-    std::string pattern = "/dev/shm/qv-fs-XXXXXX";
-    if (::mkdtemp(pattern.data()) == nullptr) {
-        GTEST_SKIP() << "no /dev/shm";
-    }
-    const fs::path other = pattern;
-    struct stat a {}, b {};
-    ::stat(dir_.c_str(), &a);
-    ::stat(other.c_str(), &b);
-    if (a.st_dev == b.st_dev) {
-        fs::remove_all(other);
-        GTEST_SKIP() << "/dev/shm is on the same file system";
-    }
-    const std::string src = (other / "update").string();
-    Write(src, "across");
-    ::chmod(src.c_str(), 0600);
-    Write(Path("target"), "old");
-
-    const bool moved = MoveFileReplace(src, Path("target"));
-    const bool srcLeft = fs::exists(src);
+TEST_F(FileSystemTest, MoveAcrossFileSystemsCopiesThenDeletesSource) {
+  // /dev/shm is a separate tmpfs on most Linux systems.
+  std::string pattern = "/dev/shm/qv-fs-XXXXXX";
+  if (::mkdtemp(pattern.data()) == nullptr) {
+    GTEST_SKIP() << "no /dev/shm";
+  }
+  const fs::path other = pattern;
+  struct stat a {
+  }, b{};
+  ::stat(dir_.c_str(), &a);
+  ::stat(other.c_str(), &b);
+  if (a.st_dev == b.st_dev) {
     fs::remove_all(other);
-    ASSERT_TRUE(moved);
-    EXPECT_FALSE(srcLeft);
-    EXPECT_EQ(Read(Path("target")), "across");
-    EXPECT_EQ(ModeOf(Path("target")), 0600u);
-    EXPECT_EQ(Entries(dir_), (std::vector<std::string>{"target"}));
+    GTEST_SKIP() << "/dev/shm is on the same file system";
+  }
+  const std::string src = (other / "update").string();
+  Write(src, "across");
+  ::chmod(src.c_str(), 0600);
+  Write(Path("target"), "old");
+
+  const bool moved = MoveFileReplace(src, Path("target"));
+  const bool srcLeft = fs::exists(src);
+  fs::remove_all(other);
+  ASSERT_TRUE(moved);
+  EXPECT_FALSE(srcLeft);
+  EXPECT_EQ(Read(Path("target")), "across");
+  EXPECT_EQ(ModeOf(Path("target")), 0600u);
+  EXPECT_EQ(Entries(dir_), (std::vector<std::string>{"target"}));
 }
 
-TEST_F(FileSystemTest, DeleteRefusesFoldersReadOnlyAndMissingFiles)
-{
-    Write(Path("file"), "x");
-    ASSERT_TRUE(SetReadOnly(Path("file"), true));
-    EXPECT_FALSE(DeleteFile(Path("file")));
-    EXPECT_EQ(GetLastError(), kErrorAccessDenied);
-    EXPECT_TRUE(FileExists(Path("file")));
+TEST_F(FileSystemTest, DeleteRefusesFoldersReadOnlyAndMissingFiles) {
+  Write(Path("file"), "x");
+  ASSERT_TRUE(SetReadOnly(Path("file"), true));
+  EXPECT_FALSE(DeleteFile(Path("file")));
+  EXPECT_EQ(GetLastError(), kErrorAccessDenied);
+  EXPECT_TRUE(FileExists(Path("file")));
 
-    ASSERT_TRUE(SetReadOnly(Path("file"), false));
-    EXPECT_TRUE(DeleteFile(Path("file")));
-    EXPECT_FALSE(PathExists(Path("file")));
+  ASSERT_TRUE(SetReadOnly(Path("file"), false));
+  EXPECT_TRUE(DeleteFile(Path("file")));
+  EXPECT_FALSE(PathExists(Path("file")));
 
-    EXPECT_FALSE(DeleteFile(Path("file")));
-    EXPECT_EQ(GetLastError(), kErrorFileNotFound);
+  EXPECT_FALSE(DeleteFile(Path("file")));
+  EXPECT_EQ(GetLastError(), kErrorFileNotFound);
 
-    fs::create_directory(Path("folder"));
-    EXPECT_FALSE(DeleteFile(Path("folder")));
-    EXPECT_EQ(GetLastError(), kErrorAccessDenied);
+  fs::create_directory(Path("folder"));
+  EXPECT_FALSE(DeleteFile(Path("folder")));
+  EXPECT_EQ(GetLastError(), kErrorAccessDenied);
 }
 
-TEST_F(FileSystemTest, ReadOnlyRoundTripAndWritability)
-{
-    const std::string file = Path("file");
-    Write(file, "x");
-    ::chmod(file.c_str(), 0644);
-    EXPECT_TRUE(IsWritable(file));
+TEST_F(FileSystemTest, ReadOnlyRoundTripAndWritability) {
+  const std::string file = Path("file");
+  Write(file, "x");
+  ::chmod(file.c_str(), 0644);
+  EXPECT_TRUE(IsWritable(file));
 
-    ASSERT_TRUE(SetReadOnly(file, true));
-    EXPECT_EQ(ModeOf(file), 0444u);
-    EXPECT_EQ(IsReadOnly(file), std::optional<bool>(true));
-    // Even for root, for whom access() would say yes.
-    EXPECT_FALSE(IsWritable(file));
+  ASSERT_TRUE(SetReadOnly(file, true));
+  EXPECT_EQ(ModeOf(file), 0444u);
+  EXPECT_EQ(IsReadOnly(file), std::optional<bool>(true));
+  // Even for root, for whom access() would say yes.
+  EXPECT_FALSE(IsWritable(file));
 
-    ASSERT_TRUE(SetReadOnly(file, false));
-    EXPECT_EQ(IsReadOnly(file), std::optional<bool>(false));
-    EXPECT_TRUE(ModeOf(file) & S_IWUSR);
-    EXPECT_TRUE(IsWritable(file));
+  ASSERT_TRUE(SetReadOnly(file, false));
+  EXPECT_EQ(IsReadOnly(file), std::optional<bool>(false));
+  EXPECT_TRUE(ModeOf(file) & S_IWUSR);
+  EXPECT_TRUE(IsWritable(file));
 
-    EXPECT_EQ(IsReadOnly(Path("missing")), std::nullopt);
-    EXPECT_EQ(GetLastError(), kErrorFileNotFound);
-    EXPECT_FALSE(SetReadOnly(Path("missing"), true));
-    EXPECT_TRUE(IsWritable(Path("missing")));  // could be created
-    EXPECT_FALSE(IsWritable(Path("no-folder/file")));
+  EXPECT_EQ(IsReadOnly(Path("missing")), std::nullopt);
+  EXPECT_EQ(GetLastError(), kErrorFileNotFound);
+  EXPECT_FALSE(SetReadOnly(Path("missing"), true));
+  EXPECT_TRUE(IsWritable(Path("missing")));  // could be created
+  EXPECT_FALSE(IsWritable(Path("no-folder/file")));
 }
 
-TEST_F(FileSystemTest, ExistenceOfFilesAndFolders)
-{
-    Write(Path("file"), "");
-    fs::create_directory(Path("folder"));
-    EXPECT_TRUE(FileExists(Path("file")));
-    EXPECT_TRUE(PathExists(Path("folder")));
-    EXPECT_FALSE(FileExists(Path("folder")));
-    EXPECT_FALSE(FileExists(Path("missing")));
-    EXPECT_EQ(GetLastError(), kErrorFileNotFound);
+TEST_F(FileSystemTest, ExistenceOfFilesAndFolders) {
+  Write(Path("file"), "");
+  fs::create_directory(Path("folder"));
+  EXPECT_TRUE(FileExists(Path("file")));
+  EXPECT_TRUE(PathExists(Path("folder")));
+  EXPECT_FALSE(FileExists(Path("folder")));
+  EXPECT_FALSE(FileExists(Path("missing")));
+  EXPECT_EQ(GetLastError(), kErrorFileNotFound);
 }
 
-TEST_F(FileSystemTest, CreateExclusiveRefusesAnExistingName)
-{
-    EXPECT_TRUE(CreateExclusive(Path("unique")));
-    EXPECT_TRUE(FileExists(Path("unique")));
-    EXPECT_FALSE(CreateExclusive(Path("unique")));
-    EXPECT_EQ(GetLastError(), kErrorFileExists);
+TEST_F(FileSystemTest, CreateExclusiveRefusesAnExistingName) {
+  EXPECT_TRUE(CreateExclusive(Path("unique")));
+  EXPECT_TRUE(FileExists(Path("unique")));
+  EXPECT_FALSE(CreateExclusive(Path("unique")));
+  EXPECT_EQ(GetLastError(), kErrorFileExists);
 }
 
-TEST_F(FileSystemTest, AtomicWriteKeepsModeAndReadsBack)
-{
-    const std::string file = Path("data.bin");
-    const std::vector<std::uint8_t> first{0, 1, 2, 0xFF};
-    ASSERT_TRUE(WriteFileAtomically(file, first));
-    EXPECT_EQ(ReadWholeFile(file), first);
+TEST_F(FileSystemTest, AtomicWriteKeepsModeAndReadsBack) {
+  const std::string file = Path("data.bin");
+  const std::vector<std::uint8_t> first{0, 1, 2, 0xFF};
+  ASSERT_TRUE(WriteFileAtomically(file, first));
+  EXPECT_EQ(ReadWholeFile(file), first);
 
-    ::chmod(file.c_str(), 0640);
-    const std::vector<std::uint8_t> second(100000, 0x5A);
-    ASSERT_TRUE(WriteFileAtomically(file, second));
-    EXPECT_EQ(ReadWholeFile(file), second);
-    EXPECT_EQ(ModeOf(file), 0640u);
-    EXPECT_EQ(Entries(dir_), (std::vector<std::string>{"data.bin"}));
+  ::chmod(file.c_str(), 0640);
+  const std::vector<std::uint8_t> second(100000, 0x5A);
+  ASSERT_TRUE(WriteFileAtomically(file, second));
+  EXPECT_EQ(ReadWholeFile(file), second);
+  EXPECT_EQ(ModeOf(file), 0640u);
+  EXPECT_EQ(Entries(dir_), (std::vector<std::string>{"data.bin"}));
 
-    EXPECT_FALSE(WriteFileAtomically(Path("no-folder/data.bin"), first));
-    EXPECT_EQ(ReadWholeFile(Path("missing")), std::nullopt);
-    EXPECT_EQ(GetLastError(), kErrorFileNotFound);
-    EXPECT_EQ(ReadWholeFile(dir_.string()), std::nullopt);
-    EXPECT_EQ(GetLastError(), kErrorAccessDenied);
+  EXPECT_FALSE(WriteFileAtomically(Path("no-folder/data.bin"), first));
+  EXPECT_EQ(ReadWholeFile(Path("missing")), std::nullopt);
+  EXPECT_EQ(GetLastError(), kErrorFileNotFound);
+  EXPECT_EQ(ReadWholeFile(dir_.string()), std::nullopt);
+  EXPECT_EQ(GetLastError(), kErrorAccessDenied);
 }
 
-TEST(FilePathTest, FolderAndFileNames)
-{
-    struct Case {
-        std::string path, folder, name;
-    };
-    const Case cases[] = {
-        {"a/b/c.exe", "a/b", "c.exe"},
-        {"/c.exe", "/", "c.exe"},
-        {"c.exe", ".", "c.exe"},
-        {"a/b/", "a/b", ""},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(FolderOf(c.path), c.folder) << c.path;
-        EXPECT_EQ(FileNameOf(c.path), c.name) << c.path;
-    }
+TEST(FilePathTest, FolderAndFileNames) {
+  struct Case {
+    std::string path, folder, name;
+  };
+  const Case cases[] = {
+      {"a/b/c.exe", "a/b", "c.exe"},
+      {"/c.exe", "/", "c.exe"},
+      {"c.exe", ".", "c.exe"},
+      {"a/b/", "a/b", ""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(FolderOf(c.path), c.folder) << c.path;
+    EXPECT_EQ(FileNameOf(c.path), c.name) << c.path;
+  }
 }
 
-TEST(FilePathTest, AbsolutePathIsNormalisedAgainstCurrentFolder)
-{
-    const std::string cwd = fs::current_path().string();
-    EXPECT_EQ(AbsolutePath("x/./y/../z.exe"), cwd + "/x/z.exe");
-    EXPECT_EQ(AbsolutePath("/a/../b"), "/b");
-    EXPECT_EQ(AbsolutePath(""), "");
-    EXPECT_EQ(GetLastError(), kErrorInvalidParameter);
+TEST(FilePathTest, AbsolutePathIsNormalisedAgainstCurrentFolder) {
+  const std::string cwd = fs::current_path().string();
+  EXPECT_EQ(AbsolutePath("x/./y/../z.exe"), cwd + "/x/z.exe");
+  EXPECT_EQ(AbsolutePath("/a/../b"), "/b");
+  EXPECT_EQ(AbsolutePath(""), "");
+  EXPECT_EQ(GetLastError(), kErrorInvalidParameter);
 }
 
 }  // namespace

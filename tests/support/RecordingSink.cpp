@@ -7,7 +7,9 @@ namespace testsupport {
 using frame::HRESULT;
 
 namespace {
-std::string Utf8(const std::u16string& text) { return platform::CodePages::ToUtf8(text); }
+std::string Utf8(const std::u16string& text) {
+  return platform::CodePages::ToUtf8(text);
+}
 }  // namespace
 
 HRESULT RecordingSink::Property(frame::IProperty* property) {

@@ -33,8 +33,7 @@ class QuorvaneEnvironment : public testing::Environment {
   }
 };
 
-[[maybe_unused]] testing::Environment* const kEnvironment =
-    testing::AddGlobalTestEnvironment(new QuorvaneEnvironment);
+[[maybe_unused]] testing::Environment* const kEnvironment = testing::AddGlobalTestEnvironment(new QuorvaneEnvironment);
 
 }  // namespace
 
@@ -54,9 +53,13 @@ std::filesystem::path Fixture(const std::string& arch, const std::string& name) 
   return std::filesystem::path(QUORVANE_FIXTURES_DIR) / arch / name;
 }
 
-std::filesystem::path BinaryFolder() { return QUORVANE_BIN_DIR; }
+std::filesystem::path BinaryFolder() {
+  return QUORVANE_BIN_DIR;
+}
 
-std::filesystem::path EventLogFile() { return RunFolder() / "events.log"; }
+std::filesystem::path EventLogFile() {
+  return RunFolder() / "events.log";
+}
 
 std::string ShellQuote(const std::string& text) {
   std::string out = "'";
