@@ -16,39 +16,15 @@ quorvane=$build/bin/quorvane
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 export QUORVANE_REGISTRY=$work/registry QUORVANE_EVENTLOG=$work/events.log
+. bench/common.sh
 
 [ -x "$quorvane" ] || { echo "build first: $quorvane is missing" >&2; exit 2; }
 [ -x /usr/bin/time ] || { echo "GNU time is needed (Debian package time)" >&2; exit 2; }
 
-generate() {  # blocks -> binary path
-  local blocks=$1 rc=$work/blocks$1.rc
-  {
-    echo "LANGUAGE 9, 1"
-    echo "STRINGTABLE"
-    echo "BEGIN"
-    awk -v n=$((blocks * 16)) 'BEGIN { for (i = 0; i < n; i++) printf "  %d \"String %d with a %%s placeholder and &hotkey\\n\"\n", i, i }'
-    echo "END"
-  } >"$rc"
-  x86_64-w64-mingw32-windres -i "$rc" -o "$work/blocks$1.o"
-  x86_64-w64-mingw32-gcc -o "$work/blocks$1.exe" tests/fixtures/stub.c "$work/blocks$1.o"
-  echo "$work/blocks$1.exe"
-}
 
-# best wall seconds and peak KiB over $runs runs of a command
-measure() {
-  local best=999999 peak=0 out
-  for _ in $(seq "$runs"); do
-    /usr/bin/time -o "$work/time.txt" -f '%e %M' "$@" >/dev/null 2>&1 || true
-    out=$(tail -1 "$work/time.txt")
-    local t=${out% *} m=${out#* }
-    best=$(awk -v a="$best" -v b="$t" 'BEGIN { print (b < a) ? b : a }')
-    [ "$m" -gt "$peak" ] && peak=$m
-  done
-  echo "$best $peak"
-}
 
 files=()
-files+=("$(generate 512)" "$(generate 4096)")
+files+=("$(generate_blocks 512)" "$(generate_blocks 4096)")
 if [ -d /usr/lib/x86_64-linux-gnu/wine/x86_64-windows ]; then
   while read -r f; do files+=("$f"); done < <(ls -S /usr/lib/x86_64-linux-gnu/wine/x86_64-windows/*.dll | head -5)
 fi

@@ -1,0 +1,31 @@
+# Shared by the benchmark scripts: the generated binaries and the timing.
+# Expects $work (a scratch folder) and $runs to be set.
+
+# A binary of `blocks` string blocks, 16 strings each, with placeholders,
+# hotkeys and escapes in every string; prints its path.
+generate_blocks() {
+  local blocks=$1 rc=$work/blocks$1.rc
+  {
+    echo "LANGUAGE 9, 1"
+    echo "STRINGTABLE"
+    echo "BEGIN"
+    awk -v n=$((blocks * 16)) 'BEGIN { for (i = 0; i < n; i++) printf "  %d \"String %d with a %%s placeholder and &hotkey\\n\"\n", i, i }'
+    echo "END"
+  } >"$rc"
+  x86_64-w64-mingw32-windres -i "$rc" -o "$work/blocks$1.o"
+  x86_64-w64-mingw32-gcc -o "$work/blocks$1.exe" tests/fixtures/stub.c "$work/blocks$1.o"
+  echo "$work/blocks$1.exe"
+}
+
+# The best wall seconds and the peak KiB of a command over $runs runs.
+measure() {
+  local best=999999 peak=0 out
+  for _ in $(seq "$runs"); do
+    /usr/bin/time -o "$work/time.txt" -f '%e %M' "$@" >/dev/null 2>&1 || true
+    out=$(tail -1 "$work/time.txt")
+    local t=${out% *} m=${out#* }
+    best=$(awk -v a="$best" -v b="$t" 'BEGIN { print (b < a) ? b : a }')
+    [ "$m" -gt "$peak" ] && peak=$m
+  done
+  echo "$best $peak"
+}
