@@ -52,35 +52,66 @@ void ForEachCharacter(std::u16string_view text, Emit emit) {
 }
 
 // Printable ASCII other than the three markup characters goes out as it is.
+// Appends units known to be ASCII, without a temporary string.
+void AppendAscii(std::string& out, std::u16string_view units) {
+  const std::size_t at = out.size();
+  out.resize(at + units.size());
+  for (std::size_t i = 0; i < units.size(); ++i) out[at + i] = static_cast<char>(units[i]);
+}
+
 bool IsPlainAscii(char16_t c) {
   return c >= 0x20 && c < 0x7F && c != '<' && c != '>' && c != '&';
 }
 
 void AppendContent(std::string& out, std::u16string_view text) {
-  // Most label text is plain ASCII: copy runs of it at once.
-  std::size_t plain = 0;
-  while (plain < text.size() && IsPlainAscii(text[plain])) ++plain;
-  if (plain == text.size()) {
-    out.append(text.begin(), text.end());
-    return;
+  // Runs of plain ASCII go out at once; the markup characters and the
+  // layout controls, which every tag and indent holds, are handled in line;
+  // only the rest is walked as characters.
+  out.reserve(out.size() + text.size() + 16);
+  std::size_t i = 0;
+  while (i < text.size()) {
+    std::size_t plain = i;
+    while (plain < text.size() && IsPlainAscii(text[plain])) ++plain;
+    AppendAscii(out, text.substr(i, plain - i));
+    i = plain;
+    if (i == text.size()) break;
+    switch (text[i]) {
+      case u'<':
+        out += "&lt;";
+        ++i;
+        continue;
+      case u'>':
+        out += "&gt;";
+        ++i;
+        continue;
+      case u'&':
+        out += "&amp;";
+        ++i;
+        continue;
+      case u'\t':
+        out += "&#x9;";
+        ++i;
+        continue;
+      case u'\n':
+        out += "&#xA;";
+        ++i;
+        continue;
+      case u'\r':
+        out += "&#xD;";
+        ++i;
+        continue;
+      default: break;
+    }
+    // One character (a surrogate pair, or a unit of its own).
+    const std::size_t length = IsHighSurrogate(text[i]) && i + 1 < text.size() && IsLowSurrogate(text[i + 1]) ? 2 : 1;
+    ForEachCharacter(text.substr(i, length), [&](char32_t c, char16_t unit, bool representable) {
+      if (!representable)
+        out += "<c u=\"" + Hex4(unit) + "\"/>";
+      else
+        AppendUtf8(out, c);
+    });
+    i += length;
   }
-  out.append(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(plain));
-  text.remove_prefix(plain);
-  ForEachCharacter(text, [&](char32_t c, char16_t unit, bool representable) {
-    if (!representable) {
-      out += "<c u=\"" + Hex4(unit) + "\"/>";
-      return;
-    }
-    switch (c) {
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '&': out += "&amp;"; break;
-      case '\t': out += "&#x9;"; break;
-      case '\n': out += "&#xA;"; break;
-      case '\r': out += "&#xD;"; break;
-      default: AppendUtf8(out, c);
-    }
-  });
 }
 
 // ` name="value"`, and ` name-utf16="..."` beside it when the value holds
@@ -92,7 +123,7 @@ void AppendAttribute(std::string& out, std::string_view name, std::u16string_vie
   out += "=\"";
   std::size_t plain = 0;
   while (plain < value.size() && IsPlainAscii(value[plain]) && value[plain] != '"') ++plain;
-  out.append(value.begin(), value.begin() + static_cast<std::ptrdiff_t>(plain));
+  AppendAscii(out, value.substr(0, plain));
   ForEachCharacter(value.substr(plain), [&](char32_t c, char16_t, bool representable) {
     if (!representable) {
       exact = false;
@@ -128,9 +159,12 @@ void AppendAttribute(std::string& out, std::string_view name, std::u16string_vie
 }
 
 void AppendTag(std::string& out, const DocumentTag& tag) {
-  out += "<tag";
-  const std::string_view kind = TagKindName(tag.kind);
-  AppendAttribute(out, format::kKindAttribute, std::u16string(kind.begin(), kind.end()));
+  // The kind is one of four plain words: no escaping to do.
+  out += "<tag ";
+  out += format::kKindAttribute;
+  out += "=\"";
+  out += TagKindName(tag.kind);
+  out += '"';
   AppendAttribute(out, format::kNameAttribute, tag.name);
   out += '>';
   AppendContent(out, tag.text);
