@@ -2,11 +2,18 @@
 // reverse for escape tags on the way back into the binary.
 #include "markup/LabelEscapes.h"
 
+#include <algorithm>
+
 namespace markup {
 
 std::u16string EscapeControlChars(const std::u16string& text, bool escapeTab) {
   // One pass gives the same result as the replacements in their order: only
   // the first one produces backslashes, and no later one matches them.
+  // Most labels hold nothing to escape.
+  const bool plain = std::none_of(text.begin(), text.end(), [escapeTab](char16_t c) {
+    return c == u'\\' || c == u'\r' || c == u'\n' || c == u'\b' || c == u'\f' || (escapeTab && c == u'\t');
+  });
+  if (plain) return text;
   std::u16string out;
   out.reserve(text.size() + text.size() / 4);
   for (char16_t c : text) {

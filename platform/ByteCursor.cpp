@@ -95,11 +95,12 @@ std::span<const std::uint8_t> ByteCursor::readBytes(std::uint64_t count, std::st
 
 std::u16string ByteCursor::readString16(std::uint64_t count, std::string_view field) {
   requireArray(count, 2, field);
-  std::u16string text;
-  text.reserve(count);
-  for (std::uint64_t i = 0; i < count; ++i) {
-    text.push_back(static_cast<char16_t>(read16(field)));
-  }
+  // The whole run was checked above; decode it without a check per unit.
+  std::u16string text(static_cast<std::size_t>(count), u'\0');
+  const std::uint8_t* at = data_.data() + pos_;
+  for (std::size_t i = 0; i < text.size(); ++i)
+    text[i] = static_cast<char16_t>(at[2 * i] | (at[2 * i + 1] << 8));
+  pos_ += 2 * count;
   return text;
 }
 

@@ -27,6 +27,7 @@ std::string StringStartTag(std::int32_t id) {
 }
 
 std::u16string ReplaceAll(std::u16string text, std::u16string_view from, std::u16string_view to) {
+  if (text.find(from) == std::u16string::npos) return text;
   for (std::size_t at = text.find(from); at != std::u16string::npos; at = text.find(from, at + to.size()))
     text.replace(at, from.size(), to);
   return text;
