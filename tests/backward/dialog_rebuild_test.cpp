@@ -24,6 +24,7 @@
 #include "platform/CodePages.h"
 #include "tests/support/PieceCollector.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/support/WriteRecorder.h"
 
 namespace {
 
@@ -44,22 +45,8 @@ std::string Utf8(const std::u16string& text) {
   return platform::CodePages::ToUtf8(text);
 }
 
-struct WrittenResource {
-  std::uint16_t type;
-  std::string name;
-  Bytes data;
-  std::uint16_t language;
-};
-
-class RecordingTarget final : public backward::IResourceWriteTarget {
- public:
-  int WriteResource(std::uint16_t type, const std::string& name, std::span<const std::uint8_t> data,
-                    std::uint16_t language) override {
-    written.push_back({type, name, Bytes(data.begin(), data.end()), language});
-    return 0;
-  }
-  std::vector<WrittenResource> written;
-};
+using testsupport::WrittenResource;
+using RecordingTarget = testsupport::WriteRecorder;
 
 // Every field of a header or control, readable in a failure.
 std::string Describe(const DialogTemplateHeader& h) {

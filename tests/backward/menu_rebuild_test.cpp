@@ -23,6 +23,7 @@
 #include "platform/CodePages.h"
 #include "tests/support/PieceCollector.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/support/WriteRecorder.h"
 
 namespace {
 
@@ -156,22 +157,8 @@ std::unique_ptr<CMenuResource> Decode(const Bytes& data, const std::string& id) 
   return menu;
 }
 
-struct Written {
-  std::uint16_t type;
-  std::string name;
-  Bytes data;
-  std::uint16_t language;
-};
-
-class WriteRecorder final : public backward::IResourceWriteTarget {
- public:
-  int WriteResource(std::uint16_t type, const std::string& name, std::span<const std::uint8_t> data,
-                    std::uint16_t language) override {
-    written.push_back({type, name, Bytes(data.begin(), data.end()), language});
-    return 0;
-  }
-  std::vector<Written> written;
-};
+using Written = testsupport::WrittenResource;
+using testsupport::WriteRecorder;
 
 // One menu taken back as the conversion driver does it: a fresh menu takes
 // its pieces from the front, the model takes them over and is rebuilt.

@@ -17,6 +17,7 @@
 #include "platform/CodePages.h"
 #include "tests/support/PieceCollector.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/support/WriteRecorder.h"
 
 namespace {
 
@@ -25,22 +26,8 @@ using Bytes = std::vector<std::uint8_t>;
 
 constexpr std::uint16_t kTargetLanguage = 0x0407;
 
-struct Written {
-  std::uint16_t type;
-  std::string name;
-  Bytes data;
-  std::uint16_t language;
-};
-
-class WriteRecorder final : public backward::IResourceWriteTarget {
- public:
-  int WriteResource(std::uint16_t type, const std::string& name, std::span<const std::uint8_t> data,
-                    std::uint16_t language) override {
-    written.push_back({type, name, Bytes(data.begin(), data.end()), language});
-    return 0;
-  }
-  std::vector<Written> written;
-};
+using Written = testsupport::WrittenResource;
+using testsupport::WriteRecorder;
 
 std::string Utf8(const std::u16string& text) {
   return platform::CodePages::ToUtf8(text);
