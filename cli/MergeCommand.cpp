@@ -16,6 +16,8 @@
 #include "host/document/DocumentStreamer.h"
 #include "platform/CodePages.h"
 #include "platform/ErrorInfo.h"
+#include "platform/FileSystem.h"
+#include "platform/LastError.h"
 #include "platform/Registry.h"
 
 namespace cli {
@@ -69,19 +71,12 @@ int RunMerge(const std::vector<std::string>& arguments) {
   if (target.empty()) throw UsageError("merge: -o TARGET is missing");
 
   RunLog runLog;
-  host::CBilingualDocument document;
-  try {
-    document = host::LoadDocument(documentPath);
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "quorvane: %s\n", e.what());
+  const std::optional<std::vector<std::uint8_t>> bytes = platform::ReadWholeFile(documentPath);
+  if (!bytes) {
+    std::fprintf(stderr, "quorvane: %s: cannot read the document: %s", documentPath.c_str(),
+                 platform::SystemMessage(platform::GetLastError()).value_or("unknown error\n").c_str());
     return kExitFailure;
   }
-  if (!language) {
-    if (!document.targetLanguage)
-      throw UsageError("merge: " + documentPath + " names no target language; give one with --language LCID");
-    language = static_cast<std::uint16_t>(*document.targetLanguage);
-  }
-  if (!source.empty()) document.sourcePath = platform::CodePages::FromAnsi(AbsolutePath(source));
 
   platform::Registry registry(platform::Registry::DefaultFolder());
   host::ComponentLoader loader(registry, host::ComponentLoader::ModuleBesideProgram());
@@ -95,9 +90,37 @@ int RunMerge(const std::vector<std::string>& arguments) {
   frame::ComPtr<host::CContext> context = frame::MakeObject<host::CContext>(nullptr, nullptr);
   frame::ComPtr<frame::IEvents> sink;
   platform::ClearThreadErrorInfo();
-  hr = writer->Initialize(platform::CodePages::FromAnsi(AbsolutePath(target)), 0, *language, 0, 0, context.Get(),
-                          sink.Put());
-  if (frame::Succeeded(hr)) hr = host::StreamDocument(document, sink.Get());
+  std::optional<host::CDocumentEventSender> sender;
+  // The document streams into the writer as it is read, never held whole;
+  // its header decides the language and the source before the first event.
+  try {
+    host::ReadDocumentEvents(
+        std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()), documentPath,
+        [&](const host::CBilingualDocument& read) {
+          host::CBilingualDocument header = read;
+          if (!language) {
+            if (!header.targetLanguage)
+              throw UsageError("merge: " + documentPath + " names no target language; give one with --language LCID");
+            language = static_cast<std::uint16_t>(*header.targetLanguage);
+          }
+          if (!source.empty()) header.sourcePath = platform::CodePages::FromAnsi(AbsolutePath(source));
+          hr = writer->Initialize(platform::CodePages::FromAnsi(AbsolutePath(target)), 0, *language, 0, 0,
+                                  context.Get(), sink.Put());
+          if (frame::Succeeded(hr)) {
+            sender.emplace(sink.Get());
+            hr = sender->Start(header);
+          }
+        },
+        [&](host::DocumentEvent&& event) {
+          if (frame::Succeeded(hr) && sender) hr = sender->Send(event);
+        });
+  } catch (const UsageError&) {
+    throw;
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "quorvane: %s\n", e.what());
+    return kExitFailure;
+  }
+  if (frame::Succeeded(hr) && sender) hr = sender->End();
   for (int i = 0; i < kWriteCalls && frame::Succeeded(hr); ++i) hr = writer->Write(0);
   std::u16string report;
   if (frame::ComPtr<frame::IConversionReport> reporter = writer.As<frame::IConversionReport>())

@@ -9,6 +9,8 @@
 // elements every character counts.
 #include "host/document/DocumentReader.h"
 
+#include <functional>
+
 #include <optional>
 
 #include "host/document/CDocumentError.h"
@@ -96,9 +98,18 @@ class ShapeReader {
 
   CBilingualDocument Read() {
     CBilingualDocument document;
+    Read(document, [&](DocumentEvent&& event) { document.events.push_back(std::move(event)); }, nullptr);
+    return document;
+  }
+
+  /// Reads the document, handing each event to `onEvent` as it is read;
+  /// `onHeader`, when given, sees the root's attributes (in `header`) first.
+  void Read(CBilingualDocument& header, const DocumentEventConsumer& onEvent,
+            const std::function<void(const CBilingualDocument&)>& onHeader) {
     const XmlToken& root = parser_.Next();
     ExpectElement(root, format::kDocumentElement, "the root element");
-    ReadDocumentAttributes(root, document);
+    ReadDocumentAttributes(root, header);
+    if (onHeader) onHeader(header);
     for (;;) {
       const XmlToken& token = NextElementOrEnd(format::kDocumentElement);
       if (token.kind == XmlTokenKind::kEndElement) {
@@ -106,17 +117,16 @@ class ShapeReader {
       }
       const std::string_view name = ElementName(token, "<tag>, <text> or <segment>");
       if (name == format::kTagElement) {
-        document.events.emplace_back(ReadTag(token));
+        onEvent(ReadTag(token));
       } else if (name == format::kTextElement) {
-        document.events.emplace_back(ReadText(token));
+        onEvent(ReadText(token));
       } else if (name == format::kSegmentElement) {
-        document.events.emplace_back(ReadSegment(token));
+        onEvent(ReadSegment(token));
       } else {
         Unexpected(token, "<tag>, <text> or <segment>");
       }
     }
     parser_.Next();  // the end of the document: the parser refuses anything else after the root
-    return document;
   }
 
  private:
@@ -363,6 +373,13 @@ class ShapeReader {
 
 CBilingualDocument ReadDocument(std::string_view bytes, const std::string& fileName, XmlLimits limits) {
   return ShapeReader(bytes, fileName, limits).Read();
+}
+
+void ReadDocumentEvents(std::string_view bytes, const std::string& fileName,
+                        const std::function<void(const CBilingualDocument&)>& onHeader,
+                        const DocumentEventConsumer& onEvent, XmlLimits limits) {
+  CBilingualDocument header;
+  ShapeReader(bytes, fileName, limits).Read(header, onEvent, onHeader);
 }
 
 CBilingualDocument LoadDocument(const std::string& path) {

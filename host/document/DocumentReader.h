@@ -5,6 +5,8 @@
 // expected there.
 #pragma once
 
+#include <functional>
+
 #include <string>
 #include <string_view>
 
@@ -20,5 +22,15 @@ CBilingualDocument ReadDocument(std::string_view bytes, const std::string& fileN
 /// Reads the .vqd file at `path`. Throws CDocumentError, also when the file
 /// cannot be read.
 CBilingualDocument LoadDocument(const std::string& path);
+
+/// Receives one event of a document.
+using DocumentEventConsumer = std::function<void(DocumentEvent&&)>;
+
+/// Reads a document without keeping it: `onHeader` sees the source path and
+/// target language (its events empty), then `onEvent` each event in order.
+/// Throws CDocumentError as ReadDocument does, possibly after some events.
+void ReadDocumentEvents(std::string_view bytes, const std::string& fileName,
+                        const std::function<void(const CBilingualDocument&)>& onHeader,
+                        const DocumentEventConsumer& onEvent, XmlLimits limits = {});
 
 }  // namespace host

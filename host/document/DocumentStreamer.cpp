@@ -35,33 +35,41 @@ HRESULT SendSegment(IEvents* sink, const DocumentSegment& segment, std::int32_t 
 
 }  // namespace
 
-HRESULT StreamDocument(const CBilingualDocument& document, IEvents* sink) {
-  if (!sink) {
+HRESULT CDocumentEventSender::Start(const CBilingualDocument& header) {
+  if (!sink_) {
     return E_POINTER;
   }
   ComPtr<IDocumentInformation> information = NewDocumentInformation();
-  information->put_SourcePath(document.sourcePath);
-  if (document.targetLanguage) {
-    information->put_TargetLanguage(*document.targetLanguage);
+  information->put_SourcePath(header.sourcePath);
+  if (header.targetLanguage) {
+    information->put_TargetLanguage(*header.targetLanguage);
   }
-  if (HRESULT hr = sink->StartOfInput(information.Get()); Failed(hr)) {
+  return sink_->StartOfInput(information.Get());
+}
+
+HRESULT CDocumentEventSender::Send(const DocumentEvent& event) {
+  if (const auto* tag = std::get_if<DocumentTag>(&event)) {
+    return SendTag(sink_, *tag);
+  }
+  if (const auto* text = std::get_if<DocumentText>(&event)) {
+    return SendText(sink_, *text);
+  }
+  return SendSegment(sink_, std::get<DocumentSegment>(event), ++segmentId_);
+}
+
+HRESULT CDocumentEventSender::End() { return sink_->EndOfInput(); }
+
+HRESULT StreamDocument(const CBilingualDocument& document, IEvents* sink) {
+  CDocumentEventSender sender(sink);
+  if (HRESULT hr = sender.Start(document); Failed(hr)) {
     return hr;
   }
-  std::int32_t segmentId = 0;
   for (const DocumentEvent& event : document.events) {
-    HRESULT hr = S_OK;
-    if (const auto* tag = std::get_if<DocumentTag>(&event)) {
-      hr = SendTag(sink, *tag);
-    } else if (const auto* text = std::get_if<DocumentText>(&event)) {
-      hr = SendText(sink, *text);
-    } else {
-      hr = SendSegment(sink, std::get<DocumentSegment>(event), ++segmentId);
-    }
-    if (Failed(hr)) {
+    if (HRESULT hr = sender.Send(event); Failed(hr)) {
       return hr;
     }
   }
-  return sink->EndOfInput();
+  return sender.End();
 }
 
 }  // namespace host

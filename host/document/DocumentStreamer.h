@@ -16,4 +16,20 @@ namespace host {
 /// fails and returns its status; S_OK when all succeeded.
 frame::HRESULT StreamDocument(const CBilingualDocument& document, frame::IEvents* sink);
 
+/// Sends a document's events one at a time, as a reader produces them: the
+/// start (with the source path and target language), each event (a segment
+/// as BeginSegment, its target pieces or its source pieces, EndSegment),
+/// the end. Each call answers the sink's status.
+class CDocumentEventSender {
+ public:
+  explicit CDocumentEventSender(frame::IEvents* sink) : sink_(sink) {}
+  frame::HRESULT Start(const CBilingualDocument& header);
+  frame::HRESULT Send(const DocumentEvent& event);
+  frame::HRESULT End();
+
+ private:
+  frame::IEvents* sink_;
+  std::int32_t segmentId_ = 0;
+};
+
 }  // namespace host
