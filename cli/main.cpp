@@ -32,6 +32,8 @@ const Command kCommands[] = {
      "List the translatable resources of a Windows binary (kind, identifier, language, code page, size, "
      "first/last of kind), in the order of its resource directory.",
      RunResources},
+    {"scan", "FILE... [--json]",
+     "Tell for each FILE whether it can be converted and whether it holds anything to translate.", RunScan},
     {"register", "", "Register the component module installed beside this program.", RunRegister},
     {"unregister", "", "Remove the component module's registration.", RunUnregister},
 };
@@ -61,6 +63,7 @@ void PrintHelp(std::FILE* stream) {
                "  quorvane events app.exe | head\n"
                "  quorvane resources app.exe\n"
                "  quorvane resources --json app.dll > resources.json\n"
+               "  quorvane scan *.dll\n"
                "\n"
                "Environment:\n"
                "  QUORVANE_REGISTRY   folder of the registry files (default: the user's data folder)\n"

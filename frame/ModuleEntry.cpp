@@ -14,6 +14,7 @@
 #include "frame/Module.h"
 #include "frame/Registration.h"
 #include "platform/Registry.h"
+#include "scanner/Win32BinaryScanner.h"
 
 namespace {
 
@@ -30,7 +31,7 @@ const ComponentEntry kCreators[] = {
     {kClsidWin32BinaryParser, forward::CreateWin32BinaryParser},
     {kClsidWin32BinaryWriter, backward::CreateWin32BinaryWriter},
     {kClsidWin32BinaryPreviewWriter, nullptr},
-    {kClsidWin32BinaryScanner, nullptr},
+    {kClsidWin32BinaryScanner, scanner::CreateWin32BinaryScanner},
     {kClsidWin32BinaryInteractiveParser, nullptr},
     {kClsidWin32BinaryVerifier, nullptr},
 };
