@@ -9,8 +9,12 @@
 #include "cli/JsonLinesSink.h"
 #include "cli/ParserRun.h"
 #include "cli/RunLog.h"
+#include "frame/Components.h"
+#include "host/CContext.h"
+#include "host/ComponentLoader.h"
 #include "host/document/DocumentReader.h"
 #include "host/document/DocumentStreamer.h"
+#include "platform/Registry.h"
 
 namespace cli {
 
@@ -44,8 +48,11 @@ int StreamDocumentEvents(const std::string& file, frame::IEvents* sink, std::str
 
 int RunEvents(const std::vector<std::string>& arguments) {
   std::string file;
+  bool interactive = false;
   for (const std::string& a : arguments) {
-    if (!a.empty() && a[0] == '-')
+    if (a == "--interactive")
+      interactive = true;
+    else if (!a.empty() && a[0] == '-')
       throw UsageError("events: unknown option " + a);
     else if (file.empty())
       file = a;
@@ -55,7 +62,31 @@ int RunEvents(const std::vector<std::string>& arguments) {
   if (file.empty()) throw UsageError("events: FILE is missing");
 
   RunLog runLog;
-  frame::ComPtr<JsonLinesSink> sink = frame::MakeObject<JsonLinesSink>(stdout);
+  frame::ComPtr<JsonLinesSink> printer = frame::MakeObject<JsonLinesSink>(stdout);
+  // With --interactive the events pass through the interactive parser first,
+  // as in a host's chain, and what its next sink receives is printed. The
+  // loader is declared before the component's references so that it outlives
+  // them and can unload the module.
+  platform::Registry registry(platform::Registry::DefaultFolder());
+  host::ComponentLoader loader(registry, host::ComponentLoader::ModuleBesideProgram());
+  frame::ComPtr<frame::IFilterComponent> filter;
+  frame::ComPtr<frame::IEvents> sink(printer.Get());
+  if (interactive) {
+    frame::HRESULT status = frame::S_OK;
+    std::string error;
+    filter = loader.Create<frame::IFilterComponent>(frame::kProgIdInteractiveParser, &status, &error);
+    if (!filter) {
+      std::fprintf(stderr, "quorvane: %s\n", error.c_str());
+      return kExitFailure;
+    }
+    frame::ComPtr<host::CContext> context = frame::MakeObject<host::CContext>(nullptr, nullptr);
+    frame::ComPtr<frame::IEvents> own;
+    if (frame::Failed(filter->Initialize(0, 0, 0, context.Get(), printer.Get(), own.Put())) || !own) {
+      std::fprintf(stderr, "quorvane: the interactive parser cannot be initialised\n");
+      return kExitFailure;
+    }
+    sink = own;
+  }
   if (LooksLikeBinary(file)) {
     ParserRunResult result = RunParser(file, sink.Get(), false);
     std::fflush(stdout);

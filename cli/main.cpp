@@ -24,9 +24,9 @@ const Command kCommands[] = {
      "or 0x hex; default: the document's target-language). The report goes to standard error; on failure TARGET "
      "is left as it was.",
      RunMerge},
-    {"events", "FILE",
+    {"events", "FILE [--interactive]",
      "Print the event stream of a binary (the parser's events) or of a document (the events a writer "
-     "receives) as JSON Lines.",
+     "receives) as JSON Lines; with --interactive, as the interactive parser hands them on.",
      RunEvents},
     {"resources", "FILE [--json]",
      "List the translatable resources of a Windows binary (kind, identifier, language, code page, size, "

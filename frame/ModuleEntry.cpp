@@ -8,6 +8,7 @@
 #include <string>
 
 #include "backward/Win32BinaryWriter.h"
+#include "forward/Win32BinaryInteractiveParser.h"
 #include "forward/Win32BinaryParser.h"
 #include "frame/ClassFactory.h"
 #include "frame/Components.h"
@@ -32,7 +33,7 @@ const ComponentEntry kCreators[] = {
     {kClsidWin32BinaryWriter, backward::CreateWin32BinaryWriter},
     {kClsidWin32BinaryPreviewWriter, nullptr},
     {kClsidWin32BinaryScanner, scanner::CreateWin32BinaryScanner},
-    {kClsidWin32BinaryInteractiveParser, nullptr},
+    {kClsidWin32BinaryInteractiveParser, forward::CreateWin32BinaryInteractiveParser},
     {kClsidWin32BinaryVerifier, nullptr},
 };
 
