@@ -80,6 +80,8 @@ INSTANTIATE_TEST_SUITE_P(
                     TagCase{u"<item id=\"5\">", true, false, false, {"S <item id=\"5\">"}, {"item"}},
                     TagCase{u"<productname>", true, false, false, {"S <productname>"}, {"productname"}},
                     TagCase{u"<unknown>", true, false, false, {"S <unknown>"}, {"<unknown>"}},
+                    // The words are matched case-sensitively.
+                    TagCase{u"<STRING id=\"1\">", true, false, false, {"S <STRING id=\"1\">"}, {"<STRING id=\"1\">"}},
                     // Separators lose their start flag; an inline one goes on unsplit.
                     TagCase{u"<separator/>", true, false, false, {"- <separator/>"}, {"separator"}},
                     TagCase{u"<separator/>", true, false, true, {"I <separator/>"}, {"<separator/>"}},
@@ -87,6 +89,7 @@ INSTANTIATE_TEST_SUITE_P(
                     TagCase{u"%s%d", false, false, true, {"I %s", "I %d"}, {"%s", "%d"}},
                     TagCase{u"%1+%2", false, false, true, {"I %1", "I +", "I %2"}, {"%1", "+", "%2"}},
                     TagCase{u"%%", false, false, true, {"I %", "I %"}, {"%", "%"}},
+                    TagCase{u"\\n\\t", false, false, true, {"I \\n", "I \\t"}, {"\\n", "\\t"}},
                     TagCase{u"&", false, false, true, {"I &"}, {"&"}}, TagCase{u"", false, false, true, {"I "}, {""}},
                     // Not inline pieces: named, not split.
                     TagCase{u"<a%b&c>", true, false, true, {"I <a%b&c>"}, {"<a%b&c>"}},
@@ -117,6 +120,80 @@ TEST(InteractiveParserTest, PropertiesGoOnWithTheirValueHandled) {
   EXPECT_EQ(chain.own->Property(nullptr), E_POINTER);
   EXPECT_EQ(chain.own->Tag(nullptr), E_POINTER);
   EXPECT_EQ(chain.next->events.size(), 2u) << "nothing is handed on for a missing object";
+}
+
+// A property whose reads can be made to fail, counting the values written.
+class FailingProperty final : public ComObject<IProperty> {
+ public:
+  HRESULT get_Name(std::u16string* value) override {
+    *value = u"Other";
+    return nameStatus;
+  }
+  HRESULT put_Name(const std::u16string&) override { return S_OK; }
+  HRESULT get_Value(std::u16string* value) override {
+    *value = u"Yes";
+    return valueStatus;
+  }
+  HRESULT put_Value(const std::u16string&) override {
+    ++writes;
+    return S_OK;
+  }
+  HRESULT nameStatus = S_OK;
+  HRESULT valueStatus = S_OK;
+  int writes = 0;
+};
+
+TEST(InteractiveParserTest, AFailingPropertyReadFailsTheCallWithItsStatusAndHandsNothingOn) {
+  Chain chain;
+  ComPtr<FailingProperty> badName = MakeObject<FailingProperty>();
+  badName->nameStatus = E_ACCESSDENIED;
+  ComPtr<FailingProperty> badValue = MakeObject<FailingProperty>();
+  badValue->valueStatus = E_OUTOFMEMORY;
+  EXPECT_EQ(chain.own->Property(badName.Get()), E_ACCESSDENIED);
+  EXPECT_EQ(chain.own->Property(badValue.Get()), E_OUTOFMEMORY);
+  EXPECT_EQ(badName->writes + badValue->writes, 0);
+  EXPECT_TRUE(chain.next->events.empty());
+}
+
+// A next sink that refuses every event and keeps the objects it was given.
+class RefusingSink final : public ComObject<IEvents> {
+ public:
+  HRESULT Property(IProperty* property) override { return Refuse(property); }
+  HRESULT StartOfInput(IDocumentInformation* information) override { return Refuse(information); }
+  HRESULT EndOfInput() override { return Refuse(nullptr); }
+  HRESULT BeginSegment(ISegment* segment) override { return Refuse(segment); }
+  HRESULT EndSegment() override { return Refuse(nullptr); }
+  HRESULT Text(IText* text) override { return Refuse(text); }
+  HRESULT Tag(ITag* tag) override { return Refuse(tag); }
+  std::vector<const void*> received;
+
+ private:
+  HRESULT Refuse(const void* argument) {
+    received.push_back(argument);
+    return E_FAIL;
+  }
+};
+
+TEST(InteractiveParserTest, EveryEventGoesOnWithItsOwnObjectAndARefusingNextSinkIsNotReported) {
+  ComPtr<RefusingSink> next = MakeObject<RefusingSink>();
+  ComPtr<Win32BinaryInteractiveParser> filter = MakeObject<Win32BinaryInteractiveParser>();
+  ComPtr<IEvents> own;
+  ASSERT_EQ(filter->Initialize(0, 0, 0, nullptr, next.Get(), own.Put()), S_OK);
+  ComPtr<IDocumentInformation> information = host::NewDocumentInformation();
+  ComPtr<IProperty> property = host::NewProperty(u"Other", u"Yes");
+  ComPtr<ISegment> segment = host::NewSegment(3);
+  ComPtr<IText> text = host::NewText(u"x");
+  ComPtr<ITag> piece = host::NewTag(u"%1+%2", u"", false, false, true);
+  EXPECT_EQ(own->StartOfInput(information.Get()), S_OK);
+  EXPECT_EQ(own->Property(property.Get()), S_OK);
+  EXPECT_EQ(own->BeginSegment(segment.Get()), S_OK);
+  EXPECT_EQ(own->Text(text.Get()), S_OK);
+  EXPECT_EQ(own->Tag(piece.Get()), S_OK);
+  EXPECT_EQ(own->EndSegment(), S_OK);
+  EXPECT_EQ(own->EndOfInput(), S_OK);
+  // All three pieces of the split go on although the first was refused.
+  EXPECT_EQ(next->received, (std::vector<const void*>{information.Get(), property.Get(), segment.Get(), text.Get(),
+                                                      piece.Get(), piece.Get(), piece.Get(), nullptr, nullptr}));
 }
 
 }  // namespace
