@@ -15,6 +15,7 @@
 #include "model/strings/CStringBlockCommand.h"
 #include "model/strings/CStringBlockResource.h"
 #include "platform/CodePages.h"
+#include "tests/support/DescribePieces.h"
 #include "tests/support/PieceCollector.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/WriteRecorder.h"
@@ -33,21 +34,9 @@ std::string Utf8(const std::u16string& text) {
   return platform::CodePages::ToUtf8(text);
 }
 
-std::string Describe(const markup::LabelPieceList& pieces) {
-  std::string out;
-  for (const markup::LabelPiecePtr& piece : pieces) {
-    if (!out.empty()) out += "|";
-    if (const auto* tag = markup::AsTag(piece))
-      out += (tag->IsInline() ? "I" : tag->IsStart() ? "S" : tag->IsEnd() ? "E" : "-") + Utf8(tag->tagText);
-    else if (const auto* text = markup::AsText(piece))
-      out += "T[" + Utf8(text->text) + "]";
-  }
-  return out;
-}
-
 std::vector<std::string> DescribeEntries(const CStringBlockResource& block) {
   std::vector<std::string> out;
-  for (const auto& entry : block.entries) out.push_back(Describe(entry.pieces));
+  for (const auto& entry : block.entries) out.push_back(testsupport::DescribePieces(entry.pieces));
   return out;
 }
 
@@ -168,7 +157,7 @@ TEST_F(StringRebuildTest, UntranslatedBlocksComeBackAsTheyWere) {
   EXPECT_EQ(strings[5], u"Path\\\n");
   EXPECT_EQ(strings[6], u"");
   // The group tags stay for whoever comes after the blocks.
-  EXPECT_EQ(Describe(pieces), "S<resources>|S<stringtable>|E</stringtable>|E</resources>");
+  EXPECT_EQ(testsupport::DescribePieces(pieces), "S<resources>|S<stringtable>|E</stringtable>|E</resources>");
 }
 
 TEST_F(StringRebuildTest, TranslatedTextsAreWrittenWithTheirEscapes) {
@@ -333,7 +322,7 @@ TEST_F(StringRebuildTest, LoadTakesOnlyTheBlocksOwnStrings) {
   first.LoadFromMarkup(pieces);
   ASSERT_EQ(first.entries.size(), 2u);
   EXPECT_EQ(first.entries[0].id, 1);
-  EXPECT_EQ(Describe(first.entries[1].pieces), "S<string id=\"15\">|T[b]|E</string>");
+  EXPECT_EQ(testsupport::DescribePieces(first.entries[1].pieces), "S<string id=\"15\">|T[b]|E</string>");
 
   // Block 2 has no strings in the document: it takes nothing and leaves
   // block 3's strings where they are.
@@ -347,7 +336,7 @@ TEST_F(StringRebuildTest, LoadTakesOnlyTheBlocksOwnStrings) {
   third.LoadFromMarkup(pieces);
   ASSERT_EQ(third.entries.size(), 1u);
   EXPECT_EQ(third.entries[0].id, 40);
-  EXPECT_EQ(Describe(pieces), "S<menus>|E</menus>|S<stringtable>|E</stringtable>");
+  EXPECT_EQ(testsupport::DescribePieces(pieces), "S<menus>|E</menus>|S<stringtable>|E</stringtable>");
 
   // Without the group nothing is loaded.
   markup::LabelPieceList noGroup = string(1, u"a");
@@ -364,7 +353,7 @@ TEST_F(StringRebuildTest, CopyTranslationPairsEntriesByPosition) {
   CStringBlockResource shorter = Block("1", {{1, {markup::MakeTextPiece(u"eins")}}});
   source.CopyTranslation(shorter);
   EXPECT_EQ(source.entries[0].pieces, shorter.entries[0].pieces);  // the same pieces, shared
-  EXPECT_EQ(Describe(source.entries[1].pieces), "S<string id=\"2\">|T[two]|E</string>");
+  EXPECT_EQ(testsupport::DescribePieces(source.entries[1].pieces), "S<string id=\"2\">|T[two]|E</string>");
 }
 
 }  // namespace

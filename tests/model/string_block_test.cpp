@@ -16,6 +16,7 @@
 #include "model/strings/CStringBlockCommand.h"
 #include "model/strings/CStringBlockResource.h"
 #include "platform/CodePages.h"
+#include "tests/support/DescribePieces.h"
 #include "tests/support/TestEnvironment.h"
 
 namespace {
@@ -25,20 +26,6 @@ using model::CStringBlockResource;
 
 std::string Utf8(const std::u16string& text) {
   return platform::CodePages::ToUtf8(text);
-}
-
-// Pieces as one line: "S<tag>" start, "E<tag>" end, "I<tag>" inline tag,
-// "T[text]" text, joined by "|".
-std::string Describe(const markup::LabelPieceList& pieces) {
-  std::string out;
-  for (const markup::LabelPiecePtr& piece : pieces) {
-    if (!out.empty()) out += "|";
-    if (const auto* tag = markup::AsTag(piece))
-      out += (tag->IsInline() ? "I" : tag->IsStart() ? "S" : tag->IsEnd() ? "E" : "-") + Utf8(tag->tagText);
-    else if (const auto* text = markup::AsText(piece))
-      out += "T[" + Utf8(text->text) + "]";
-  }
-  return out;
 }
 
 struct EntryCase {
@@ -55,7 +42,8 @@ TEST_P(MakeEntryTest, GivesThePieces) {
   ASSERT_TRUE(entry.has_value());
   EXPECT_EQ(entry->id, 7);
   const std::string tags = "S<string id=\"7\">";
-  EXPECT_EQ(Describe(entry->pieces), tags + (c.expected.empty() ? "" : "|" + c.expected) + "|E</string>");
+  EXPECT_EQ(testsupport::DescribePieces(entry->pieces),
+            tags + (c.expected.empty() ? "" : "|" + c.expected) + "|E</string>");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -115,7 +103,8 @@ TEST(StringBlockExecute, IdentifiersFollowTheBlockNumber) {
     CStringBlockCommand().Execute(bytes, block);
     EXPECT_EQ(Ids(block), c.ids) << c.identifierText;
     ASSERT_EQ(block.entries.size(), 2u);
-    EXPECT_EQ(Describe(block.entries[1].pieces), "S<string id=\"" + std::to_string(c.ids[1]) + "\">|T[b]|E</string>");
+    EXPECT_EQ(testsupport::DescribePieces(block.entries[1].pieces),
+              "S<string id=\"" + std::to_string(c.ids[1]) + "\">|T[b]|E</string>");
   }
 }
 
@@ -175,7 +164,7 @@ TEST(StringBlockExecute, ReadsTheFixtureBlocks) {
       CStringBlockResource block;
       block.identifierText = fixture.identifierText;
       CStringBlockCommand().Execute(fixture.data, block);
-      for (const auto& entry : block.entries) described.push_back(Describe(entry.pieces));
+      for (const auto& entry : block.entries) described.push_back(testsupport::DescribePieces(entry.pieces));
     }
     const std::vector<std::string> expected = {
         "S<string id=\"0\">|T[First]|E</string>",
@@ -224,7 +213,8 @@ TEST(StringBlockExecute, EveryTruncationIsReadOrRefused) {
       ASSERT_NO_THROW(CStringBlockCommand().Execute(truncated, block)) << "cut " << cut;
       ASSERT_EQ(block.entries.size(), boundary->second) << "cut " << cut;
       for (std::size_t i = 0; i < block.entries.size(); ++i)
-        EXPECT_EQ(Describe(block.entries[i].pieces), Describe(whole.entries[i].pieces));
+        EXPECT_EQ(testsupport::DescribePieces(block.entries[i].pieces),
+                  testsupport::DescribePieces(whole.entries[i].pieces));
     }
   }
 }
@@ -241,7 +231,8 @@ TEST(StringBlockExecute, RefusesAModelOfAnotherKind) {
 
 TEST(StringBlockResource, GroupTags) {
   CStringBlockResource block;
-  EXPECT_EQ(Describe({block.GroupStartTag(), block.GroupEndTag()}), "S<stringtable>|E</stringtable>");
+  EXPECT_EQ(testsupport::DescribePieces({block.GroupStartTag(), block.GroupEndTag()}),
+            "S<stringtable>|E</stringtable>");
   EXPECT_EQ(block.GroupStartTag()->name, u"stringtable");
 }
 
