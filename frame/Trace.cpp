@@ -19,6 +19,7 @@ class TraceFile {
     static TraceFile file;
     return file;
   }
+  bool Enabled() const { return file_ != nullptr; }
   void Write(std::string_view text) {
     if (!file_) return;
     std::lock_guard<std::mutex> guard(mutex_);
@@ -40,7 +41,13 @@ void Trace(std::string_view text) {
   TraceFile::Instance().Write(text);
 }
 
+bool TraceEnabled() {
+  return TraceFile::Instance().Enabled();
+}
+
 void TraceF(const char* format, ...) {
+  // Most runs keep no trace: nothing to format then.
+  if (!TraceFile::Instance().Enabled()) return;
   va_list args;
   va_start(args, format);
   va_list copy;

@@ -46,6 +46,37 @@ ComPtr<IText> NewText(const std::u16string& text) {
   return object;
 }
 
+namespace {
+// True when `slot`'s reference is the only one left.
+template <class I>
+bool HeldOnlyBy(const ComPtr<I>& slot) {
+  if (!slot) return false;
+  slot->AddRef();
+  return slot->Release() == 1;
+}
+}  // namespace
+
+void RefillTag(ComPtr<ITag>& slot, const std::u16string& text, const std::u16string& name, bool isStart, bool isEnd,
+               bool isInline) {
+  if (!HeldOnlyBy(slot)) {
+    slot = NewTag(text, name, isStart, isEnd, isInline);
+    return;
+  }
+  slot->put_Text(text);
+  slot->put_Name(name);
+  slot->put_IsStartTag(isStart ? 1 : 0);
+  slot->put_IsEndTag(isEnd ? 1 : 0);
+  slot->put_IsInline(isInline ? 1 : 0);
+}
+
+void RefillText(ComPtr<IText>& slot, const std::u16string& text) {
+  if (!HeldOnlyBy(slot)) {
+    slot = NewText(text);
+    return;
+  }
+  slot->put_Text(text);
+}
+
 ComPtr<IProperty> NewProperty(const std::u16string& name, const std::u16string& value) {
   ComPtr<IProperty> object = Create<IProperty>(kClsidProperty);
   object->put_Name(name);

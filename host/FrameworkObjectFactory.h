@@ -16,6 +16,14 @@ frame::HRESULT CreateFrameworkObject(const frame::CLSID& clsid, const frame::IID
 frame::ComPtr<frame::ITag> NewTag(const std::u16string& text, const std::u16string& name, bool isStart, bool isEnd,
                                   bool isInline);
 frame::ComPtr<frame::IText> NewText(const std::u16string& text);
+/// Sets `slot` to a tag or text of these values. The object already in the
+/// slot is refilled when nobody else holds it (the sink let it go), so that
+/// a sender of many events does not make an object per event; otherwise the
+/// slot gets a new one and the holder keeps the old one unchanged.
+void RefillTag(frame::ComPtr<frame::ITag>& slot, const std::u16string& text, const std::u16string& name, bool isStart,
+               bool isEnd, bool isInline);
+void RefillText(frame::ComPtr<frame::IText>& slot, const std::u16string& text);
+
 frame::ComPtr<frame::IProperty> NewProperty(const std::u16string& name, const std::u16string& value);
 frame::ComPtr<frame::IDocumentInformation> NewDocumentInformation();
 frame::ComPtr<frame::ISegment> NewSegment(std::int32_t id);

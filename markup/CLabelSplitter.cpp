@@ -2,8 +2,6 @@
 // with its grammar into token records and turns the records into pieces.
 #include "markup/CLabelSplitter.h"
 
-#include <memory>
-
 #include "markup/grammars/CDialogGrammar.h"
 #include "markup/grammars/CMenuGrammar.h"
 #include "markup/grammars/CStringGrammar.h"
@@ -12,11 +10,16 @@ namespace markup {
 
 namespace {
 
-std::unique_ptr<CLabelGrammar> MakeGrammar(std::int16_t kind) {
+// The grammars hold no state of their own, so one of each serves every
+// label on every thread.
+const CLabelGrammar* GrammarOf(std::int16_t kind) {
+  static const CStringGrammar kString;
+  static const CMenuGrammar kMenu;
+  static const CDialogGrammar kDialog;
   switch (kind) {
-    case kGrammarString: return std::make_unique<CStringGrammar>();
-    case kGrammarMenu: return std::make_unique<CMenuGrammar>();
-    case kGrammarDialog: return std::make_unique<CDialogGrammar>();
+    case kGrammarString: return &kString;
+    case kGrammarMenu: return &kMenu;
+    case kGrammarDialog: return &kDialog;
     default: return nullptr;
   }
 }
@@ -31,7 +34,7 @@ frame::HRESULT CLabelSplitter::SetGrammar(std::int16_t kind) {
 
 void CLabelSplitter::SplitLabel(const std::u16string& label, TokenRecordList& records) {
   // The grammar serves one label: the next label needs its own SetGrammar.
-  const std::unique_ptr<CLabelGrammar> grammar = MakeGrammar(kind_);
+  const CLabelGrammar* grammar = GrammarOf(kind_);
   kind_ = 0;
   if (grammar) grammar->Split(label, records);
 }

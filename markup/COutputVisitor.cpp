@@ -38,11 +38,10 @@ frame::HRESULT COutputVisitor::ReportSinkFailure(frame::HRESULT hr) {
 
 frame::HRESULT COutputVisitor::SendTag(const CTagLabelPiece& piece) {
   try {
-    frame::ComPtr<frame::ITag> tag =
-        host::NewTag(piece.tagText, piece.name, piece.IsStart(), piece.IsEnd(), piece.IsInline());
-    if (!tag) return frame::E_FAIL;
+    host::RefillTag(tagObject_, piece.tagText, piece.name, piece.IsStart(), piece.IsEnd(), piece.IsInline());
+    if (!tagObject_) return frame::E_FAIL;
     if (!sink_) return frame::S_OK;
-    frame::HRESULT hr = sink_->Tag(tag.Get());
+    frame::HRESULT hr = sink_->Tag(tagObject_.Get());
     if (frame::Failed(hr)) ReportSinkFailure(hr);
     return frame::S_OK;
   } catch (const std::exception& e) {
@@ -54,10 +53,10 @@ frame::HRESULT COutputVisitor::SendTag(const CTagLabelPiece& piece) {
 
 frame::HRESULT COutputVisitor::SendText(const std::u16string& text) {
   try {
-    frame::ComPtr<frame::IText> object = host::NewText(text);
-    if (!object) return frame::E_FAIL;
+    host::RefillText(textObject_, text);
+    if (!textObject_) return frame::E_FAIL;
     if (!sink_) return frame::S_OK;
-    frame::HRESULT hr = sink_->Text(object.Get());
+    frame::HRESULT hr = sink_->Text(textObject_.Get());
     if (frame::Failed(hr)) ReportSinkFailure(hr);
     return frame::S_OK;
   } catch (const std::exception& e) {

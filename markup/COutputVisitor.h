@@ -59,6 +59,9 @@ class COutputVisitor : public model::CResourceVisitor {
  private:
   frame::HRESULT ReportSinkFailure(frame::HRESULT hr);
   frame::ComPtr<frame::IEvents> sink_;
+  // The event objects, refilled for the next event once the sink lets go.
+  frame::ComPtr<frame::ITag> tagObject_;
+  frame::ComPtr<frame::IText> textObject_;
   const frame::ComponentInfo& component_;
   frame::IID iid_;
 };

@@ -11,6 +11,8 @@ std::u16string EscapeControlChars(const std::u16string& text, bool escapeTab) {
   // the first one produces backslashes, and no later one matches them.
   // Most labels hold nothing to escape.
   const bool plain = std::none_of(text.begin(), text.end(), [escapeTab](char16_t c) {
+    // Every character to escape is below the backslash's code.
+    if (c > u'\\') return false;
     return c == u'\\' || c == u'\r' || c == u'\n' || c == u'\b' || c == u'\f' || (escapeTab && c == u'\t');
   });
   if (plain) return text;

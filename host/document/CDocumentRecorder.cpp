@@ -16,34 +16,38 @@ constexpr const char* kOddTagTrace =
     "are none of the four tag forms\n";
 }  // namespace
 
+CDocumentRecorder::CDocumentRecorder()
+    : consumer_([this](DocumentEvent&& event) { document_.events.push_back(std::move(event)); }) {}
+
 CBilingualDocument CDocumentRecorder::TakeDocument() {
+  CloseSegment();
   CBilingualDocument document = std::move(document_);
   document_ = CBilingualDocument{};
-  openSegment_.reset();
   inLabelText_ = false;
   return document;
 }
 
-void CDocumentRecorder::Append(DocumentEvent event) {
-  document_.events.emplace_back(std::move(event));
-  HandOverCompleted();
-}
-
-void CDocumentRecorder::HandOverCompleted() {
-  if (!consumer_) return;
-  // An open segment is always the last event and may still grow.
-  const std::size_t complete = openSegment_ ? *openSegment_ : document_.events.size();
-  for (std::size_t i = 0; i < complete; ++i) consumer_(std::move(document_.events[i]));
-  document_.events.erase(document_.events.begin(), document_.events.begin() + static_cast<std::ptrdiff_t>(complete));
-  if (openSegment_) openSegment_ = 0;
-}
-
-SegmentPieces& CDocumentRecorder::OpenSegment() {
-  if (!openSegment_) {
-    openSegment_ = document_.events.size();
-    document_.events.emplace_back(DocumentSegment{});
+template <class Piece>
+Piece& CDocumentRecorder::NextSegmentPiece() {
+  if (!std::holds_alternative<DocumentSegment>(segmentEvent_)) segmentEvent_ = DocumentSegment{};
+  SegmentPieces& pieces = std::get<DocumentSegment>(segmentEvent_).source;
+  if (!segmentOpen_) {
+    segmentOpen_ = true;
+    segmentPieces_ = 0;
   }
-  return std::get<DocumentSegment>(document_.events[*openSegment_]).source;
+  const std::size_t at = segmentPieces_++;
+  if (at == pieces.size()) return std::get<Piece>(pieces.emplace_back(Piece{}));
+  if (!std::holds_alternative<Piece>(pieces[at])) pieces[at] = Piece{};
+  return std::get<Piece>(pieces[at]);
+}
+
+void CDocumentRecorder::CloseSegment() {
+  if (!segmentOpen_) return;
+  segmentOpen_ = false;
+  auto& segment = std::get<DocumentSegment>(segmentEvent_);
+  segment.source.resize(segmentPieces_, DocumentText{});
+  segment.target.reset();
+  consumer_(std::move(segmentEvent_));
 }
 
 HRESULT CDocumentRecorder::Property(IProperty*) {
@@ -55,7 +59,7 @@ HRESULT CDocumentRecorder::StartOfInput(IDocumentInformation* information) {
     return E_POINTER;
   }
   document_ = CBilingualDocument{};
-  openSegment_.reset();
+  segmentOpen_ = false;
   inLabelText_ = false;
   finished_ = false;
   if (HRESULT hr = information->get_SourcePath(&document_.sourcePath); Failed(hr)) {
@@ -72,8 +76,7 @@ HRESULT CDocumentRecorder::StartOfInput(IDocumentInformation* information) {
 }
 
 HRESULT CDocumentRecorder::EndOfInput() {
-  openSegment_.reset();
-  HandOverCompleted();
+  CloseSegment();
   finished_ = true;
   return S_OK;
 }
@@ -89,15 +92,15 @@ HRESULT CDocumentRecorder::Text(IText* text) {
   if (!text) {
     return E_POINTER;
   }
-  DocumentText piece;
-  if (HRESULT hr = text->get_Text(&piece.text); Failed(hr)) {
+  if (inLabelText_) {
+    return text->get_Text(&NextSegmentPiece<DocumentText>().text);
+  }
+  CloseSegment();
+  if (!std::holds_alternative<DocumentText>(textEvent_)) textEvent_ = DocumentText{};
+  if (HRESULT hr = text->get_Text(&std::get<DocumentText>(textEvent_).text); Failed(hr)) {
     return hr;
   }
-  if (inLabelText_) {
-    OpenSegment().emplace_back(std::move(piece));
-  } else {
-    Append(std::move(piece));
-  }
+  consumer_(std::move(textEvent_));
   return S_OK;
 }
 
@@ -105,7 +108,9 @@ HRESULT CDocumentRecorder::Tag(ITag* tag) {
   if (!tag) {
     return E_POINTER;
   }
-  DocumentTag piece;
+  // A consumer may have left something else in the buffer it was given.
+  if (!std::holds_alternative<DocumentTag>(tagEvent_)) tagEvent_ = DocumentTag{};
+  DocumentTag& piece = std::get<DocumentTag>(tagEvent_);
   std::int32_t isStart = 0, isEnd = 0, isInline = 0;
   for (HRESULT hr : {tag->get_Text(&piece.text), tag->get_Name(&piece.name), tag->get_IsStartTag(&isStart),
                      tag->get_IsEndTag(&isEnd), tag->get_IsInline(&isInline)}) {
@@ -127,19 +132,26 @@ HRESULT CDocumentRecorder::Tag(ITag* tag) {
   }
 
   if (piece.kind == DocumentTagKind::kInline && inLabelText_) {
-    OpenSegment().emplace_back(std::move(piece));
+    DocumentTag& inSegment = NextSegmentPiece<DocumentTag>();
+    inSegment.kind = piece.kind;
+    inSegment.name = piece.name;
+    inSegment.text = piece.text;
     return S_OK;
   }
-  openSegment_.reset();
+  CloseSegment();
   if (piece.kind == DocumentTagKind::kStart || piece.kind == DocumentTagKind::kEnd) {
-    const markup::CTagLabelPiece label(piece.text, piece.name, isStart != 0, isEnd != 0, isInline != 0);
-    if (piece.kind == DocumentTagKind::kStart && markup::IsTextStartTag(label)) {
+    probe_.tagText = piece.text;
+    probe_.name = piece.name;
+    probe_.startFlag = isStart != 0 ? 1 : 0;
+    probe_.endFlag = isEnd != 0 ? 1 : 0;
+    probe_.inlineFlag = 0;
+    if (piece.kind == DocumentTagKind::kStart && markup::IsTextStartTag(probe_)) {
       inLabelText_ = true;
-    } else if (piece.kind == DocumentTagKind::kEnd && markup::IsTextEndTag(label)) {
+    } else if (piece.kind == DocumentTagKind::kEnd && markup::IsTextEndTag(probe_)) {
       inLabelText_ = false;
     }
   }
-  Append(std::move(piece));
+  consumer_(std::move(tagEvent_));
   return S_OK;
 }
 

@@ -16,6 +16,7 @@
 #include "frame/ComObject.h"
 #include "frame/FilterInterfaces.h"
 #include "host/document/CBilingualDocument.h"
+#include "markup/CLabelPiece.h"
 
 namespace host {
 
@@ -24,9 +25,12 @@ class CDocumentRecorder final : public frame::ComObject<frame::IEvents> {
   /// Receives each event once it is complete (a segment when its run ends).
   using Consumer = std::function<void(DocumentEvent&&)>;
 
-  CDocumentRecorder() = default;
+  /// A recorder that keeps the document (see Document and TakeDocument).
+  CDocumentRecorder();
   /// A recorder that hands every completed event to `consumer` instead of
-  /// keeping it, so that the document is never held whole.
+  /// keeping it, so that the document is never held whole. The event is
+  /// the recorder's own buffer, reused for the next event of its kind: a
+  /// consumer that keeps it moves it out.
   explicit CDocumentRecorder(Consumer consumer) : consumer_(std::move(consumer)) {}
 
   /// The document recorded so far; complete once EndOfInput has come.
@@ -50,17 +54,26 @@ class CDocumentRecorder final : public frame::ComObject<frame::IEvents> {
   frame::HRESULT Tag(frame::ITag* tag) override;
 
  private:
-  // The run being gathered, created by its first piece.
-  SegmentPieces& OpenSegment();
-  // Appends a complete event; with a consumer, hands over what is complete.
-  void Append(DocumentEvent event);
-  void HandOverCompleted();
+  // The next piece of the run being gathered, reusing the buffers of the
+  // piece in that place of the previous run when it is of the same class.
+  template <class Piece>
+  Piece& NextSegmentPiece();
+  // Hands over the run being gathered, if any.
+  void CloseSegment();
 
   Consumer consumer_;
   CBilingualDocument document_;
   bool inLabelText_ = false;
-  std::optional<std::size_t> openSegment_;  // index into document_.events
   bool finished_ = false;
+  // The buffers handed to the consumer, one per kind of event; a segment's
+  // first `segmentPieces_` source pieces are the open run.
+  DocumentEvent tagEvent_{DocumentTag{}};
+  DocumentEvent textEvent_{DocumentText{}};
+  DocumentEvent segmentEvent_{DocumentSegment{}};
+  std::size_t segmentPieces_ = 0;
+  bool segmentOpen_ = false;
+  // The tag as the label-text tests see it.
+  markup::CTagLabelPiece probe_{u"", u"", false, false, false};
 };
 
 }  // namespace host

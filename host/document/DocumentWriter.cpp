@@ -7,6 +7,7 @@
 #include "host/document/DocumentWriter.h"
 
 #include <cstdio>
+#include <deque>
 #include <stdexcept>
 
 #include "host/document/CDocumentError.h"
@@ -56,7 +57,8 @@ void ForEachCharacter(std::u16string_view text, Emit emit) {
 void AppendAscii(std::string& out, std::u16string_view units) {
   const std::size_t at = out.size();
   out.resize(at + units.size());
-  for (std::size_t i = 0; i < units.size(); ++i) out[at + i] = static_cast<char>(units[i]);
+  char* to = out.data() + at;
+  for (char16_t unit : units) *to++ = static_cast<char>(unit);
 }
 
 bool IsPlainAscii(char16_t c) {
@@ -67,7 +69,6 @@ void AppendContent(std::string& out, std::u16string_view text) {
   // Runs of plain ASCII go out at once; the markup characters and the
   // layout controls, which every tag and indent holds, are handled in line;
   // only the rest is walked as characters.
-  out.reserve(out.size() + text.size() + 16);
   std::size_t i = 0;
   while (i < text.size()) {
     std::size_t plain = i;
@@ -158,43 +159,168 @@ void AppendAttribute(std::string& out, std::string_view name, std::u16string_vie
   out += '"';
 }
 
-void AppendTag(std::string& out, const DocumentTag& tag) {
+void AppendTag(std::string& out, DocumentTagKind kind, std::u16string_view name, std::u16string_view text) {
   // The kind is one of four plain words: no escaping to do.
   out += "<tag ";
   out += format::kKindAttribute;
   out += "=\"";
-  out += TagKindName(tag.kind);
+  out += TagKindName(kind);
   out += '"';
-  AppendAttribute(out, format::kNameAttribute, tag.name);
+  AppendAttribute(out, format::kNameAttribute, name);
   out += '>';
-  AppendContent(out, tag.text);
+  AppendContent(out, text);
   out += "</tag>";
 }
 
-void AppendText(std::string& out, const DocumentText& text) {
+void AppendText(std::string& out, std::u16string_view text) {
   out += "<text>";
-  AppendContent(out, text.text);
+  AppendContent(out, text);
   out += "</text>";
 }
 
+void CheckSegmentPiece(const SegmentPiece& piece) {
+  if (const auto* tag = std::get_if<DocumentTag>(&piece); tag && tag->kind != DocumentTagKind::kInline)
+    throw std::invalid_argument("a segment holds only text and inline tags");
+}
+
 void AppendPieces(std::string& out, std::string_view element, const SegmentPieces& pieces) {
+  for (const SegmentPiece& piece : pieces) CheckSegmentPiece(piece);
   out += '<';
   out += element;
   out += '>';
   for (const SegmentPiece& piece : pieces) {
     if (const auto* text = std::get_if<DocumentText>(&piece)) {
-      AppendText(out, *text);
+      AppendText(out, text->text);
     } else {
       const DocumentTag& tag = std::get<DocumentTag>(piece);
-      if (tag.kind != DocumentTagKind::kInline) {
-        throw std::invalid_argument("a segment holds only text and inline tags");
-      }
-      AppendTag(out, tag);
+      AppendTag(out, tag.kind, tag.name, tag.text);
     }
   }
   out += "</";
   out += element;
   out += '>';
+}
+
+// The events a file writer has taken and not yet formatted, as records of
+// UTF-16 units (a length is two units, low half first):
+//   tag      'T' kind length name length text
+//   text     'X' length text
+//   segment  'S' count piece... has-target [count piece...]
+// where a piece is a tag or text record. Copying the units is all the
+// caller's thread does; the formatting thread turns them into XML.
+constexpr char16_t kTagRecord = u'T';
+constexpr char16_t kTextRecord = u'X';
+constexpr char16_t kSegmentRecord = u'S';
+
+void PutLength(std::u16string& to, std::size_t length) {
+  if (length > 0xFFFFFFFFu) throw std::length_error("a document event is too long");
+  to += static_cast<char16_t>(length & 0xFFFF);
+  to += static_cast<char16_t>(length >> 16);
+}
+
+void PutUnits(std::u16string& to, std::u16string_view units) {
+  PutLength(to, units.size());
+  to += units;
+}
+
+void PutTag(std::u16string& to, const DocumentTag& tag) {
+  to += kTagRecord;
+  to += static_cast<char16_t>(tag.kind);
+  PutUnits(to, tag.name);
+  PutUnits(to, tag.text);
+}
+
+void PutText(std::u16string& to, const DocumentText& text) {
+  to += kTextRecord;
+  PutUnits(to, text.text);
+}
+
+void PutPieces(std::u16string& to, const SegmentPieces& pieces) {
+  PutLength(to, pieces.size());
+  for (const SegmentPiece& piece : pieces) {
+    if (const auto* text = std::get_if<DocumentText>(&piece))
+      PutText(to, *text);
+    else
+      PutTag(to, std::get<DocumentTag>(piece));
+  }
+}
+
+void PutEvent(std::u16string& to, const DocumentEvent& event) {
+  if (const auto* tag = std::get_if<DocumentTag>(&event)) {
+    PutTag(to, *tag);
+  } else if (const auto* text = std::get_if<DocumentText>(&event)) {
+    PutText(to, *text);
+  } else {
+    const DocumentSegment& segment = std::get<DocumentSegment>(event);
+    for (const SegmentPiece& piece : segment.source) CheckSegmentPiece(piece);
+    if (segment.target)
+      for (const SegmentPiece& piece : *segment.target) CheckSegmentPiece(piece);
+    to += kSegmentRecord;
+    PutPieces(to, segment.source);
+    to += static_cast<char16_t>(segment.target ? 1 : 0);
+    if (segment.target) PutPieces(to, *segment.target);
+  }
+}
+
+// Reads the records back; they were written by the functions above, so
+// they are known to be whole.
+class RecordReader {
+ public:
+  explicit RecordReader(std::u16string_view units) : units_(units) {}
+  bool AtEnd() const { return at_ == units_.size(); }
+  char16_t Unit() { return units_[at_++]; }
+  std::size_t Length() {
+    const std::size_t low = Unit();
+    return low | (static_cast<std::size_t>(Unit()) << 16);
+  }
+  std::u16string_view Units() {
+    const std::size_t length = Length();
+    const std::u16string_view units = units_.substr(at_, length);
+    at_ += length;
+    return units;
+  }
+
+ private:
+  std::u16string_view units_;
+  std::size_t at_ = 0;
+};
+
+void AppendRecordPiece(std::string& out, RecordReader& records) {
+  if (records.Unit() == kTextRecord) {
+    AppendText(out, records.Units());
+    return;
+  }
+  const auto kind = static_cast<DocumentTagKind>(records.Unit());
+  const std::u16string_view name = records.Units();
+  AppendTag(out, kind, name, records.Units());
+}
+
+void AppendRecordPieces(std::string& out, std::string_view element, RecordReader& records) {
+  out += '<';
+  out += element;
+  out += '>';
+  for (std::size_t count = records.Length(); count > 0; --count) AppendRecordPiece(out, records);
+  out += "</";
+  out += element;
+  out += '>';
+}
+
+// Formats one record as the line of its event.
+void AppendRecord(std::string& out, RecordReader& records) {
+  const char16_t type = records.Unit();
+  if (type == kTagRecord) {
+    const auto kind = static_cast<DocumentTagKind>(records.Unit());
+    const std::u16string_view name = records.Units();
+    AppendTag(out, kind, name, records.Units());
+  } else if (type == kTextRecord) {
+    AppendText(out, records.Units());
+  } else {
+    out += "<segment>";
+    AppendRecordPieces(out, format::kSourceElement, records);
+    if (records.Unit() != 0) AppendRecordPieces(out, format::kTargetElement, records);
+    out += "</segment>";
+  }
+  out += '\n';
 }
 
 }  // namespace
@@ -215,11 +341,13 @@ void AppendDocumentHeader(std::string& out, std::u16string_view sourcePath,
 
 void AppendDocumentEvent(std::string& out, const DocumentEvent& event) {
   if (const auto* tag = std::get_if<DocumentTag>(&event)) {
-    AppendTag(out, *tag);
+    AppendTag(out, tag->kind, tag->name, tag->text);
   } else if (const auto* text = std::get_if<DocumentText>(&event)) {
-    AppendText(out, *text);
+    AppendText(out, text->text);
   } else {
     const DocumentSegment& segment = std::get<DocumentSegment>(event);
+    if (segment.target)
+      for (const SegmentPiece& piece : *segment.target) CheckSegmentPiece(piece);
     out += "<segment>";
     AppendPieces(out, format::kSourceElement, segment.source);
     if (segment.target) {
@@ -252,25 +380,101 @@ CDocumentFileWriter::CDocumentFileWriter(std::string path, std::u16string_view s
                                          std::optional<std::int32_t> targetLanguage)
     : path_(std::move(path)), file_(platform::AtomicFile::CreateBeside(path_)) {
   if (!file_) throw CDocumentError::ForLastError(path_, "create the document");
-  AppendDocumentHeader(buffer_, sourcePath, targetLanguage);
+  std::string header;
+  AppendDocumentHeader(header, sourcePath, targetLanguage);
+  WriteOut(header);
+  formatter_ = std::thread([this] { Format(); });
 }
 
-CDocumentFileWriter::~CDocumentFileWriter() = default;
+CDocumentFileWriter::~CDocumentFileWriter() {
+  StopFormatter();
+}
+
+void CDocumentFileWriter::StopFormatter() {
+  if (!formatter_.joinable()) return;
+  {
+    std::lock_guard<std::mutex> guard(mutex_);
+    closing_ = true;
+  }
+  changed_.notify_all();
+  formatter_.join();
+}
+
+void CDocumentFileWriter::ThrowIfFailed() {
+  std::lock_guard<std::mutex> guard(mutex_);
+  if (failure_) std::rethrow_exception(failure_);
+}
 
 void CDocumentFileWriter::Write(const DocumentEvent& event) {
-  AppendDocumentEvent(buffer_, event);
-  if (buffer_.size() >= kFlushSize) Flush();
+  if (failed_.load(std::memory_order_relaxed)) ThrowIfFailed();
+  PutEvent(pending_, event);
+  if (pending_.size() >= kChunkUnits) HandOver();
 }
 
-void CDocumentFileWriter::Flush() {
-  if (!file_->Write(reinterpret_cast<const std::uint8_t*>(buffer_.data()), buffer_.size()))
+void CDocumentFileWriter::HandOver() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  // A bounded queue: a formatter that falls behind holds the caller back
+  // instead of letting the queue take the whole document.
+  changed_.wait(lock, [this] { return queue_.size() < kQueuedChunks || failure_; });
+  if (failure_) std::rethrow_exception(failure_);
+  queue_.push_back(std::move(pending_));
+  if (!spare_.empty()) {
+    pending_ = std::move(spare_.back());
+    spare_.pop_back();
+  }
+  pending_.clear();
+  lock.unlock();
+  changed_.notify_all();
+}
+
+void CDocumentFileWriter::Format() {
+  std::string out;
+  for (;;) {
+    std::u16string chunk;
+    {
+      std::unique_lock<std::mutex> lock(mutex_);
+      changed_.wait(lock, [this] { return !queue_.empty() || closing_; });
+      if (queue_.empty()) return;
+      chunk = std::move(queue_.front());
+      queue_.pop_front();
+    }
+    changed_.notify_all();
+    try {
+      RecordReader records(chunk);
+      while (!records.AtEnd()) {
+        AppendRecord(out, records);
+        if (out.size() >= kFlushSize) {
+          WriteOut(out);
+          out.clear();
+        }
+      }
+      WriteOut(out);
+      out.clear();
+    } catch (...) {
+      std::lock_guard<std::mutex> guard(mutex_);
+      failure_ = std::current_exception();
+      failed_.store(true);
+      queue_.clear();
+      changed_.notify_all();
+      return;
+    }
+    std::lock_guard<std::mutex> guard(mutex_);
+    if (spare_.size() < kQueuedChunks) spare_.push_back(std::move(chunk));
+  }
+}
+
+void CDocumentFileWriter::WriteOut(std::string_view bytes) {
+  if (!file_->Write(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()))
     throw CDocumentError::ForLastError(path_, "write the document");
-  buffer_.clear();
 }
 
 void CDocumentFileWriter::Commit() {
-  AppendDocumentTrailer(buffer_);
-  Flush();
+  HandOver();
+  StopFormatter();
+  ThrowIfFailed();
+  std::string trailer;
+  AppendDocumentTrailer(trailer);
+  WriteOut(trailer);
   if (!file_->Commit(0644)) throw CDocumentError::ForLastError(path_, "write the document");
 }
 

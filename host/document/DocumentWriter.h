@@ -3,9 +3,16 @@
 // docs/document-format.md for the escapes).
 #pragma once
 
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
+#include <vector>
 
 #include "host/document/CBilingualDocument.h"
 #include "platform/AtomicFile.h"
@@ -37,11 +44,28 @@ class CDocumentFileWriter {
   void Commit();
 
  private:
+  // The formatting runs on a thread of its own, a chunk of events at a
+  // time, so that taking an event costs the caller only a copy.
+  static constexpr std::size_t kChunkUnits = 1 << 15;
+  static constexpr std::size_t kQueuedChunks = 4;
   static constexpr std::size_t kFlushSize = 1 << 16;
-  void Flush();
+  void HandOver();
+  void Format();
+  void StopFormatter();
+  void ThrowIfFailed();
+  void WriteOut(std::string_view bytes);
+
   std::string path_;
   std::optional<platform::AtomicFile> file_;
-  std::string buffer_;
+  std::u16string pending_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::deque<std::u16string> queue_;
+  std::vector<std::u16string> spare_;
+  bool closing_ = false;
+  std::exception_ptr failure_;
+  std::atomic<bool> failed_{false};
+  std::thread formatter_;
 };
 
 }  // namespace host

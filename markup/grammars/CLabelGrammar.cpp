@@ -1,13 +1,19 @@
 // Label splitting: the token rules the three grammars share.
 #include "markup/grammars/CLabelGrammar.h"
 
+#include <algorithm>
+
 #include "markup/grammars/CPlaceholderAutomaton.h"
 
 namespace markup {
 
 std::size_t CLabelGrammar::TextRun(std::u16string_view text, std::size_t pos, std::u16string_view stops) {
+  // The stops are a few ASCII characters: characters above the highest of
+  // them never stop the run.
+  char16_t highest = 0;
+  for (char16_t stop : stops) highest = std::max(highest, stop);
   std::size_t end = pos;
-  while (end < text.size() && stops.find(text[end]) == std::u16string_view::npos) ++end;
+  while (end < text.size() && (text[end] > highest || stops.find(text[end]) == std::u16string_view::npos)) ++end;
   return end - pos;
 }
 

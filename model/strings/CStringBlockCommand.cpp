@@ -7,6 +7,7 @@
 // string i of block b has the identifier (b - 1) * 16 + i.
 #include "model/strings/CStringBlockCommand.h"
 
+#include <cstdio>
 #include <string_view>
 
 #include "frame/Exceptions.h"
@@ -19,43 +20,61 @@ namespace model {
 
 namespace {
 
-constexpr std::string_view kStringTagName = "string";
-constexpr std::string_view kStringEndTag = "</string>";
+constexpr std::u16string_view kStringTagName = u"string";
+constexpr std::u16string_view kStringEndTag = u"</string>";
 
-std::string StringStartTag(std::int32_t id) {
-  return "<string id=\"" + std::to_string(id) + "\">";
+std::u16string StringStartTag(std::int32_t id) {
+  char digits[16];
+  const int length = std::snprintf(digits, sizeof digits, "%d", static_cast<int>(id));
+  std::u16string tag;
+  tag.reserve(16 + static_cast<std::size_t>(length));
+  tag += u"<string id=\"";
+  for (int i = 0; i < length; ++i) tag += static_cast<char16_t>(digits[i]);
+  tag += u"\">";
+  return tag;
 }
 
-std::u16string ReplaceAll(std::u16string text, std::u16string_view from, std::u16string_view to) {
-  if (text.find(from) == std::u16string::npos) return text;
+// Replaces `from` by `to` left to right, resuming after each replacement.
+void ReplaceAll(std::u16string& text, std::u16string_view from, std::u16string_view to) {
   for (std::size_t at = text.find(from); at != std::u16string::npos; at = text.find(from, at + to.size()))
     text.replace(at, from.size(), to);
-  return text;
 }
 
 bool IsWhiteSpace(char16_t c) {
   return c == u' ' || (c >= u'\t' && c <= u'\r');
 }
 
-// The text a run of text records stands for: the grammar sees doubled
-// backslashes and "%%", the translator the plain characters.
-std::u16string UnescapedText(const std::u16string& recordText) {
-  return ReplaceAll(ReplaceAll(recordText, u"\\\\", u"\\"), u"%%", u"%");
+// Appends the text a run of text records stands for: the grammar sees
+// doubled backslashes and "%%", the translator the plain characters.
+void AppendUnescaped(std::u16string& run, const std::u16string& recordText) {
+  const std::u16string_view view(recordText);
+  if (view.find(u"\\\\") == view.npos && view.find(u"%%") == view.npos) {
+    run += recordText;
+    return;
+  }
+  std::u16string text = recordText;
+  ReplaceAll(text, u"\\\\", u"\\");
+  ReplaceAll(text, u"%%", u"%");
+  run += text;
+}
+
+std::shared_ptr<markup::CTagLabelPiece> MakeTag(std::u16string text, std::u16string_view name, bool start) {
+  return std::make_shared<markup::CTagLabelPiece>(std::move(text), std::u16string(name), start, !start, false);
 }
 
 // An escape or placeholder record becomes an inline tag; white space the
 // record carries at its edges stays outside the tag as one space.
-void AppendInlineRecord(std::u16string text, markup::LabelPieceList& pieces) {
+void AppendInlineRecord(std::u16string_view text, markup::LabelPieceList& pieces) {
   if (!text.empty() && text.front() == u' ') {
     pieces.push_back(markup::MakeTextPiece(u" "));
     std::size_t lead = 0;
     while (lead < text.size() && IsWhiteSpace(text[lead])) ++lead;
-    text.erase(0, lead);
+    text.remove_prefix(lead);
   }
   const bool trailingSpace = !text.empty() && text.back() == u' ';
   if (trailingSpace)
-    while (!text.empty() && IsWhiteSpace(text.back())) text.pop_back();
-  if (!text.empty()) pieces.push_back(markup::MakeInlineTag(text));
+    while (!text.empty() && IsWhiteSpace(text.back())) text.remove_suffix(1);
+  if (!text.empty()) pieces.push_back(markup::MakeInlineTag(std::u16string(text)));
   if (trailingSpace) pieces.push_back(markup::MakeTextPiece(u" "));
 }
 
@@ -63,16 +82,18 @@ void AppendInlineRecord(std::u16string text, markup::LabelPieceList& pieces) {
 
 std::optional<CStringBlockResource::Entry> CStringBlockCommand::MakeEntry(const std::u16string& text, std::int32_t id) {
   if (text.empty()) return std::nullopt;
-  std::u16string label = ReplaceAll(markup::EscapeControlChars(text, false), u"&&", u"&");
+  std::u16string label = markup::EscapeControlChars(text, false);
+  ReplaceAll(label, u"&&", u"&");
 
   CStringBlockResource::Entry entry;
   entry.id = id;
-  entry.pieces.push_back(markup::MakeStartTag(StringStartTag(id), kStringTagName));
+  entry.pieces.push_back(MakeTag(StringStartTag(id), kStringTagName, true));
 
   // The grammar needs something after a trailing placeholder to end it; the
   // space appended for that is taken off the last record again.
   label += u' ';
   markup::TokenRecordList records;
+  records.reserve(8);
   markup::CLabelSplitter splitter;
   splitter.SetGrammar(markup::kGrammarString);
   splitter.SplitLabel(label, records);
@@ -81,13 +102,13 @@ std::optional<CStringBlockResource::Entry> CStringBlockCommand::MakeEntry(const 
   std::u16string run;
   bool inRun = false;
   auto flushRun = [&] {
-    if (inRun && !run.empty()) entry.pieces.push_back(markup::MakeTextPiece(run));
+    if (inRun && !run.empty()) entry.pieces.push_back(markup::MakeTextPiece(std::move(run)));
     run.clear();
     inRun = false;
   };
   for (const markup::TokenRecord& record : records) {
     if (record.type == markup::kRecordText) {
-      run += UnescapedText(record.text);
+      AppendUnescaped(run, record.text);
       inRun = true;
       continue;
     }
@@ -96,7 +117,7 @@ std::optional<CStringBlockResource::Entry> CStringBlockCommand::MakeEntry(const 
   }
   flushRun();
 
-  entry.pieces.push_back(markup::MakeEndTag(kStringEndTag, kStringTagName));
+  entry.pieces.push_back(MakeTag(std::u16string(kStringEndTag), kStringTagName, false));
   return entry;
 }
 

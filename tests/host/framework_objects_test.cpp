@@ -49,6 +49,37 @@ TEST(FrameworkObjectsTest, TheObjectCountFollowsTheReferences) {
   EXPECT_EQ(CModule::Instance().ObjectCount(), before);
 }
 
+TEST(FrameworkObjectsTest, ARefillLeavesAnObjectSomebodyKeptAsItWas) {
+  frame::ComPtr<frame::ITag> slot;
+  host::RefillTag(slot, u"<a>", u"a", true, false, false);
+  frame::ITag* first = slot.Get();
+  // Nobody else holds it: the same object carries the next tag.
+  host::RefillTag(slot, u"</a>", u"a", false, true, false);
+  EXPECT_EQ(slot.Get(), first);
+  std::int32_t isEnd = 0;
+  slot->get_IsEndTag(&isEnd);
+  EXPECT_EQ(isEnd, 1);
+
+  // A sink kept it: the next tag comes in a new object, the kept one stays.
+  frame::ComPtr<frame::ITag> kept = slot;
+  host::RefillTag(slot, u"<b>", u"b", true, false, false);
+  EXPECT_NE(slot.Get(), kept.Get());
+  std::u16string text;
+  kept->get_Text(&text);
+  EXPECT_EQ(text, u"</a>");
+  slot->get_Text(&text);
+  EXPECT_EQ(text, u"<b>");
+
+  frame::ComPtr<frame::IText> textSlot;
+  host::RefillText(textSlot, u"one");
+  frame::ComPtr<frame::IText> keptText = textSlot;
+  host::RefillText(textSlot, u"two");
+  keptText->get_Text(&text);
+  EXPECT_EQ(text, u"one");
+  textSlot->get_Text(&text);
+  EXPECT_EQ(text, u"two");
+}
+
 TEST(ContextTest, ProgressAndPassOnReachTheHost) {
   std::vector<int> shown;
   std::vector<std::int32_t> passed;

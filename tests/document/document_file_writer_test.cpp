@@ -1,0 +1,172 @@
+// The streaming document writer: events taken one by one give the bytes of
+// the whole-document writer, a failed write reaches the caller, and nothing
+// is left of a document that was not committed. And the recorder's
+// hand-over buffers: a consumer that keeps what it is given loses nothing.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+#include <string>
+
+#include "frame/ComObject.h"
+#include "host/FrameworkObjectFactory.h"
+#include "host/document/CDocumentError.h"
+#include "host/document/CDocumentRecorder.h"
+#include "host/document/DocumentWriter.h"
+#include "tests/support/TestEnvironment.h"
+
+namespace {
+
+using host::CBilingualDocument;
+using host::DocumentSegment;
+using host::DocumentTag;
+using host::DocumentTagKind;
+using host::DocumentText;
+
+std::string ReadFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Enough events of every kind to fill many of the writer's chunks, with
+// texts that need escaping and units XML cannot carry.
+CBilingualDocument LargeDocument(std::size_t strings) {
+  CBilingualDocument document{u"/data/app \"1\".exe", 1031, {}};
+  document.events.push_back(DocumentTag{DocumentTagKind::kStart, u"stringtable", u"<stringtable>"});
+  for (std::size_t i = 0; i < strings; ++i) {
+    const std::u16string id = std::u16string(u"<string id=\"") + char16_t(u'0' + i % 10) + u"\">";
+    document.events.push_back(DocumentText{u"\n\t\t"});
+    document.events.push_back(DocumentTag{DocumentTagKind::kStart, u"string", id});
+    std::optional<host::SegmentPieces> target;
+    if (i % 3 == 0) target = host::SegmentPieces{DocumentText{u"\u00dcbersetzt & <gut>\r\x01"}};
+    document.events.push_back(DocumentSegment{
+        {DocumentText{u"Text \U0001F600 \xD800 with a "}, DocumentTag{DocumentTagKind::kInline, u"%s", u"%s"}},
+        target});
+    document.events.push_back(DocumentTag{DocumentTagKind::kEnd, u"string", u"</string>"});
+  }
+  document.events.push_back(DocumentTag{DocumentTagKind::kStandalone, u"separator", u"<separator/>"});
+  return document;
+}
+
+TEST(DocumentFileWriterTest, WritesTheBytesOfTheWholeDocumentWriter) {
+  const std::filesystem::path folder = testsupport::FreshFolder("file_writer_bytes");
+  for (std::size_t strings : {0, 1, 20000}) {
+    const CBilingualDocument document = LargeDocument(strings);
+    const std::filesystem::path path = folder / ("d" + std::to_string(strings) + ".vqd");
+    host::SaveDocument(document, path.string());
+    EXPECT_EQ(ReadFile(path), host::WriteDocument(document)) << strings << " strings";
+  }
+}
+
+TEST(DocumentFileWriterTest, AnUncommittedDocumentLeavesNothing) {
+  const std::filesystem::path folder = testsupport::FreshFolder("file_writer_uncommitted");
+  {
+    host::CDocumentFileWriter writer((folder / "d.vqd").string(), u"/a.exe", std::nullopt);
+    for (const host::DocumentEvent& event : LargeDocument(5000).events) writer.Write(event);
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(folder));
+}
+
+TEST(DocumentFileWriterTest, ASegmentWithAnOtherThanInlineTagIsRefusedAtOnce) {
+  const std::filesystem::path folder = testsupport::FreshFolder("file_writer_refused");
+  host::CDocumentFileWriter writer((folder / "d.vqd").string(), u"/a.exe", std::nullopt);
+  const DocumentSegment bad{{DocumentTag{DocumentTagKind::kStart, u"x", u"<x>"}}, std::nullopt};
+  EXPECT_THROW(writer.Write(bad), std::invalid_argument);
+  const DocumentSegment badTarget{{DocumentText{u"a"}},
+                                  host::SegmentPieces{DocumentTag{DocumentTagKind::kEnd, u"x", u"</x>"}}};
+  EXPECT_THROW(writer.Write(badTarget), std::invalid_argument);
+}
+
+TEST(DocumentFileWriterTest, AFailedWriteReachesTheCallerAndLeavesNoDocument) {
+  const std::filesystem::path folder = testsupport::FreshFolder("file_writer_failure");
+  const std::filesystem::path path = folder / "d.vqd";
+  // A file size limit makes the writes fail as a full disk would.
+  struct rlimit saved {};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+  signal(SIGXFSZ, SIG_IGN);
+  struct rlimit limited = saved;
+  limited.rlim_cur = 64 * 1024;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+  bool failed = false;
+  try {
+    host::CDocumentFileWriter writer(path.string(), u"/a.exe", std::nullopt);
+    for (const host::DocumentEvent& event : LargeDocument(20000).events) writer.Write(event);
+    writer.Commit();
+  } catch (const host::CDocumentError& error) {
+    failed = true;
+    EXPECT_NE(std::string(error.what()).find(path.string()), std::string::npos) << error.what();
+  }
+  setrlimit(RLIMIT_FSIZE, &saved);
+  signal(SIGXFSZ, SIG_DFL);
+  EXPECT_TRUE(failed);
+  EXPECT_TRUE(std::filesystem::is_empty(folder));
+}
+
+// Sends a document's events to a recorder as a parser would.
+void Send(frame::IEvents* sink, const CBilingualDocument& document) {
+  frame::ComPtr<frame::IDocumentInformation> information = host::NewDocumentInformation();
+  information->put_SourcePath(document.sourcePath);
+  ASSERT_EQ(sink->StartOfInput(information.Get()), frame::S_OK);
+  auto sendTag = [&](const DocumentTag& tag) {
+    ASSERT_EQ(sink->Tag(host::NewTag(tag.text, tag.name, tag.kind == DocumentTagKind::kStart,
+                                     tag.kind == DocumentTagKind::kEnd, tag.kind == DocumentTagKind::kInline)
+                            .Get()),
+              frame::S_OK);
+  };
+  for (const host::DocumentEvent& event : document.events) {
+    if (const auto* tag = std::get_if<DocumentTag>(&event)) {
+      sendTag(*tag);
+    } else if (const auto* text = std::get_if<DocumentText>(&event)) {
+      ASSERT_EQ(sink->Text(host::NewText(text->text).Get()), frame::S_OK);
+    } else {
+      for (const host::SegmentPiece& piece : std::get<DocumentSegment>(event).source) {
+        if (const auto* inlineTag = std::get_if<DocumentTag>(&piece))
+          sendTag(*inlineTag);
+        else
+          ASSERT_EQ(sink->Text(host::NewText(std::get<DocumentText>(piece).text).Get()), frame::S_OK);
+      }
+    }
+  }
+  ASSERT_EQ(sink->EndOfInput(), frame::S_OK);
+}
+
+TEST(DocumentRecorderTest, AConsumerThatKeepsWhatItIsGivenGetsTheWholeDocument) {
+  // Segments of different lengths one after another, so that the reused
+  // buffers shrink and grow; no targets, as a recorder makes none.
+  CBilingualDocument document{u"/data/app.exe", std::nullopt, {}};
+  const DocumentTag start{DocumentTagKind::kStart, u"string", u"<string id=\"1\">"};
+  const DocumentTag end{DocumentTagKind::kEnd, u"string", u"</string>"};
+  const DocumentTag placeholder{DocumentTagKind::kInline, u"%s", u"%s"};
+  document.events = {
+      start,
+      DocumentSegment{{DocumentText{u"a long first text"}, placeholder, DocumentText{u"b"}}, std::nullopt},
+      end,
+      DocumentText{u"\n"},
+      start,
+      DocumentSegment{{placeholder}, std::nullopt},
+      end,
+      start,
+      DocumentSegment{{DocumentText{u"c"}, placeholder, DocumentText{u"d"}, placeholder}, std::nullopt},
+      end,
+  };
+
+  std::vector<host::DocumentEvent> kept;
+  frame::ComPtr<host::CDocumentRecorder> recorder = frame::MakeObject<host::CDocumentRecorder>(
+      [&](host::DocumentEvent&& event) { kept.push_back(std::move(event)); });
+  Send(recorder.Get(), document);
+  EXPECT_EQ(kept, document.events);
+
+  // A consumer that only reads sees the same events.
+  std::vector<host::DocumentEvent> copied;
+  frame::ComPtr<host::CDocumentRecorder> reader =
+      frame::MakeObject<host::CDocumentRecorder>([&](host::DocumentEvent&& event) { copied.push_back(event); });
+  Send(reader.Get(), document);
+  EXPECT_EQ(copied, document.events);
+}
+
+}  // namespace
