@@ -1,7 +1,8 @@
 // The tag structure verification: the expected tags come from running the
 // forward output visitor over the source model with a sink that keeps only
 // the tags, so the expected sequence is the one forward conversion emitted
-// by construction; the walk then compares it with the translated tags.
+// by construction; the walk compares it with the translated tags, visiting
+// the next resource only when it has used up the tags it has.
 #include "backward/CResourceVerifier.h"
 
 #include <algorithm>
@@ -146,61 +147,112 @@ class CExpectedTagRecorder final : public frame::ComObject<frame::IEvents> {
 
 }  // namespace
 
+/// The output visitor over the source models, one resource per call, with
+/// the recorder appending the tags to a list.
+class CResourceVerifier::ExpectedTagSource {
+ public:
+  ExpectedTagSource(const ResourceList& resources, TagPieceList& tags)
+      : resources_(resources),
+        recorder_(frame::MakeObject<CExpectedTagRecorder>(tags)),
+        visitor_(recorder_.Get(), NoComponent(), frame::IID{}) {
+    // The document counts the resources the output visitor will see: dialog
+    // init data is emitted with its dialog and never visited on its own.
+    const auto dialogInits = std::count_if(resources.begin(), resources.end(), [](const auto& resource) {
+      return resource && resource->Kind() == model::ResourceKind::DialogInit;
+    });
+    markup::CDocumentState::Instance().Reset(static_cast<std::int32_t>(resources.size()) -
+                                             static_cast<std::int32_t>(dialogInits));
+  }
+
+  /// Visits the next resource; false when all have been visited.
+  bool VisitNext() {
+    while (next_ < resources_.size()) {
+      const std::unique_ptr<model::CResource>& resource = resources_[next_++];
+      if (!resource) continue;
+      resource->Accept(visitor_);
+      return true;
+    }
+    return false;
+  }
+
+ private:
+  static const frame::ComponentInfo& NoComponent() {
+    static const frame::ComponentInfo kNoComponent{};
+    return kNoComponent;
+  }
+
+  const ResourceList& resources_;
+  std::size_t next_ = 0;
+  frame::ComPtr<CExpectedTagRecorder> recorder_;
+  markup::COutputVisitor visitor_;
+};
+
 void CResourceVerifier::BuildExpectedTags(const ResourceList& resources, TagPieceList& expected) {
-  // The document counts the resources the output visitor will see: dialog
-  // init data is emitted with its dialog and never visited on its own.
-  const auto dialogInits = std::count_if(resources.begin(), resources.end(), [](const auto& resource) {
-    return resource && resource->Kind() == model::ResourceKind::DialogInit;
-  });
-  markup::CDocumentState::Instance().Reset(static_cast<std::int32_t>(resources.size()) -
-                                           static_cast<std::int32_t>(dialogInits));
-  frame::ComPtr<CExpectedTagRecorder> recorder = frame::MakeObject<CExpectedTagRecorder>(expected);
-  static const frame::ComponentInfo kNoComponent{};
-  markup::COutputVisitor visitor(recorder.Get(), kNoComponent, frame::IID{});
-  for (const std::unique_ptr<model::CResource>& resource : resources) {
-    if (resource) resource->Accept(visitor);
+  ExpectedTagSource source(resources, expected);
+  while (source.VisitNext()) {
   }
 }
 
 void CResourceVerifier::VerifyTagStructure(const markup::LabelPieceList& collected, const ResourceList& resources) {
   expected_.clear();
+  expectedBase_ = 0;
+  walkAt_ = 0;
   translated_.clear();
   controlTagName_.clear();
   resourceTagName_.clear();
   controlId_.clear();
   resourceId_.clear();
-  BuildExpectedTags(resources, expected_);
   for (const markup::LabelPiecePtr& piece : collected) {
-    if (auto tag = std::dynamic_pointer_cast<markup::CTagLabelPiece>(piece)) translated_.push_back(std::move(tag));
+    if (const markup::CTagLabelPiece* tag = markup::AsTag(piece)) translated_.push_back(tag);
   }
+  ExpectedTagSource source(resources, expected_);
+  source_ = &source;
+  struct Detach {
+    CResourceVerifier& verifier;
+    ~Detach() { verifier.source_ = nullptr; }
+  } detach{*this};
   Walk();
+}
+
+bool CResourceVerifier::HasExpected(std::size_t at) {
+  while (at >= expectedBase_ + expected_.size()) {
+    if (!source_) return false;
+    // The walk never looks back past walkAt_: those tags can go before the
+    // next resource adds its own.
+    const std::size_t passed = std::min(walkAt_, expectedBase_ + expected_.size()) - expectedBase_;
+    expected_.erase(expected_.begin(), expected_.begin() + static_cast<std::ptrdiff_t>(passed));
+    expectedBase_ += passed;
+    if (!source_->VisitNext()) return false;
+  }
+  return true;
 }
 
 void CResourceVerifier::Walk() {
   const markup::CTagLabelPiece* previousMatched = nullptr;
   std::size_t e = 0;
   std::size_t t = 0;
-  while (e < expected_.size()) {
+  while (HasExpected(e)) {
+    walkAt_ = e;
     // A translation that runs out of tags before the source does always
     // fails, even when skipped added shortcuts made it the longer list.
-    if (t >= translated_.size()) FailUnexpectedEnd(*expected_[e]);
-    TakeResourceContext(*expected_[e]);
-    if (expected_[e]->IsInline() || translated_[t]->IsInline()) {
+    if (t >= translated_.size()) FailUnexpectedEnd(Expected(e));
+    TakeResourceContext(Expected(e));
+    if (Expected(e).IsInline() || translated_[t]->IsInline()) {
       CompareInlineRuns(e, t);
       continue;
     }
 
-    if (markup::IsShortcutStartTag(*expected_[e])) {
+    if (markup::IsShortcutStartTag(Expected(e))) {
       if (!TranslationKeepsShortcut(t)) {
         ReportDeletedShortcut(e);
-        if (e >= expected_.size()) break;
+        if (!HasExpected(e)) break;
       }
     } else if (markup::IsShortcutStartTag(*translated_[t]) && previousMatched &&
                markup::IsStartTagContaining(*previousMatched, u"item") && resourceTagName_ == u"menu") {
-      if (SkipAddedShortcut(t) && t >= translated_.size()) FailUnexpectedEnd(*expected_[e]);
+      if (SkipAddedShortcut(t) && t >= translated_.size()) FailUnexpectedEnd(Expected(e));
     }
 
-    const markup::CTagLabelPiece& expected = *expected_[e];
+    const markup::CTagLabelPiece& expected = Expected(e);
     const markup::CTagLabelPiece& translated = *translated_[t];
     TakeControlContext(expected);
     if (expected.IsInline() || translated.IsInline()) {
@@ -235,29 +287,30 @@ void CResourceVerifier::TakeControlContext(const markup::CTagLabelPiece& tag) {
 // pieces here, its cursor stays on the structural tag, which the walk then
 // compares with the tag after the other side's run.
 void CResourceVerifier::CompareInlineRuns(std::size_t& expectedAt, std::size_t& translatedAt) {
-  auto takeRun = [](const TagPieceList& tags, std::size_t& at) {
-    TagPieceList run;
-    for (; at < tags.size() && tags[at]->IsInline(); ++at) run.push_back(tags[at]);
-    return run;
-  };
-  const TagPieceList expectedRun = takeRun(expected_, expectedAt);
-  const TagPieceList translatedRun = takeRun(translated_, translatedAt);
+  // Pointers to the pieces, not to the list's slots: visiting a further
+  // resource may move the slots, and drops only tags before the walk's own.
+  TagRefList expectedRun;
+  for (; HasExpected(expectedAt) && Expected(expectedAt).IsInline(); ++expectedAt)
+    expectedRun.push_back(&Expected(expectedAt));
+  TagRefList translatedRun;
+  for (; translatedAt < translated_.size() && translated_[translatedAt]->IsInline(); ++translatedAt)
+    translatedRun.push_back(translated_[translatedAt]);
 
   for (int severity : {kNumberedPlaceholder, kSpecialCharacter, kOtherInline}) {
-    auto ofSeverity = [severity](const TagPieceList& run) {
-      TagPieceList pieces;
+    auto ofSeverity = [severity](const TagRefList& run) {
+      TagRefList pieces;
       std::copy_if(run.begin(), run.end(), std::back_inserter(pieces),
                    [severity](const auto& piece) { return SeverityOf(*piece) == severity; });
       return pieces;
     };
-    TagPieceList expectedPieces = ofSeverity(expectedRun);
-    TagPieceList translatedPieces = ofSeverity(translatedRun);
+    TagRefList expectedPieces = ofSeverity(expectedRun);
+    TagRefList translatedPieces = ofSeverity(translatedRun);
     if (expectedPieces.empty() && translatedPieces.empty()) continue;
     CompareCategory(expectedPieces, std::move(translatedPieces), severity);
   }
 }
 
-void CResourceVerifier::CompareCategory(const TagPieceList& expected, TagPieceList translated, int severity) {
+void CResourceVerifier::CompareCategory(const TagRefList& expected, TagRefList translated, int severity) {
   bool deleted = false;
   bool orderChanged = false;
   for (const auto& piece : expected) {
@@ -306,8 +359,8 @@ void CResourceVerifier::ReportDeletedShortcut(std::size_t& expectedAt) {
   AddToMessageList(kAlertPrefix, Fill(kShortcutDeleted, {resourceTagName_, WidenBytes(resourceId_), controlTagName_,
                                                          WidenBytes(controlId_)}));
   ++expectedAt;
-  while (expectedAt < expected_.size() && expected_[expectedAt]->IsInline()) ++expectedAt;
-  if (expectedAt < expected_.size() && markup::IsShortcutEndTag(*expected_[expectedAt])) ++expectedAt;
+  while (HasExpected(expectedAt) && Expected(expectedAt).IsInline()) ++expectedAt;
+  if (HasExpected(expectedAt) && markup::IsShortcutEndTag(Expected(expectedAt))) ++expectedAt;
 }
 
 // A shortcut the translator gave a menu item is accepted with an alert when

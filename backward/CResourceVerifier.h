@@ -19,6 +19,8 @@ namespace backward {
 
 /// An ordered list of tag pieces; text pieces never take part in the walk.
 using TagPieceList = std::vector<std::shared_ptr<markup::CTagLabelPiece>>;
+/// Tags the walk looks at, held by the lists they come from.
+using TagRefList = std::vector<const markup::CTagLabelPiece*>;
 
 class CResourceVerifier {
  public:
@@ -45,7 +47,9 @@ class CResourceVerifier {
   /// from the translated markup) with the tags expected for `resources`.
   /// Returns when the structure is accepted, perhaps with alerts and
   /// warnings in the conversion message list; raises
-  /// frame::CVerificationException otherwise.
+  /// frame::CVerificationException otherwise. The expected tags are built
+  /// one resource at a time as the walk reaches them, and those it has
+  /// passed are dropped, so they never exist for the whole document at once.
   void VerifyTagStructure(const markup::LabelPieceList& collected, const ResourceList& resources);
 
   /// Reports one inline piece added to or deleted from a label: an alert for
@@ -54,15 +58,21 @@ class CResourceVerifier {
 
   /// Always empty: kept for the report the writer builds.
   const std::u16string& Summary() const { return summary_; }
-  const TagPieceList& ExpectedTags() const { return expected_; }
-  const TagPieceList& TranslatedTags() const { return translated_; }
+  /// The translated tags of the last verification (pieces of `collected`).
+  const TagRefList& TranslatedTags() const { return translated_; }
 
  private:
+  class ExpectedTagSource;
+
   void Walk();
+  /// Whether the expected tag at document index `at` exists, building the
+  /// tags of further resources as needed.
+  bool HasExpected(std::size_t at);
+  const markup::CTagLabelPiece& Expected(std::size_t at) const { return *expected_[at - expectedBase_]; }
   void TakeResourceContext(const markup::CTagLabelPiece& tag);
   void TakeControlContext(const markup::CTagLabelPiece& tag);
   void CompareInlineRuns(std::size_t& expectedAt, std::size_t& translatedAt);
-  void CompareCategory(const TagPieceList& expected, TagPieceList translated, int severity);
+  void CompareCategory(const TagRefList& expected, TagRefList translated, int severity);
   bool TranslationKeepsShortcut(std::size_t translatedAt) const;
   void ReportDeletedShortcut(std::size_t& expectedAt);
   bool SkipAddedShortcut(std::size_t& translatedAt);
@@ -80,8 +90,13 @@ class CResourceVerifier {
   std::u16string resourceTagName_;
   std::string controlId_;
   std::string resourceId_;
+  /// The expected tags from document index expectedBase_ on; the walk is
+  /// past every tag before walkAt_.
   TagPieceList expected_;
-  TagPieceList translated_;
+  std::size_t expectedBase_ = 0;
+  std::size_t walkAt_ = 0;
+  ExpectedTagSource* source_ = nullptr;
+  TagRefList translated_;
 };
 
 }  // namespace backward

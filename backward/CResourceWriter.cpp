@@ -323,9 +323,8 @@ void CResourceWriter::ConvertBack(ResourceList& resources, model::ConversionMode
   frame::Trace("Backward conversion is started.....\n");
   frame::Trace("Verification is started.......\n");
   {
-    markup::LabelPieceList translated = pieces;
     CResourceVerifier verifier;
-    verifier.VerifyTagStructure(translated, resources);
+    verifier.VerifyTagStructure(pieces, resources);
   }
   frame::Trace("Verification has been done.\n");
   if (writeMode)

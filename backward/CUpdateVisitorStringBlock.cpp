@@ -18,7 +18,7 @@ constexpr std::size_t kMaxStringLength = 4096;
 // inside a string, and the length word counts them.
 void AppendString(model::CResourceBuffer& buffer, const std::u16string& text) {
   buffer.AppendWord(static_cast<std::uint16_t>(text.size()));
-  for (char16_t unit : text) buffer.AppendWord(unit);
+  buffer.AppendWords(text);
 }
 
 void AppendEmptyStrings(model::CResourceBuffer& buffer, std::int64_t count) {

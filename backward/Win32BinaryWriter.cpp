@@ -23,6 +23,9 @@ constexpr const char* kWriteUnexpected = "Unexpected exception occured accessing
 constexpr const char* kInitializeUnexpected = "Unexpected error when accessing [Win32BinaryWriter.Initialize ]";
 constexpr const char* kEventUnexpected = "Unexpected error when accessing Initialize method [Win32BinaryWriter ].";
 constexpr const char* kTextUnexpected = "Unexpected error when accessing raw_Text  method [Win32BinaryWriter ].";
+// Distinct inline and end tags kept for sharing; a document with more
+// (inline tags are free text to a translator) gets the rest unshared.
+constexpr std::size_t kMaxSharedTags = 4096;
 
 std::int64_t TimeStamp() {
   using namespace std::chrono;
@@ -118,6 +121,25 @@ HRESULT Win32BinaryWriter::EndSegment() {
   return frame::S_OK;
 }
 
+std::shared_ptr<markup::CTagLabelPiece> Win32BinaryWriter::MakeTag(std::u16string text, std::u16string name,
+                                                                   bool isStart, bool isEnd, bool isInline) {
+  // Inline and end tags repeat all through a document ("%s", "</string>"):
+  // the collected list shares one piece for each, as copied lists share
+  // pieces. Start tags carry identifiers and are made one by one.
+  if (isStart && !isInline)
+    return std::make_shared<markup::CTagLabelPiece>(std::move(text), std::move(name), isStart, isEnd, isInline);
+  std::u16string key;
+  key.reserve(text.size() + name.size() + 2);
+  key += static_cast<char16_t>(u'0' + (isStart ? 1 : 0) + (isEnd ? 2 : 0) + (isInline ? 4 : 0));
+  key += text;
+  key += u'\0';
+  key += name;
+  if (const auto found = sharedTags_.find(key); found != sharedTags_.end()) return found->second;
+  auto piece = std::make_shared<markup::CTagLabelPiece>(std::move(text), std::move(name), isStart, isEnd, isInline);
+  if (sharedTags_.size() < kMaxSharedTags) sharedTags_.emplace(std::move(key), piece);
+  return piece;
+}
+
 HRESULT Win32BinaryWriter::Tag(frame::ITag* tag) {
   try {
     std::u16string text, name;
@@ -127,8 +149,8 @@ HRESULT Win32BinaryWriter::Tag(frame::ITag* tag) {
     tag->get_IsStartTag(&start);
     tag->get_IsEndTag(&end);
     tag->get_IsInline(&isInline);
-    auto piece =
-        std::make_shared<markup::CTagLabelPiece>(std::move(text), std::move(name), start != 0, end != 0, isInline != 0);
+    std::shared_ptr<markup::CTagLabelPiece> piece =
+        MakeTag(std::move(text), std::move(name), start != 0, end != 0, isInline != 0);
     const bool isStartTag = piece->startFlag == 1 && piece->endFlag == 0;
     const bool isEndTag = piece->endFlag == 1 && piece->startFlag == 0;
     if (isStartTag && !piece->IsInline()) segment_ = false;

@@ -4,7 +4,9 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <unordered_map>
 
 #include "backward/CResourceWriter.h"
 #include "frame/ComObject.h"
@@ -43,6 +45,8 @@ class Win32BinaryWriter final : public frame::ComObject<frame::IEvents, frame::I
   frame::HRESULT Fail(std::string_view description, frame::HRESULT code);
   frame::HRESULT Fail(std::u16string_view description, frame::HRESULT code);
   frame::HRESULT PassOn(std::int32_t value);
+  std::shared_ptr<markup::CTagLabelPiece> MakeTag(std::u16string text, std::u16string name, bool isStart, bool isEnd,
+                                                  bool isInline);
 
   std::int64_t initialiseStart_ = 0;
   std::int64_t writeStart_ = 0;
@@ -57,6 +61,8 @@ class Win32BinaryWriter final : public frame::ComObject<frame::IEvents, frame::I
   bool modelBuilt_ = false;
   bool converted_ = false;
   std::string accessFailure_;
+  /// Inline and end tags already collected, by flags, text and name.
+  std::unordered_map<std::u16string, std::shared_ptr<markup::CTagLabelPiece>> sharedTags_;
 };
 
 frame::HRESULT CreateWin32BinaryWriter(const frame::IID& iid, void** object);

@@ -71,7 +71,7 @@ int RunMerge(const std::vector<std::string>& arguments) {
   if (target.empty()) throw UsageError("merge: -o TARGET is missing");
 
   RunLog runLog;
-  const std::optional<std::vector<std::uint8_t>> bytes = platform::ReadWholeFile(documentPath);
+  std::optional<std::vector<std::uint8_t>> bytes = platform::ReadWholeFile(documentPath);
   if (!bytes) {
     std::fprintf(stderr, "quorvane: %s: cannot read the document: %s", documentPath.c_str(),
                  platform::SystemMessage(platform::GetLastError()).value_or("unknown error\n").c_str());
@@ -120,6 +120,10 @@ int RunMerge(const std::vector<std::string>& arguments) {
     std::fprintf(stderr, "quorvane: %s\n", e.what());
     return kExitFailure;
   }
+  // The writer has copied what it needs from the events; the document is
+  // as large as the binary several times over and is not kept while the
+  // conversion builds the models.
+  bytes.reset();
   if (frame::Succeeded(hr) && sender) hr = sender->End();
   for (int i = 0; i < kWriteCalls && frame::Succeeded(hr); ++i) hr = writer->Write(0);
   std::u16string report;

@@ -1,23 +1,23 @@
 #include "model/CResourceBuffer.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace model {
 
-void CResourceBuffer::Reserve(std::size_t more) {
+void CResourceBuffer::Grow(std::size_t more) {
   while (bytes_.size() + more > capacity_) capacity_ += kGrowth;
-  bytes_.reserve(capacity_);
+  // The storage itself grows geometrically, so that a large resource is not
+  // copied once per step.
+  if (capacity_ > bytes_.capacity()) bytes_.reserve(std::max<std::size_t>(capacity_, 2 * bytes_.capacity()));
 }
 
-void CResourceBuffer::AppendByte(std::uint8_t value) {
-  Reserve(1);
-  bytes_.push_back(value);
-}
-
-void CResourceBuffer::AppendWord(std::uint16_t value) {
-  Reserve(2);
-  bytes_.push_back(static_cast<std::uint8_t>(value));
-  bytes_.push_back(static_cast<std::uint8_t>(value >> 8));
+void CResourceBuffer::AppendWords(std::u16string_view units) {
+  Reserve(2 * units.size());
+  for (char16_t unit : units) {
+    bytes_.push_back(static_cast<std::uint8_t>(unit));
+    bytes_.push_back(static_cast<std::uint8_t>(unit >> 8));
+  }
 }
 
 void CResourceBuffer::AppendDword(std::uint32_t value) {

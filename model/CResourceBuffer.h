@@ -17,8 +17,17 @@ class CResourceBuffer {
   /// Capacity grows in steps of this many bytes.
   static constexpr std::size_t kGrowth = 0x200;
 
-  void AppendByte(std::uint8_t value);
-  void AppendWord(std::uint16_t value);
+  void AppendByte(std::uint8_t value) {
+    Reserve(1);
+    bytes_.push_back(value);
+  }
+  void AppendWord(std::uint16_t value) {
+    Reserve(2);
+    bytes_.push_back(static_cast<std::uint8_t>(value));
+    bytes_.push_back(static_cast<std::uint8_t>(value >> 8));
+  }
+  /// Each unit as a word, zero units included.
+  void AppendWords(std::u16string_view units);
   void AppendDword(std::uint32_t value);
   /// One zero word when the size is 2 modulo 4.
   void AlignToDword();
@@ -43,7 +52,10 @@ class CResourceBuffer {
   void PatchWord(std::size_t offset, std::uint16_t value);
 
  private:
-  void Reserve(std::size_t more);
+  void Reserve(std::size_t more) {
+    if (bytes_.size() + more > capacity_) Grow(more);
+  }
+  void Grow(std::size_t more);
   std::vector<std::uint8_t> bytes_;
   std::uint32_t capacity_ = 0;
 };

@@ -2,6 +2,10 @@
 // header for the behaviour kept).
 #include "platform/PeResourceUpdater.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <memory>
 #include <optional>
 #include <unordered_map>
@@ -103,21 +107,28 @@ ResourceUpdateHandle BeginUpdateResource(const std::string& path, bool deleteExi
     Fail(kErrorPathNotFound, "empty path");
     return nullptr;
   }
-  if (!PathExists(path)) {
+  // One look at the file serves the existence, write and identity checks:
+  // a conversion begins thousands of updates of the same file.
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) {
     // The system tells a missing file from a missing folder on the way.
     const DWORD code = PathExists(FolderOf(path)) ? kErrorFileNotFound : kErrorPathNotFound;
     Fail(code, path + ": no such file");
     return nullptr;
   }
   // The system opens the file for writing here, so a read-only file fails
-  // now rather than at the commit.
-  if (!IsWritable(path)) {
-    const DWORD code = GetLastError();
+  // now rather than at the commit. access() lets root write anything; the
+  // read-only state must still count (see FileSystem.h).
+  if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || ::access(path.c_str(), W_OK) != 0) {
+    const DWORD code =
+        (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 ? kErrorAccessDenied : SetLastErrorFromErrno(errno);
     Fail(code == kErrorSuccess ? kErrorAccessDenied : code, path + ": the file cannot be written");
     return nullptr;
   }
   std::string failure;
-  auto state = UpdateFileCache::Instance().Acquire(path, failure);
+  auto state = S_ISREG(st.st_mode) ? UpdateFileCache::Instance().Acquire(
+                                         path, FileIdentity{st.st_dev, st.st_ino, st.st_size, st.st_mtim}, failure)
+                                   : UpdateFileCache::Instance().Acquire(path, failure);
   if (!state) {
     Fail(GetLastError(), failure);
     return nullptr;

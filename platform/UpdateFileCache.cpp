@@ -17,7 +17,7 @@ namespace {
 
 constexpr mode_t kPermissionBits = 07777;
 
-std::optional<FileIdentity> IdentityOf(const std::string& path, mode_t* mode = nullptr) {
+std::optional<FileIdentity> StatIdentity(const std::string& path, mode_t* mode = nullptr) {
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) {
     SetLastErrorFromErrno(errno);
@@ -35,6 +35,20 @@ std::optional<FileIdentity> IdentityOf(const std::string& path, mode_t* mode = n
 
 std::string Message(DWORD code) {
   return SystemMessage(code).value_or("error " + std::to_string(code));
+}
+
+// A conversion updates one file thousands of times by the same absolute
+// path; its key, which does not depend on the current folder, is kept.
+std::string KeyOf(const std::string& path) {
+  thread_local std::string lastPath;
+  thread_local std::string lastKey;
+  if (!path.empty() && path.front() == '/' && path == lastPath) return lastKey;
+  std::string key = AbsolutePath(path);
+  if (!path.empty() && path.front() == '/') {
+    lastPath = path;
+    lastKey = key;
+  }
+  return key;
 }
 
 void FlushAtExit() {
@@ -58,13 +72,23 @@ UpdateFileCache& UpdateFileCache::Instance() {
   return *instance;
 }
 
+std::optional<FileIdentity> UpdateFileCache::IdentityOf(const std::string& path) {
+  return StatIdentity(path);
+}
+
 std::shared_ptr<UpdateFileState> UpdateFileCache::Acquire(const std::string& path, std::string& failure) {
   const auto identity = IdentityOf(path);
   if (!identity) {
     failure = path + ": cannot open: " + Message(GetLastError());
     return nullptr;
   }
-  const std::string key = AbsolutePath(path);
+  return Acquire(path, *identity, failure);
+}
+
+std::shared_ptr<UpdateFileState> UpdateFileCache::Acquire(const std::string& path, const FileIdentity& fileIdentity,
+                                                          std::string& failure) {
+  const std::optional<FileIdentity> identity = fileIdentity;
+  const std::string key = KeyOf(path);
   {
     std::lock_guard lock(mutex_);
     if (const auto found = states_.find(key); found != states_.end()) {
@@ -137,7 +161,7 @@ std::shared_ptr<UpdateFileState> UpdateFileCache::CommitTarget(const std::shared
 
 bool UpdateFileCache::WriteOut(UpdateFileState& state, std::string& failure) {
   mode_t mode = 0;
-  const auto identity = IdentityOf(state.path, &mode);
+  const auto identity = StatIdentity(state.path, &mode);
   if (!identity || !(*identity == state.identity)) {
     return true;  // deleted or replaced behind our back: nothing to write
   }
@@ -161,7 +185,7 @@ bool UpdateFileCache::Flush(const std::string& path, std::string& failure) {
   if (count_ == 0) {
     return true;
   }
-  const std::string key = AbsolutePath(path);
+  const std::string key = KeyOf(path);
   std::lock_guard lock(mutex_);
   const auto found = states_.find(key);
   if (found == states_.end()) {
@@ -203,7 +227,7 @@ void UpdateFileCache::Discard(const std::string& path) {
   if (count_ == 0) {
     return;
   }
-  const std::string key = AbsolutePath(path);
+  const std::string key = KeyOf(path);
   std::lock_guard lock(mutex_);
   states_.erase(key);
   count_ = states_.size();

@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "platform/LastError.h"
@@ -57,6 +58,12 @@ class UpdateFileCache {
   /// when the file cannot be read or is no PE image the updater can
   /// rewrite.
   std::shared_ptr<UpdateFileState> Acquire(const std::string& path, std::string& failure);
+  /// Acquire for a caller that has just examined the file: `identity` is
+  /// what stat() told it (a regular file).
+  std::shared_ptr<UpdateFileState> Acquire(const std::string& path, const FileIdentity& identity, std::string& failure);
+  /// The identity of the regular file `path`; nothing (last error set) when
+  /// it cannot be examined or is no regular file.
+  static std::optional<FileIdentity> IdentityOf(const std::string& path);
 
   /// Serialises every access to the states and their tables.
   std::mutex& mutex() noexcept { return mutex_; }
