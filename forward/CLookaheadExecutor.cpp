@@ -22,6 +22,25 @@ CLookaheadExecutor::~CLookaheadExecutor() {
   consumed_.store(std::numeric_limits<std::size_t>::max() / 2);
   consumed_.notify_all();
   for (std::thread& thread : threads_) thread.join();
+  RunDiscards();
+}
+
+void CLookaheadExecutor::Discard(std::function<void()> work) {
+  if (threads_.empty()) {
+    work();
+    return;
+  }
+  std::lock_guard<std::mutex> guard(discardMutex_);
+  discards_.push_back(std::move(work));
+}
+
+void CLookaheadExecutor::RunDiscards() {
+  std::vector<std::function<void()>> discards;
+  {
+    std::lock_guard<std::mutex> guard(discardMutex_);
+    discards.swap(discards_);
+  }
+  for (std::function<void()>& work : discards) work();
 }
 
 std::size_t CLookaheadExecutor::DefaultWorkers() {
@@ -49,6 +68,7 @@ void CLookaheadExecutor::Work() {
     for (std::size_t consumed = consumed_.load(); index >= consumed + window_; consumed = consumed_.load())
       consumed_.wait(consumed);
     if (stopping_.load()) return;
+    RunDiscards();
     Run(index);
   }
 }

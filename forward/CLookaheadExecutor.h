@@ -10,6 +10,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -30,6 +31,12 @@ class CLookaheadExecutor {
   /// must be asked for in increasing order.
   void Wait(std::size_t index);
 
+  /// Hands `work` (typically letting go of what a consumed job made) to the
+  /// workers, so that the consumer's thread does not spend its time on it;
+  /// without workers it runs at once. What is left runs before the
+  /// executor is gone.
+  void Discard(std::function<void()> work);
+
   /// The number of worker threads worth starting on this machine.
   static std::size_t DefaultWorkers();
 
@@ -38,6 +45,7 @@ class CLookaheadExecutor {
   static constexpr unsigned char kDone = 1;
   void Work();
   void Run(std::size_t index);
+  void RunDiscards();
 
   const std::size_t count_;
   const std::size_t window_;
@@ -48,6 +56,8 @@ class CLookaheadExecutor {
   std::atomic<std::size_t> next_{0};      // the first job no worker has taken
   std::atomic<std::size_t> consumed_{0};  // the jobs the consumer has taken
   std::atomic<bool> stopping_{false};
+  std::mutex discardMutex_;
+  std::vector<std::function<void()>> discards_;
   std::vector<std::thread> threads_;
 };
 

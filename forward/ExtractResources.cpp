@@ -4,6 +4,7 @@
 // the models of a source binary.
 
 #include <algorithm>
+#include <memory>
 #include <optional>
 #include <span>
 
@@ -102,7 +103,9 @@ frame::HRESULT CResourceParserImpl::ExtractResources(bool display) {
       toExecute.push_back(i);
       found[i] = FindData(*resources_[i]);
     }
-    const std::size_t workers = frame::TraceEnabled() ? 0 : forward::CLookaheadExecutor::DefaultWorkers();
+    // Without output every model is kept until the caller is done with it:
+    // workers would only add their own heaps to that.
+    const std::size_t workers = frame::TraceEnabled() || !display ? 0 : forward::CLookaheadExecutor::DefaultWorkers();
     forward::CLookaheadExecutor executor(toExecute.size(), kLookahead, workers, [&](std::size_t k) {
       const std::size_t i = toExecute[k];
       if (found[i]) model::CreateCommand(resources_[i]->Kind())->Execute(*found[i], *resources_[i]);
@@ -132,7 +135,11 @@ frame::HRESULT CResourceParserImpl::ExtractResources(bool display) {
         frame::TraceF("Displaying resource %d .....\n", static_cast<int>(entry->Kind()));
         if (!display) continue;
         entry->Accept(visitor);
-        if (releaseAfterOutput_) entry = model::WithIdentityOnly(*entry);
+        if (releaseAfterOutput_) {
+          std::shared_ptr<model::CResource> done(std::move(entry));
+          entry = model::WithIdentityOnly(*done);
+          executor.Discard([done = std::move(done)]() mutable { done.reset(); });
+        }
       }
     }
   } catch (const frame::CParserException& e) {

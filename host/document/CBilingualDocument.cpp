@@ -7,7 +7,7 @@
 namespace host {
 
 namespace {
-constexpr std::pair<DocumentTagKind, const char*> kTagKindNames[] = {
+constexpr std::pair<DocumentTagKind, std::string_view> kTagKindNames[] = {
     {DocumentTagKind::kStart, "start"},
     {DocumentTagKind::kEnd, "end"},
     {DocumentTagKind::kStandalone, "standalone"},
@@ -30,7 +30,7 @@ std::size_t CBilingualDocument::TranslatedSegmentCount() const {
 const char* TagKindName(DocumentTagKind kind) {
   for (const auto& [k, name] : kTagKindNames) {
     if (k == kind) {
-      return name;
+      return name.data();
     }
   }
   return "standalone";

@@ -1,10 +1,16 @@
 // The strict XML pull parser of the bilingual document reader. Every byte
-// is looked at once: text and names are decoded as they are read, and the
-// limits are checked as a token grows, so a hostile file fails as soon as it
-// leaves the bounds instead of after it has been read whole.
+// is looked at once: runs of plain ASCII (the bulk of any document) are
+// scanned and copied in one go, everything else is decoded and checked
+// character by character, and the limits are checked as a token grows, so a
+// hostile file fails as soon as it leaves the bounds instead of after it has
+// been read whole.
 #include "host/document/CXmlPullParser.h"
 
+#include <algorithm>
+#include <array>
+#include <bit>
 #include <cstdio>
+#include <cstring>
 
 #include "host/document/CDocumentError.h"
 #include "host/document/Utf8.h"
@@ -13,21 +19,22 @@ namespace host {
 
 namespace {
 
-constexpr std::string_view kXmlNamespace = "http://www.w3.org/XML/1998/namespace";
-constexpr std::string_view kXmlnsNamespace = "http://www.w3.org/2000/xmlns/";
+constexpr std::string_view kXmlNamespaceUri = "http://www.w3.org/XML/1998/namespace";
+constexpr std::string_view kXmlnsNamespaceUri = "http://www.w3.org/2000/xmlns/";
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 constexpr char32_t kEndOfFile = 0xFFFFFFFF;
 
 // Char ::= #x9 | #xA | #xD | [#x20-#xD7FF] | [#xE000-#xFFFD] | [#x10000-#x10FFFF]
-bool IsXmlChar(char32_t c) {
+constexpr bool IsXmlChar(char32_t c) {
   return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD) ||
          (c >= 0x10000 && c <= 0x10FFFF);
 }
 
-bool IsXmlSpace(char32_t c) {
+constexpr bool IsXmlSpace(char32_t c) {
   return c == 0x20 || c == 0x9 || c == 0xA || c == 0xD;
 }
 
-bool IsNameStartChar(char32_t c) {
+constexpr bool IsNameStartChar(char32_t c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c == ':' || (c >= 0xC0 && c <= 0xD6) ||
          (c >= 0xD8 && c <= 0xF6) || (c >= 0xF8 && c <= 0x2FF) || (c >= 0x370 && c <= 0x37D) ||
          (c >= 0x37F && c <= 0x1FFF) || (c >= 0x200C && c <= 0x200D) || (c >= 0x2070 && c <= 0x218F) ||
@@ -35,9 +42,106 @@ bool IsNameStartChar(char32_t c) {
          (c >= 0xFDF0 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0xEFFFF);
 }
 
-bool IsNameChar(char32_t c) {
+constexpr bool IsNameChar(char32_t c) {
   return IsNameStartChar(c) || (c >= '0' && c <= '9') || c == '-' || c == '.' || c == 0xB7 ||
          (c >= 0x300 && c <= 0x36F) || (c >= 0x203F && c <= 0x2040);
+}
+
+// Byte classes of the fast paths; a byte outside its class takes the
+// careful path, which decodes and checks it.
+using ByteClass = std::array<bool, 256>;
+
+template <typename Predicate>
+constexpr ByteClass MakeClass(Predicate in) {
+  ByteClass table{};
+  for (unsigned b = 0; b < 256; ++b) {
+    table[b] = in(static_cast<char32_t>(b));
+  }
+  return table;
+}
+
+// ASCII character data that stands for itself. CR is left out (it is
+// normalised), and so are the bytes that may begin markup or "]]>".
+constexpr ByteClass kPlainText =
+    MakeClass([](char32_t c) { return c < 0x80 && IsXmlChar(c) && c != '\r' && c != '<' && c != '&' && c != ']'; });
+// ASCII of an attribute value that stands for itself: white space other than
+// the space is normalised, and either quote may close the value.
+constexpr ByteClass kPlainValue =
+    MakeClass([](char32_t c) { return c >= 0x20 && c < 0x80 && c != '<' && c != '&' && c != '"' && c != '\''; });
+// ASCII that may stand in a comment or processing instruction, besides '-' and '?'.
+constexpr ByteClass kPlainSkipped =
+    MakeClass([](char32_t c) { return c < 0x80 && IsXmlChar(c) && c != '-' && c != '?'; });
+constexpr ByteClass kAsciiNameStartChar = MakeClass([](char32_t c) { return c < 0x80 && IsNameStartChar(c); });
+constexpr ByteClass kAsciiNameChar = MakeClass([](char32_t c) { return c < 0x80 && IsNameChar(c); });
+
+// The end of the run of `plain` bytes from `from`, at most `room` long.
+std::size_t ScanRun(std::string_view bytes, std::size_t from, const ByteClass& plain, std::size_t room) {
+  const std::size_t stop = bytes.size() - from > room ? from + room : bytes.size();
+  std::size_t p = from;
+  while (p < stop && plain[static_cast<unsigned char>(bytes[p])]) {
+    ++p;
+  }
+  return p;
+}
+
+// Names are short: a plain loop beats a call of memcmp.
+bool SameBytes(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) {
+    return false;
+  }
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (a[i] != b[i]) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// Eight bytes at a time, for counting.
+constexpr std::uint64_t kHighBits = 0x8080808080808080;
+constexpr std::uint64_t kLowBits = 0x7F7F7F7F7F7F7F7F;
+
+std::uint64_t LoadWord(const char* bytes) {
+  std::uint64_t word;
+  std::memcpy(&word, bytes, sizeof word);
+  return word;
+}
+
+// The high bit of each byte of `word` that equals `value`, and no other bit.
+std::uint64_t BytesEqual(std::uint64_t word, unsigned char value) {
+  const std::uint64_t x = word ^ (0x0101010101010101 * value);
+  return ~(((x & kLowBits) + kLowBits) | x | kLowBits);
+}
+
+// Counts the high bits of byte masks: a sum per byte lane, folded into one
+// total before a lane can overflow (without a popcount instruction to rely on).
+class HighBitCount {
+ public:
+  void Add(std::uint64_t mask) {
+    lanes_ += mask >> 7;
+    if (++words_ == 255) {
+      Fold();
+    }
+  }
+  std::uint64_t Total() {
+    Fold();
+    return total_;
+  }
+
+ private:
+  void Fold() {
+    const std::uint64_t pairs = (lanes_ & 0x00FF00FF00FF00FF) + ((lanes_ >> 8) & 0x00FF00FF00FF00FF);
+    total_ += (pairs * 0x0001000100010001) >> 48;
+    lanes_ = 0;
+    words_ = 0;
+  }
+  std::uint64_t lanes_ = 0;
+  std::uint64_t total_ = 0;
+  int words_ = 0;
+};
+
+bool IsSpaceByte(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r';
 }
 
 std::string Hex(char32_t c, int digits) {
@@ -74,38 +178,82 @@ bool XmlToken::IsWhitespace() const {
 CXmlPullParser::CXmlPullParser(std::string_view bytes, std::string fileName, XmlLimits limits)
     : bytes_(bytes), fileName_(std::move(fileName)), limits_(limits) {
   // A byte order mark is no character of the document: it moves no column.
-  if (LookingAt("\xEF\xBB\xBF")) {
-    pos_ = 3;
+  if (bytes_.starts_with(kByteOrderMark)) {
+    bomLength_ = kByteOrderMark.size();
   }
+  pos_ = bomLength_;
 }
 
-void CXmlPullParser::Fail(const XmlPosition& position, const std::string& problem) const {
+// Counts from the start: it runs once, for the fault that ends the reading.
+// Every byte before `offset` has been read, so it is valid UTF-8 and a CR LF
+// is never split. Eight bytes are counted at a time, so that a fault at the
+// end of a large file is placed as quickly as the file was read.
+XmlPosition CXmlPullParser::PositionOf(std::size_t offset) const {
+  const std::size_t end = std::min(offset, bytes_.size());
+  const std::size_t begin = std::min(bomLength_, end);
+  const char* const data = bytes_.data();
+  // CR, LF and CR LF each end one line.
+  std::uint64_t lineEnds = 0;
+  std::size_t lineStart = begin;
+  std::size_t i = begin;
+  if constexpr (std::endian::native == std::endian::little) {
+    HighBitCount ends, pairs;
+    std::uint64_t crBefore = 0;  // the CR that ended the last word, moved to the first byte
+    for (; end - i >= 8; i += 8) {
+      const std::uint64_t word = LoadWord(data + i);
+      const std::uint64_t lf = BytesEqual(word, '\n');
+      const std::uint64_t cr = BytesEqual(word, '\r');
+      if ((lf | cr) != 0) {
+        ends.Add(lf);
+        ends.Add(cr);
+        pairs.Add(lf & ((cr << 8) | crBefore));
+        lineStart = i + (63 - std::countl_zero(lf | cr)) / 8 + 1;
+      }
+      crBefore = cr >> 56;
+    }
+    lineEnds = ends.Total() - pairs.Total();
+  }
+  for (; i < end; ++i) {
+    const char c = data[i];
+    if (c == '\n' || c == '\r') {
+      if (!(c == '\n' && i > begin && data[i - 1] == '\r')) {
+        ++lineEnds;
+      }
+      lineStart = i + 1;
+    }
+  }
+  // A column counts characters: the bytes that are not continuation bytes (10xxxxxx).
+  std::size_t j = lineStart;
+  HighBitCount continuations;
+  for (; end - j >= 8; j += 8) {
+    const std::uint64_t word = LoadWord(data + j);
+    continuations.Add(word & ~(word << 1) & kHighBits);
+  }
+  std::uint64_t column = 1 + (j - lineStart) - continuations.Total();
+  for (; j < end; ++j) {
+    column += (static_cast<unsigned char>(data[j]) & 0xC0) != 0x80;
+  }
+  return XmlPosition{1 + lineEnds, column};
+}
+
+void CXmlPullParser::Fail(std::size_t offset, const std::string& problem) const {
+  const XmlPosition position = PositionOf(offset);
   throw CDocumentError(fileName_, position.line, position.column, problem);
 }
 
-void CXmlPullParser::FailHere(const std::string& problem) const {
-  Fail(Here(), problem);
+void CXmlPullParser::FailDeclaration() const {
+  Fail(pos_, kDeclarationRefused);
 }
 
-void CXmlPullParser::FailDeclaration() {
-  FailHere(kDeclarationRefused);
+void CXmlPullParser::FailTextTooLong(std::size_t offset) const {
+  Fail(offset, "a text longer than " + std::to_string(limits_.maxTextUnits) + " characters");
 }
 
-bool CXmlPullParser::LookingAt(std::string_view text) const {
-  return bytes_.size() - pos_ >= text.size() && bytes_.compare(pos_, text.size(), text) == 0;
-}
-
-void CXmlPullParser::Skip(std::string_view text) {
-  // Only ever called on ASCII markup without line ends that LookingAt matched.
-  pos_ += text.size();
-  column_ += text.size();
-}
-
-char32_t CXmlPullParser::DecodeUtf8(std::size_t* length) const {
-  auto byte = [&](std::size_t i) { return static_cast<unsigned char>(bytes_[pos_ + i]); };
-  const std::size_t left = bytes_.size() - pos_;
+char32_t CXmlPullParser::DecodeUtf8(std::size_t at, std::size_t* length) const {
+  auto byte = [&](std::size_t i) { return static_cast<unsigned char>(bytes_[at + i]); };
+  const std::size_t left = bytes_.size() - at;
   const unsigned char b0 = byte(0);
-  auto invalid = [&]() -> char32_t { FailHere("invalid UTF-8: byte 0x" + Hex(b0, 2) + " begins no valid sequence"); };
+  auto invalid = [&]() -> char32_t { Fail(at, "invalid UTF-8: byte 0x" + Hex(b0, 2) + " begins no valid sequence"); };
   if (b0 < 0x80) {
     *length = 1;
     return b0;
@@ -155,31 +303,35 @@ char32_t CXmlPullParser::ReadChar() {
   if (AtEnd()) {
     return kEndOfFile;
   }
+  // Two bytes make U+0080 to U+07FF, all of them XML characters: the
+  // accented letters of most translations.
+  if (const unsigned char b0 = Byte(); b0 >= 0xC2 && b0 <= 0xDF && bytes_.size() - pos_ >= 2) {
+    if (const unsigned char b1 = static_cast<unsigned char>(bytes_[pos_ + 1]); (b1 & 0xC0) == 0x80) {
+      pos_ += 2;
+      return (static_cast<char32_t>(b0 & 0x1F) << 6) | (b1 & 0x3F);
+    }
+  }
   std::size_t length = 0;
-  const char32_t c = DecodeUtf8(&length);
+  const char32_t c = DecodeUtf8(pos_, &length);
   if (!IsXmlChar(c)) {
-    FailHere("the character " + Describe(c) + " is not allowed in XML");
+    Fail(pos_, "the character " + Describe(c) + " is not allowed in XML");
   }
   pos_ += length;
-  if (c == '\r' || c == '\n') {
-    if (c == '\r' && LookingAt("\n")) {
+  if (c == '\r') {
+    if (LookingAt("\n")) {
       ++pos_;
     }
-    ++line_;
-    column_ = 1;
     return '\n';
   }
-  ++column_;
   return c;
 }
 
 bool CXmlPullParser::SkipWhitespace() {
-  bool skipped = false;
-  while (!AtEnd() && IsXmlSpace(static_cast<unsigned char>(bytes_[pos_]))) {
-    ReadChar();
-    skipped = true;
+  const std::size_t start = pos_;
+  while (!AtEnd() && IsSpaceByte(bytes_[pos_])) {
+    ++pos_;
   }
-  return skipped;
+  return pos_ != start;
 }
 
 void CXmlPullParser::Append(std::u16string& text, char32_t c) const {
@@ -191,42 +343,65 @@ void CXmlPullParser::Append(std::u16string& text, char32_t c) const {
     text += static_cast<char16_t>(c);
   }
   if (text.size() > limits_.maxTextUnits) {
-    FailHere("a text longer than " + std::to_string(limits_.maxTextUnits) + " characters");
+    FailTextTooLong(pos_);
   }
 }
 
-std::string CXmlPullParser::ReadName() {
-  std::string name;
-  std::size_t length = 0;
-  if (AtEnd() || !IsNameStartChar(DecodeUtf8(&length))) {
-    FailHere("expected a name, found " + Describe(AtEnd() ? kEndOfFile : DecodeUtf8(&length)));
+// Bytes [from, to) of plain ASCII, one unit each; the caller has bounded the
+// run so that it passes the limit by one unit at most.
+void CXmlPullParser::AppendAscii(std::u16string& text, std::size_t from, std::size_t to) const {
+  const std::size_t before = text.size();
+  text.resize(before + (to - from));
+  char16_t* out = text.data() + before;
+  for (std::size_t i = from; i < to; ++i) {
+    *out++ = static_cast<unsigned char>(bytes_[i]);
   }
-  while (!AtEnd()) {
-    const char32_t c = DecodeUtf8(&length);
+  if (text.size() > limits_.maxTextUnits) {
+    FailTextTooLong(from + (limits_.maxTextUnits - before) + 1);  // just after the first unit too many
+  }
+}
+
+std::string_view CXmlPullParser::ReadName() {
+  const std::size_t start = pos_;
+  std::size_t length = 0;
+  if (AtEnd() || (!kAsciiNameStartChar[Byte()] && (Byte() < 0x80 || !IsNameStartChar(DecodeUtf8(pos_, &length))))) {
+    Fail(pos_, "expected a name, found " + Describe(AtEnd() ? kEndOfFile : DecodeUtf8(pos_, &length)));
+  }
+  const std::size_t maxBytes = limits_.maxNameBytes;
+  auto tooLong = [&] { Fail(pos_, "a name longer than " + std::to_string(maxBytes) + " bytes"); };
+  for (;;) {
+    pos_ = ScanRun(bytes_, pos_, kAsciiNameChar, start + maxBytes + 1 - pos_);
+    if (pos_ - start > maxBytes) {
+      tooLong();
+    }
+    if (AtEnd() || Byte() < 0x80) {
+      break;
+    }
+    const char32_t c = DecodeUtf8(pos_, &length);
     if (!IsNameChar(c)) {
       break;
     }
-    ReadChar();
-    AppendUtf8(name, c);
-    if (name.size() > limits_.maxNameBytes) {
-      FailHere("a name longer than " + std::to_string(limits_.maxNameBytes) + " bytes");
+    pos_ += length;
+    if (pos_ - start > maxBytes) {
+      tooLong();
     }
   }
-  return name;
+  return bytes_.substr(start, pos_ - start);
 }
 
 void CXmlPullParser::SkipComment() {
-  const XmlPosition start = Here();
-  Skip("<!--");
+  const std::size_t start = pos_;
+  pos_ += 4;  // "<!--"
   for (;;) {
+    pos_ = ScanRun(bytes_, pos_, kPlainSkipped, bytes_.size());
     if (AtEnd()) {
       Fail(start, "the comment is not closed: expected \"-->\"");
     }
     if (LookingAt("--")) {
       if (!LookingAt("-->")) {
-        FailHere("\"--\" is not allowed inside a comment");
+        Fail(pos_, "\"--\" is not allowed inside a comment");
       }
-      Skip("-->");
+      pos_ += 3;
       return;
     }
     ReadChar();
@@ -234,21 +409,22 @@ void CXmlPullParser::SkipComment() {
 }
 
 void CXmlPullParser::SkipProcessingInstruction() {
-  const XmlPosition start = Here();
-  Skip("<?");
-  const std::string target = ReadName();
+  const std::size_t start = pos_;
+  pos_ += 2;  // "<?"
+  const std::string_view target = ReadName();
   if (target.size() == 3 && (target[0] | 0x20) == 'x' && (target[1] | 0x20) == 'm' && (target[2] | 0x20) == 'l') {
     Fail(start, "the XML declaration may stand only at the very start of the file");
   }
   if (!LookingAt("?>") && !SkipWhitespace()) {
-    FailHere("expected white space or \"?>\" after the name");
+    Fail(pos_, "expected white space or \"?>\" after the name");
   }
   for (;;) {
+    pos_ = ScanRun(bytes_, pos_, kPlainSkipped, bytes_.size());
     if (AtEnd()) {
       Fail(start, "the processing instruction is not closed: expected \"?>\"");
     }
     if (LookingAt("?>")) {
-      Skip("?>");
+      pos_ += 2;
       return;
     }
     ReadChar();
@@ -257,24 +433,25 @@ void CXmlPullParser::SkipProcessingInstruction() {
 
 // XMLDecl ::= '<?xml' VersionInfo EncodingDecl? SDDecl? S? '?>'
 void CXmlPullParser::ReadXmlDeclaration() {
-  const XmlPosition start = Here();
-  Skip("<?xml");
+  const std::size_t start = pos_;
+  pos_ += 5;  // "<?xml"
   const char* const expected[] = {"version", "encoding", "standalone"};
   std::size_t next = 0;
+  std::u16string value;
   for (;;) {
     const bool spaced = SkipWhitespace();
     if (LookingAt("?>")) {
       if (next == 0) {
         Fail(start, "the XML declaration lacks its version");
       }
-      Skip("?>");
+      pos_ += 2;
       return;
     }
     if (!spaced) {
-      FailHere("expected white space or \"?>\" in the XML declaration");
+      Fail(pos_, "expected white space or \"?>\" in the XML declaration");
     }
-    const XmlPosition at = Here();
-    const std::string name = ReadName();
+    const std::size_t at = pos_;
+    const std::string name(ReadName());
     std::size_t index = next;
     while (index < 3 && name != expected[index]) {
       ++index;
@@ -285,12 +462,12 @@ void CXmlPullParser::ReadXmlDeclaration() {
     next = index + 1;
     SkipWhitespace();
     if (!LookingAt("=")) {
-      FailHere("expected '=' after \"" + name + "\"");
+      Fail(pos_, "expected '=' after \"" + name + "\"");
     }
-    Skip("=");
+    ++pos_;
     SkipWhitespace();
-    const XmlPosition valueAt = Here();
-    std::u16string value = ReadAttributeValue();
+    const std::size_t valueAt = pos_;
+    ReadAttributeValue(value);
     if (index == 0 && value != u"1.0") {
       Fail(valueAt, "only XML version 1.0 is read");
     }
@@ -326,13 +503,13 @@ void CXmlPullParser::SkipMisc() {
 }
 
 void CXmlPullParser::ReadReference(std::u16string& text) {
-  const XmlPosition start = Here();
-  Skip("&");
+  const std::size_t start = pos_;
+  ++pos_;  // "&"
   if (LookingAt("#")) {
-    Skip("#");
+    ++pos_;
     int base = 10;
     if (LookingAt("x")) {
-      Skip("x");
+      ++pos_;
       base = 16;
     }
     char32_t value = 0;
@@ -354,12 +531,12 @@ void CXmlPullParser::ReadReference(std::u16string& text) {
         value = value * base + digit;
       }
       ++digits;
-      ReadChar();
+      ++pos_;
     }
     if (digits == 0 || !LookingAt(";")) {
       Fail(start, "a malformed character reference: expected \"&#N;\" or \"&#xH;\"");
     }
-    Skip(";");
+    ++pos_;
     if (!IsXmlChar(value)) {
       Fail(start, "the character reference names " +
                       (value > 0x10FFFF ? std::string("no character") : Describe(value)) +
@@ -370,33 +547,33 @@ void CXmlPullParser::ReadReference(std::u16string& text) {
   }
   static constexpr std::pair<std::string_view, char16_t> kPredefined[] = {
       {"lt", u'<'}, {"gt", u'>'}, {"amp", u'&'}, {"apos", u'\''}, {"quot", u'"'}};
-  if (AtEnd() || !IsNameStartChar(static_cast<unsigned char>(bytes_[pos_]))) {
+  if (AtEnd() || !IsNameStartChar(Byte())) {
     Fail(start, "'&' must be written \"&amp;\"");
   }
-  const std::string name = ReadName();
+  const std::string_view name = ReadName();
   if (!LookingAt(";")) {
-    Fail(start, "the reference &" + name + " lacks its ';'");
+    Fail(start, "the reference &" + std::string(name) + " lacks its ';'");
   }
-  Skip(";");
+  ++pos_;
   for (const auto& [entity, c] : kPredefined) {
     if (name == entity) {
       Append(text, c);
       return;
     }
   }
-  Fail(start, "the entity &" + name +
+  Fail(start, "the entity &" + std::string(name) +
                   "; is not defined: only &lt; &gt; &amp; &apos; &quot; and character references are allowed");
 }
 
 void CXmlPullParser::ReadCData(std::u16string& text) {
-  const XmlPosition start = Here();
-  Skip("<![CDATA[");
+  const std::size_t start = pos_;
+  pos_ += 9;  // "<![CDATA["
   for (;;) {
     if (AtEnd()) {
       Fail(start, "the CDATA section is not closed: expected \"]]>\"");
     }
     if (LookingAt("]]>")) {
-      Skip("]]>");
+      pos_ += 3;
       return;
     }
     Append(text, ReadChar());
@@ -405,25 +582,30 @@ void CXmlPullParser::ReadCData(std::u16string& text) {
 
 // AttValue: '<' is refused; literal white space becomes a space (the
 // normalisation XML requires), while character references keep theirs.
-std::u16string CXmlPullParser::ReadAttributeValue() {
+void CXmlPullParser::ReadAttributeValue(std::u16string& value) {
   if (!LookingAt("\"") && !LookingAt("'")) {
-    FailHere("expected a quoted value");
+    Fail(pos_, "expected a quoted value");
   }
-  const XmlPosition start = Here();
+  const std::size_t start = pos_;
   const char quote = bytes_[pos_];
-  Skip(std::string_view(&quote, 1));
-  std::u16string value;
+  ++pos_;
+  value.clear();
   for (;;) {
+    const std::size_t run = ScanRun(bytes_, pos_, kPlainValue, limits_.maxTextUnits - value.size() + 1);
+    if (run != pos_) {
+      AppendAscii(value, pos_, run);
+      pos_ = run;
+    }
     if (AtEnd()) {
       Fail(start, std::string("the value is not closed: expected ") + quote);
     }
     const char c = bytes_[pos_];
     if (c == quote) {
-      Skip(std::string_view(&quote, 1));
-      return value;
+      ++pos_;
+      return;
     }
     if (c == '<') {
-      FailHere("'<' is not allowed in an attribute value: write \"&lt;\"");
+      Fail(pos_, "'<' is not allowed in an attribute value: write \"&lt;\"");
     }
     if (c == '&') {
       ReadReference(value);
@@ -434,188 +616,240 @@ std::u16string CXmlPullParser::ReadAttributeValue() {
   }
 }
 
-const std::string* CXmlPullParser::LookUpPrefix(const std::string& prefix) const {
-  for (auto it = bindings_.rbegin(); it != bindings_.rend(); ++it) {
-    if (it->prefix == prefix) {
-      return &it->uri;
-    }
+void CXmlPullParser::SplitName(std::string_view qualified, std::size_t at, std::string_view* prefix,
+                               std::string_view* local) const {
+  std::size_t colon = 0;
+  while (colon < qualified.size() && qualified[colon] != ':') {
+    ++colon;
   }
-  return nullptr;
+  if (colon == qualified.size()) {
+    *prefix = {};
+    *local = qualified;
+    return;
+  }
+  *prefix = qualified.substr(0, colon);
+  *local = qualified.substr(colon + 1);
+  if (prefix->empty() || local->empty() || local->find(':') != std::string_view::npos) {
+    Fail(at, "the name \"" + std::string(qualified) + "\" is not a valid qualified name");
+  }
 }
 
-void CXmlPullParser::ResolveNames(XmlToken& token, const XmlPosition& position) {
-  auto split = [&](const std::string& qualified, const XmlPosition& at, std::string* prefix, std::string* local) {
-    const std::size_t colon = qualified.find(':');
-    if (colon == std::string::npos) {
-      prefix->clear();
-      *local = qualified;
-      return;
-    }
-    *prefix = qualified.substr(0, colon);
-    *local = qualified.substr(colon + 1);
-    if (prefix->empty() || local->empty() || local->find(':') != std::string::npos) {
-      Fail(at, "the name \"" + qualified + "\" is not a valid qualified name");
-    }
-  };
-  std::string prefix;
-  split(token.qualifiedName, position, &prefix, &token.localName);
-  if (prefix == "xml") {
-    token.namespaceUri = kXmlNamespace;
-  } else if (const std::string* uri = LookUpPrefix(prefix)) {
-    token.namespaceUri = *uri;
-  } else if (!prefix.empty()) {
-    Fail(position, "the prefix \"" + prefix + "\" is not declared");
-  } else {
-    token.namespaceUri.clear();
+// An element without prefix is in the default namespace, if one is bound;
+// an attribute without prefix is in none.
+std::ptrdiff_t CXmlPullParser::ResolvePrefix(std::string_view prefix, bool forElement, std::size_t at) const {
+  if (prefix.empty()) {
+    return forElement ? defaultBinding_ : kNoNamespace;
   }
-  for (std::size_t i = 0; i < token.attributes.size(); ++i) {
-    XmlAttribute& attribute = token.attributes[i];
-    split(attribute.qualifiedName, attribute.position, &prefix, &attribute.localName);
-    if (prefix.empty()) {
-      attribute.namespaceUri.clear();
-    } else if (prefix == "xml") {
-      attribute.namespaceUri = kXmlNamespace;
-    } else if (const std::string* uri = LookUpPrefix(prefix)) {
-      attribute.namespaceUri = *uri;
-    } else {
-      Fail(attribute.position, "the prefix \"" + prefix + "\" is not declared");
+  if (prefix == "xml") {
+    return kXmlNamespace;
+  }
+  for (std::size_t i = bindings_.size(); i-- > 0;) {
+    if (bindings_[i].prefix == prefix) {
+      return static_cast<std::ptrdiff_t>(i);
     }
+  }
+  Fail(at, "the prefix \"" + std::string(prefix) + "\" is not declared");
+}
+
+std::string_view CXmlPullParser::NamespaceUri(std::ptrdiff_t index) const {
+  if (index == kNoNamespace) {
+    return {};
+  }
+  if (index == kXmlNamespace) {
+    return kXmlNamespaceUri;
+  }
+  return bindings_[static_cast<std::size_t>(index)].uri;
+}
+
+// Resolves the names of the start tag just read; answers the element's namespace.
+std::ptrdiff_t CXmlPullParser::ResolveNames(std::size_t start) {
+  std::string_view prefix;
+  SplitName(token_.qualifiedName, start, &prefix, &token_.localName);
+  const std::ptrdiff_t elementNamespace = ResolvePrefix(prefix, true, start);
+  token_.namespaceUri = NamespaceUri(elementNamespace);
+  for (std::size_t i = 0; i < attributeCount_; ++i) {
+    XmlAttribute& attribute = attributeStore_[i];
+    SplitName(attribute.qualifiedName, attribute.offset, &prefix, &attribute.localName);
+    attribute.namespaceUri = NamespaceUri(ResolvePrefix(prefix, false, attribute.offset));
     for (std::size_t j = 0; j < i; ++j) {
-      if (token.attributes[j].localName == attribute.localName &&
-          token.attributes[j].namespaceUri == attribute.namespaceUri) {
-        Fail(attribute.position, "the attribute \"" + attribute.qualifiedName + "\" is given twice");
+      if (SameBytes(attributeStore_[j].localName, attribute.localName) &&
+          SameBytes(attributeStore_[j].namespaceUri, attribute.namespaceUri)) {
+        Fail(attribute.offset, "the attribute \"" + std::string(attribute.qualifiedName) + "\" is given twice");
       }
     }
   }
+  return elementNamespace;
 }
 
 void CXmlPullParser::ReadStartTag() {
-  const XmlPosition start = Here();
+  const std::size_t start = pos_;
   if (open_.size() >= limits_.maxDepth) {
     Fail(start, "elements nested deeper than " + std::to_string(limits_.maxDepth) + " levels");
   }
-  Skip("<");
+  ++pos_;  // "<"
   ResetToken(XmlTokenKind::kStartElement, start);
   token_.qualifiedName = ReadName();
   const std::size_t bindingsBefore = bindings_.size();
+  attributeCount_ = 0;
   for (;;) {
     const bool spaced = SkipWhitespace();
     if (AtEnd()) {
-      Fail(start, "the start tag <" + token_.qualifiedName + "> is not closed");
+      Fail(start, "the start tag <" + std::string(token_.qualifiedName) + "> is not closed");
     }
     if (LookingAt("/>")) {
-      Skip("/>");
+      pos_ += 2;
       pendingEnd_ = true;
       break;
     }
-    if (LookingAt(">")) {
-      Skip(">");
+    if (Byte() == '>') {
+      ++pos_;
       break;
     }
     if (!spaced) {
-      FailHere("expected white space, \">\" or \"/>\" in the start tag <" + token_.qualifiedName + ">");
+      Fail(pos_, "expected white space, \">\" or \"/>\" in the start tag <" + std::string(token_.qualifiedName) + ">");
     }
-    XmlAttribute attribute;
-    attribute.position = Here();
+    // The attribute is read into the next free slot; a namespace
+    // declaration leaves the slot free again.
+    if (attributeCount_ == attributeStore_.size()) {
+      attributeStore_.emplace_back();
+    }
+    XmlAttribute& attribute = attributeStore_[attributeCount_];
+    attribute.offset = pos_;
     attribute.qualifiedName = ReadName();
     SkipWhitespace();
     if (!LookingAt("=")) {
-      FailHere("expected '=' after the attribute name \"" + attribute.qualifiedName + "\"");
+      Fail(pos_, "expected '=' after the attribute name \"" + std::string(attribute.qualifiedName) + "\"");
     }
-    Skip("=");
+    ++pos_;
     SkipWhitespace();
-    attribute.value = ReadAttributeValue();
-    const std::string& name = attribute.qualifiedName;
+    ReadAttributeValue(attribute.value);
+    const std::string_view name = attribute.qualifiedName;
     if (name == "xmlns" || name.starts_with("xmlns:")) {
-      Binding binding{name == "xmlns" ? std::string() : name.substr(6), std::string()};
+      Binding binding{name == "xmlns" ? std::string() : std::string(name.substr(6)), std::string()};
       for (char16_t c : attribute.value) {
         AppendUtf8(binding.uri, c >= 0xD800 && c <= 0xDFFF ? 0xFFFD : c);
       }
-      if (binding.prefix == "xml" || binding.prefix == "xmlns" || binding.uri == kXmlNamespace ||
-          binding.uri == kXmlnsNamespace || (!binding.prefix.empty() && binding.uri.empty())) {
-        Fail(attribute.position, "the namespace declaration \"" + name + "\" is not allowed");
+      if (binding.prefix == "xml" || binding.prefix == "xmlns" || binding.uri == kXmlNamespaceUri ||
+          binding.uri == kXmlnsNamespaceUri || (!binding.prefix.empty() && binding.uri.empty())) {
+        Fail(attribute.offset, "the namespace declaration \"" + std::string(name) + "\" is not allowed");
       }
       for (std::size_t i = bindingsBefore; i < bindings_.size(); ++i) {
         if (bindings_[i].prefix == binding.prefix) {
-          Fail(attribute.position, "the attribute \"" + name + "\" is given twice");
+          Fail(attribute.offset, "the attribute \"" + std::string(name) + "\" is given twice");
         }
+      }
+      if (binding.prefix.empty()) {
+        defaultBinding_ = static_cast<std::ptrdiff_t>(bindings_.size());
       }
       bindings_.push_back(std::move(binding));
       continue;
     }
-    if (token_.attributes.size() >= limits_.maxAttributes) {
-      Fail(attribute.position, "more than " + std::to_string(limits_.maxAttributes) + " attributes");
+    if (attributeCount_ >= limits_.maxAttributes) {
+      Fail(attribute.offset, "more than " + std::to_string(limits_.maxAttributes) + " attributes");
     }
-    token_.attributes.push_back(std::move(attribute));
+    ++attributeCount_;
   }
-  ResolveNames(token_, start);
-  open_.push_back(OpenElement{token_.qualifiedName, bindingsBefore});
+  const std::ptrdiff_t elementNamespace = ResolveNames(start);
+  token_.attributes = std::span<const XmlAttribute>(attributeStore_.data(), attributeCount_);
+  open_.push_back(OpenElement{token_.qualifiedName, token_.localName, elementNamespace, bindingsBefore});
   state_ = State::kContent;
 }
 
-void CXmlPullParser::ReadEndTag() {
-  const XmlPosition start = Here();
-  Skip("</");
-  const std::string name = ReadName();
-  SkipWhitespace();
-  if (!LookingAt(">")) {
-    FailHere("expected '>' to close the end tag </" + name + ">");
-  }
-  Skip(">");
-  if (name != open_.back().qualifiedName) {
-    Fail(start, "expected </" + open_.back().qualifiedName + ">, found </" + name + ">");
-  }
-  ResetToken(XmlTokenKind::kEndElement, start);
-  token_.qualifiedName = name;
-  ResolveNames(token_, start);
-  bindings_.resize(open_.back().bindingsBefore);
+// The end of the innermost element, whose names the token holds.
+void CXmlPullParser::EndElement() {
+  pendingUnbind_ = true;
+  unbindTo_ = open_.back().bindingsBefore;
   open_.pop_back();
   if (open_.empty()) {
     state_ = State::kEpilog;
   }
 }
 
-// Content up to the next element tag. Plain ASCII, the bulk of any
-// document, takes the short road; everything else is decoded and checked.
+void CXmlPullParser::ReadEndTag() {
+  const std::size_t start = pos_;
+  const OpenElement& open = open_.back();
+  pos_ += 2;  // "</"
+  // The usual end tag repeats the start tag's name, which has been checked
+  // already, and closes at once: '>' can continue no name.
+  if (const std::string_view expected = open.qualifiedName; bytes_.size() - pos_ > expected.size() &&
+                                                            bytes_[pos_ + expected.size()] == '>' &&
+                                                            SameBytes(bytes_.substr(pos_, expected.size()), expected)) {
+    pos_ += expected.size() + 1;
+  } else {
+    ReadEndTagName(start);
+  }
+  // The same name under the same bindings: resolved as the start tag was.
+  ResetToken(XmlTokenKind::kEndElement, start);
+  token_.qualifiedName = open.qualifiedName;
+  token_.localName = open.localName;
+  token_.namespaceUri = NamespaceUri(open.namespaceIndex);
+  EndElement();
+}
+
+void CXmlPullParser::ReadEndTagName(std::size_t start) {
+  const std::string_view name = ReadName();
+  SkipWhitespace();
+  if (!LookingAt(">")) {
+    Fail(pos_, "expected '>' to close the end tag </" + std::string(name) + ">");
+  }
+  ++pos_;
+  const std::string_view expected = open_.back().qualifiedName;
+  if (name != expected) {
+    Fail(start, "expected </" + std::string(expected) + ">, found </" + std::string(name) + ">");
+  }
+}
+
+// A start or end tag where content continues with "<" and neither "<!" nor "<?".
+void CXmlPullParser::ReadElementTag() {
+  if (bytes_.size() - pos_ >= 2 && bytes_[pos_ + 1] == '/') {
+    ReadEndTag();
+  } else {
+    ReadStartTag();
+  }
+}
+
+// Content up to the next element tag.
 void CXmlPullParser::ReadText() {
-  ResetToken(XmlTokenKind::kText, Here());
+  ResetToken(XmlTokenKind::kText, pos_);
   std::u16string& text = token_.text;
   significant_ = false;
   for (;;) {
+    const std::size_t run = ScanRun(bytes_, pos_, kPlainText, limits_.maxTextUnits - text.size() + 1);
+    if (run != pos_) {
+      if (!significant_) {
+        for (std::size_t i = pos_; i < run; ++i) {
+          if (!IsSpaceByte(bytes_[i])) {
+            significant_ = true;
+            token_.significantOffset = i;
+            break;
+          }
+        }
+      }
+      AppendAscii(text, pos_, run);
+      pos_ = run;
+    }
     if (AtEnd()) {
-      Fail(Here(),
-           "the file ends inside <" + open_.back().qualifiedName + ">: expected </" + open_.back().qualifiedName + ">");
+      const std::string name(open_.back().qualifiedName);
+      Fail(pos_, "the file ends inside <" + name + ">: expected </" + name + ">");
     }
-    const unsigned char c = static_cast<unsigned char>(bytes_[pos_]);
-    if (c >= 0x20 && c < 0x80 && c != '<' && c != '&' && c != ']') {
-      if (!significant_ && c != ' ') {
-        significant_ = true;
-        token_.significantPosition = Here();
-      }
-      ++pos_;
-      ++column_;
-      text += static_cast<char16_t>(c);
-      if (text.size() > limits_.maxTextUnits) {
-        FailHere("a text longer than " + std::to_string(limits_.maxTextUnits) + " characters");
-      }
-      continue;
-    }
-    const XmlPosition at = Here();
+    const std::size_t at = pos_;
+    const unsigned char c = Byte();
     if (c == '<') {
+      if (AtElementTag()) {
+        return;  // an element tag ends the text
+      }
       if (LookingAt("<!--")) {
         SkipComment();
       } else if (LookingAt("<![CDATA[")) {
         const std::size_t before = text.size();
         ReadCData(text);
-        if (!significant_ && text.size() > before) {
+        if (!significant_) {
           NoteSignificant(text, before, at);
         }
       } else if (LookingAt("<?")) {
         SkipProcessingInstruction();
-      } else if (LookingAt("<!")) {
-        FailDeclaration();
       } else {
-        return;  // an element tag ends the text
+        FailDeclaration();  // "<!" begins nothing else
       }
     } else if (c == '&') {
       ReadReference(text);
@@ -624,9 +858,9 @@ void CXmlPullParser::ReadText() {
       }
     } else if (c == ']') {
       if (LookingAt("]]>")) {
-        FailHere("\"]]>\" is not allowed in text: write \"]]&gt;\"");
+        Fail(pos_, "\"]]>\" is not allowed in text: write \"]]&gt;\"");
       }
-      Skip("]");
+      ++pos_;
       Append(text, U']');
       if (!significant_) {
         NoteSignificant(text, text.size() - 1, at);
@@ -642,80 +876,84 @@ void CXmlPullParser::ReadText() {
 
 // The token is refilled in place, so that its buffers are allocated once
 // and not for every element of a large document.
-void CXmlPullParser::ResetToken(XmlTokenKind kind, const XmlPosition& position) {
+void CXmlPullParser::ResetToken(XmlTokenKind kind, std::size_t offset) {
   token_.kind = kind;
-  token_.position = position;
-  token_.significantPosition = position;
-  token_.qualifiedName.clear();
-  token_.localName.clear();
-  token_.namespaceUri.clear();
-  token_.attributes.clear();
+  token_.offset = offset;
+  token_.significantOffset = offset;
+  token_.qualifiedName = {};
+  token_.localName = {};
+  token_.namespaceUri = {};
+  token_.attributes = {};
   token_.text.clear();
 }
 
 // Once the text holds something besides white space, remembers where that
 // began; white space needs no place, since it is allowed everywhere.
-void CXmlPullParser::NoteSignificant(const std::u16string& text, std::size_t from, const XmlPosition& at) {
+void CXmlPullParser::NoteSignificant(const std::u16string& text, std::size_t from, std::size_t at) {
   for (std::size_t i = from; i < text.size(); ++i) {
     if (!IsXmlSpace(text[i])) {
       significant_ = true;
-      token_.significantPosition = at;
+      token_.significantOffset = at;
       return;
     }
   }
 }
 
 const XmlToken& CXmlPullParser::Next() {
+  if (pendingUnbind_) {
+    pendingUnbind_ = false;
+    if (unbindTo_ < bindings_.size()) {
+      bindings_.resize(unbindTo_);
+      defaultBinding_ = kNoNamespace;
+      for (std::size_t i = bindings_.size(); i-- > 0;) {
+        if (bindings_[i].prefix.empty()) {
+          defaultBinding_ = static_cast<std::ptrdiff_t>(i);
+          break;
+        }
+      }
+    }
+  }
   if (pendingEnd_) {
     pendingEnd_ = false;
     // The start token's names serve the end token as they are.
     token_.kind = XmlTokenKind::kEndElement;
-    token_.attributes.clear();
-    bindings_.resize(open_.back().bindingsBefore);
-    open_.pop_back();
-    if (open_.empty()) {
-      state_ = State::kEpilog;
-    }
+    token_.attributes = {};
+    EndElement();
     return token_;
   }
   switch (state_) {
     case State::kProlog:
-      if (LookingAt("<?xml") && pos_ == (bytes_.starts_with("\xEF\xBB\xBF") ? 3u : 0u) &&
-          (bytes_.size() == pos_ + 5 || IsXmlSpace(static_cast<unsigned char>(bytes_[pos_ + 5])))) {
+      if (pos_ == bomLength_ && LookingAt("<?xml") && (bytes_.size() == pos_ + 5 || IsSpaceByte(bytes_[pos_ + 5]))) {
         ReadXmlDeclaration();
       }
       SkipMisc();
       if (AtEnd()) {
-        FailHere("expected the root element, found the end of the file");
+        Fail(pos_, "expected the root element, found the end of the file");
       }
       if (!LookingAt("<")) {
-        FailHere("expected the root element, found text");
+        Fail(pos_, "expected the root element, found text");
       }
       ReadStartTag();
       return token_;
     case State::kContent:
-      if (LookingAt("</")) {
-        ReadEndTag();
-        return token_;
-      }
-      if (LookingAt("<") && !LookingAt("<!") && !LookingAt("<?")) {
-        ReadStartTag();
+      if (AtElementTag()) {
+        ReadElementTag();
         return token_;
       }
       ReadText();
       if (token_.text.empty()) {
-        return Next();  // only comments before the next tag
+        ReadElementTag();  // only comments before the next tag
       }
       return token_;
     case State::kEpilog:
       SkipMisc();
       if (!AtEnd()) {
-        FailHere(LookingAt("<") ? "a second root element: a document has exactly one"
-                                : "unexpected text after the root element");
+        Fail(pos_, LookingAt("<") ? "a second root element: a document has exactly one"
+                                  : "unexpected text after the root element");
       }
       state_ = State::kDone;
       [[fallthrough]];
-    case State::kDone: ResetToken(XmlTokenKind::kEndOfDocument, Here()); return token_;
+    case State::kDone: ResetToken(XmlTokenKind::kEndOfDocument, pos_); return token_;
   }
   return token_;
 }

@@ -10,7 +10,6 @@
 #include "host/document/DocumentReader.h"
 
 #include <functional>
-
 #include <optional>
 
 #include "host/document/CDocumentError.h"
@@ -55,8 +54,8 @@ std::optional<char16_t> ParseUnit(std::u16string_view text) {
 }
 
 // Units separated by spaces ("0041 0001").
-std::optional<std::u16string> ParseUnits(std::u16string_view text) {
-  std::u16string units;
+bool ParseUnits(std::u16string_view text, std::u16string& units) {
+  units.clear();
   std::size_t i = 0;
   while (i < text.size()) {
     if (text[i] == u' ') {
@@ -66,12 +65,12 @@ std::optional<std::u16string> ParseUnits(std::u16string_view text) {
     const std::size_t end = std::min(text.find(u' ', i), text.size());
     const auto unit = ParseUnit(text.substr(i, end - i));
     if (!unit) {
-      return std::nullopt;
+      return false;
     }
     units += *unit;
     i = end;
   }
-  return units;
+  return true;
 }
 
 std::optional<std::int32_t> ParseLanguage(std::u16string_view text) {
@@ -91,6 +90,17 @@ std::optional<std::int32_t> ParseLanguage(std::u16string_view text) {
   return static_cast<std::int32_t>(value);
 }
 
+// An event or piece refilled in place, so that its buffers are allocated
+// once and not for every event of a large document; a consumer that moves
+// the event away only takes the buffers with it.
+template <typename T, typename Variant>
+T& Refill(Variant& slot) {
+  if (T* held = std::get_if<T>(&slot)) {
+    return *held;
+  }
+  return slot.template emplace<T>();
+}
+
 class ShapeReader {
  public:
   ShapeReader(std::string_view bytes, const std::string& fileName, XmlLimits limits)
@@ -98,7 +108,8 @@ class ShapeReader {
 
   CBilingualDocument Read() {
     CBilingualDocument document;
-    Read(document, [&](DocumentEvent&& event) { document.events.push_back(std::move(event)); }, nullptr);
+    Read(
+        document, [&](DocumentEvent&& event) { document.events.push_back(std::move(event)); }, nullptr);
     return document;
   }
 
@@ -116,15 +127,20 @@ class ShapeReader {
         break;
       }
       const std::string_view name = ElementName(token, "<tag>, <text> or <segment>");
+      DocumentEvent* event;
       if (name == format::kTagElement) {
-        onEvent(ReadTag(token));
+        event = &tagEvent_;
+        ReadTag(token, Refill<DocumentTag>(tagEvent_));
       } else if (name == format::kTextElement) {
-        onEvent(ReadText(token));
+        event = &textEvent_;
+        ReadText(token, Refill<DocumentText>(textEvent_));
       } else if (name == format::kSegmentElement) {
-        onEvent(ReadSegment(token));
+        event = &segmentEvent_;
+        ReadSegment(token, Refill<DocumentSegment>(segmentEvent_));
       } else {
         Unexpected(token, "<tag>, <text> or <segment>");
       }
+      onEvent(std::move(*event));
     }
     parser_.Next();  // the end of the document: the parser refuses anything else after the root
   }
@@ -136,28 +152,29 @@ class ShapeReader {
       case XmlTokenKind::kStartElement:
         found = Quoted(token.qualifiedName);
         if (token.namespaceUri != format::kNamespace) {
-          found += token.namespaceUri.empty() ? " in no namespace" : " in the namespace \"" + token.namespaceUri + "\"";
+          found += token.namespaceUri.empty() ? " in no namespace"
+                                              : " in the namespace \"" + std::string(token.namespaceUri) + "\"";
         }
         break;
-      case XmlTokenKind::kEndElement: found = "</" + token.qualifiedName + ">"; break;
+      case XmlTokenKind::kEndElement: found = "</" + std::string(token.qualifiedName) + ">"; break;
       case XmlTokenKind::kText: found = "text"; break;
       case XmlTokenKind::kEndOfDocument: found = "the end of the file"; break;
     }
-    parser_.Fail(token.position, "expected " + expected + ", found " + found);
+    parser_.Fail(token.offset, "expected " + expected + ", found " + found);
   }
 
   // The local name of a start element of the document's namespace.
-  std::string_view ElementName(const XmlToken& token, const std::string& expected) {
+  std::string_view ElementName(const XmlToken& token, const char* expected) {
     if (token.kind != XmlTokenKind::kStartElement || token.namespaceUri != format::kNamespace) {
       Unexpected(token, expected);
     }
     return token.localName;
   }
 
-  void ExpectElement(const XmlToken& token, std::string_view name, const std::string& what) {
-    const std::string expected = Quoted(name) + " as " + what;
-    if (ElementName(token, expected) != name) {
-      Unexpected(token, expected);
+  void ExpectElement(const XmlToken& token, std::string_view name, const char* what) {
+    if (token.kind != XmlTokenKind::kStartElement || token.namespaceUri != format::kNamespace ||
+        token.localName != name) {
+      Unexpected(token, Quoted(name) + " as " + what);
     }
   }
 
@@ -170,13 +187,14 @@ class ShapeReader {
         return token;
       }
       if (!token.IsWhitespace()) {
-        parser_.Fail(token.significantPosition, "unexpected text in " + Quoted(parent) + ": it holds only elements");
+        parser_.Fail(token.significantOffset, "unexpected text in " + Quoted(parent) + ": it holds only elements");
       }
     }
   }
 
   [[noreturn]] void UnexpectedAttribute(std::string_view element, const XmlAttribute& attribute) {
-    parser_.Fail(attribute.position, "unexpected attribute \"" + attribute.qualifiedName + "\" on " + Quoted(element));
+    parser_.Fail(attribute.offset,
+                 "unexpected attribute \"" + std::string(attribute.qualifiedName) + "\" on " + Quoted(element));
   }
 
   void ExpectNoAttributes(const XmlToken& token) {
@@ -191,34 +209,34 @@ class ShapeReader {
     const XmlAttribute* exact = nullptr;
   };
 
-  bool TakeTwoForm(const XmlAttribute& attribute, std::string_view name, TwoFormValue& value) {
-    if (!attribute.namespaceUri.empty()) {
+  static bool TakeTwoForm(const XmlAttribute& attribute, std::string_view name, TwoFormValue& value) {
+    if (!attribute.namespaceUri.empty() || !attribute.localName.starts_with(name)) {
       return false;
     }
-    if (attribute.localName == name) {
+    const std::string_view rest = attribute.localName.substr(name.size());
+    if (rest.empty()) {
       value.readable = &attribute;
       return true;
     }
-    if (attribute.localName == std::string(name) + std::string(format::kUnitsSuffix)) {
+    if (rest == format::kUnitsSuffix) {
       value.exact = &attribute;
       return true;
     }
     return false;
   }
 
-  std::u16string TwoFormResult(const XmlToken& token, std::string_view name, const TwoFormValue& value) {
+  void TwoFormResult(const XmlToken& token, std::string_view name, const TwoFormValue& value, std::u16string& out) {
     if (value.exact) {
-      auto units = ParseUnits(value.exact->value);
-      if (!units) {
-        parser_.Fail(value.exact->position, "\"" + value.exact->qualifiedName +
-                                                "\" must be UTF-16 units of four hex digits separated by spaces");
+      if (!ParseUnits(value.exact->value, out)) {
+        parser_.Fail(value.exact->offset, "\"" + std::string(value.exact->qualifiedName) +
+                                              "\" must be UTF-16 units of four hex digits separated by spaces");
       }
-      return std::move(*units);
+      return;
     }
     if (!value.readable) {
-      parser_.Fail(token.position, Quoted(token.localName) + " lacks its \"" + std::string(name) + "\" attribute");
+      parser_.Fail(token.offset, Quoted(token.localName) + " lacks its \"" + std::string(name) + "\" attribute");
     }
-    return value.readable->value;
+    out.assign(value.readable->value);
   }
 
   void ReadDocumentAttributes(const XmlToken& root, CBilingualDocument& document) {
@@ -230,22 +248,22 @@ class ShapeReader {
       if (attribute.namespaceUri.empty() && attribute.localName == format::kTargetLanguageAttribute) {
         document.targetLanguage = ParseLanguage(attribute.value);
         if (!document.targetLanguage) {
-          parser_.Fail(attribute.position, "\"target-language\" must be a language identifier in decimal");
+          parser_.Fail(attribute.offset, "\"target-language\" must be a language identifier in decimal");
         }
         continue;
       }
       UnexpectedAttribute(format::kDocumentElement, attribute);
     }
-    document.sourcePath = TwoFormResult(root, format::kSourceAttribute, source);
+    TwoFormResult(root, format::kSourceAttribute, source, document.sourcePath);
   }
 
   // Text with <c u="XXXX"/> units, up to the end of the element.
-  std::u16string ReadContent(std::string_view element) {
-    std::u16string content;
+  void ReadContent(std::u16string& content) {
+    content.clear();
     for (;;) {
       const XmlToken& token = parser_.Next();
       if (token.kind == XmlTokenKind::kEndElement) {
-        return content;
+        return;
       }
       if (token.kind == XmlTokenKind::kText) {
         content += token.text;
@@ -256,35 +274,34 @@ class ShapeReader {
         content += ReadUnit(token);
       }
       if (content.size() > limits_.maxTextUnits) {
-        parser_.Fail(token.position, "a text longer than " + std::to_string(limits_.maxTextUnits) + " characters");
+        parser_.Fail(token.offset, "a text longer than " + std::to_string(limits_.maxTextUnits) + " characters");
       }
     }
   }
 
   char16_t ReadUnit(const XmlToken& token) {
     std::optional<char16_t> unit;
-    const XmlPosition position = token.position;
+    const std::size_t offset = token.offset;
     for (const XmlAttribute& attribute : token.attributes) {
       if (!attribute.namespaceUri.empty() || attribute.localName != format::kUnitAttribute) {
         UnexpectedAttribute(format::kUnitElement, attribute);
       }
       unit = ParseUnit(attribute.value);
       if (!unit) {
-        parser_.Fail(attribute.position, "\"u\" must be one UTF-16 unit in four hex digits");
+        parser_.Fail(attribute.offset, "\"u\" must be one UTF-16 unit in four hex digits");
       }
     }
     if (!unit) {
-      parser_.Fail(position, "<c> lacks its \"u\" attribute");
+      parser_.Fail(offset, "<c> lacks its \"u\" attribute");
     }
     const XmlToken& end = parser_.Next();
     if (end.kind != XmlTokenKind::kEndElement) {
-      parser_.Fail(end.position, "<c> must be empty");
+      parser_.Fail(end.offset, "<c> must be empty");
     }
     return *unit;
   }
 
-  DocumentTag ReadTag(const XmlToken& token) {
-    DocumentTag tag;
+  void ReadTag(const XmlToken& token, DocumentTag& tag) {
     std::optional<DocumentTagKind> kind;
     TwoFormValue name;
     for (const XmlAttribute& attribute : token.attributes) {
@@ -292,81 +309,104 @@ class ShapeReader {
         continue;
       }
       if (attribute.namespaceUri.empty() && attribute.localName == format::kKindAttribute) {
-        std::string word;
-        for (char16_t c : attribute.value) {
-          word += c < 0x80 ? static_cast<char>(c) : '?';
-        }
-        kind = TagKindFromName(word);
+        kind = TagKindFromValue(attribute.value);
         if (!kind) {
-          parser_.Fail(attribute.position, "\"kind\" must be \"start\", \"end\", \"standalone\" or \"inline\"");
+          parser_.Fail(attribute.offset, "\"kind\" must be \"start\", \"end\", \"standalone\" or \"inline\"");
         }
         continue;
       }
       UnexpectedAttribute(format::kTagElement, attribute);
     }
     if (!kind) {
-      parser_.Fail(token.position, "<tag> lacks its \"kind\" attribute");
+      parser_.Fail(token.offset, "<tag> lacks its \"kind\" attribute");
     }
     tag.kind = *kind;
-    tag.name = TwoFormResult(token, format::kNameAttribute, name);
-    tag.text = ReadContent(format::kTagElement);
-    return tag;
+    TwoFormResult(token, format::kNameAttribute, name, tag.name);
+    ReadContent(tag.text);
   }
 
-  DocumentText ReadText(const XmlToken& token) {
+  static std::optional<DocumentTagKind> TagKindFromValue(std::u16string_view value) {
+    char word[16];
+    if (value.size() > sizeof word) {
+      return std::nullopt;
+    }
+    for (std::size_t i = 0; i < value.size(); ++i) {
+      word[i] = value[i] < 0x80 ? static_cast<char>(value[i]) : '?';
+    }
+    return TagKindFromName(std::string_view(word, value.size()));
+  }
+
+  void ReadText(const XmlToken& token, DocumentText& text) {
     ExpectNoAttributes(token);
-    return DocumentText{ReadContent(format::kTextElement)};
+    ReadContent(text.text);
   }
 
-  SegmentPieces ReadPieces(std::string_view element) {
-    SegmentPieces pieces;
+  // Refills `pieces` in place: a piece keeps its buffers when the piece
+  // before it in the last segment was of the same kind.
+  void ReadPieces(std::string_view element, SegmentPieces& pieces) {
+    std::size_t count = 0;
     for (;;) {
       const XmlToken& token = NextElementOrEnd(element);
       if (token.kind == XmlTokenKind::kEndElement) {
-        return pieces;
+        pieces.erase(pieces.begin() + static_cast<std::ptrdiff_t>(count), pieces.end());
+        return;
       }
+      if (count == pieces.size()) {
+        pieces.emplace_back();
+      }
+      SegmentPiece& piece = pieces[count++];
       const std::string_view name = ElementName(token, "<text> or an inline <tag>");
       if (name == format::kTextElement) {
-        pieces.emplace_back(ReadText(token));
+        ReadText(token, Refill<DocumentText>(piece));
       } else if (name == format::kTagElement) {
-        const XmlPosition position = token.position;
-        DocumentTag tag = ReadTag(token);
+        const std::size_t offset = token.offset;
+        DocumentTag& tag = Refill<DocumentTag>(piece);
+        ReadTag(token, tag);
         if (tag.kind != DocumentTagKind::kInline) {
-          parser_.Fail(position, "a segment holds only text and inline tags; this tag is \"" +
-                                     std::string(TagKindName(tag.kind)) + "\"");
+          parser_.Fail(offset, "a segment holds only text and inline tags; this tag is \"" +
+                                   std::string(TagKindName(tag.kind)) + "\"");
         }
-        pieces.emplace_back(std::move(tag));
       } else {
         Unexpected(token, "<text> or an inline <tag>");
       }
     }
   }
 
-  DocumentSegment ReadSegment(const XmlToken& token) {
+  void ReadSegment(const XmlToken& token, DocumentSegment& segment) {
     ExpectNoAttributes(token);
-    DocumentSegment segment;
     const XmlToken& source = NextElementOrEnd(format::kSegmentElement);
     ExpectElement(source, format::kSourceElement, "the first child of <segment>");
     ExpectNoAttributes(source);
-    segment.source = ReadPieces(format::kSourceElement);
+    ReadPieces(format::kSourceElement, segment.source);
     const XmlToken& next = NextElementOrEnd(format::kSegmentElement);
     if (next.kind == XmlTokenKind::kEndElement) {
-      return segment;
+      if (segment.target) {
+        spareTarget_ = std::move(*segment.target);
+        segment.target.reset();
+      }
+      return;
     }
     if (ElementName(next, "<target> or </segment>") != format::kTargetElement) {
       Unexpected(next, "<target> or </segment>");
     }
     ExpectNoAttributes(next);
-    segment.target = ReadPieces(format::kTargetElement);
+    if (!segment.target) {
+      segment.target.emplace(std::move(spareTarget_));
+    }
+    ReadPieces(format::kTargetElement, *segment.target);
     const XmlToken& end = NextElementOrEnd(format::kSegmentElement);
     if (end.kind != XmlTokenKind::kEndElement) {
       Unexpected(end, "</segment>");
     }
-    return segment;
   }
 
   CXmlPullParser parser_;
   XmlLimits limits_;
+  DocumentEvent tagEvent_{DocumentTag{}};
+  DocumentEvent textEvent_{DocumentText{}};
+  DocumentEvent segmentEvent_{DocumentSegment{}};
+  // The target pieces of the last translated segment, kept for the next one.
+  SegmentPieces spareTarget_;
 };
 
 }  // namespace

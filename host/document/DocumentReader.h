@@ -6,7 +6,6 @@
 #pragma once
 
 #include <functional>
-
 #include <string>
 #include <string_view>
 
@@ -23,7 +22,8 @@ CBilingualDocument ReadDocument(std::string_view bytes, const std::string& fileN
 /// cannot be read.
 CBilingualDocument LoadDocument(const std::string& path);
 
-/// Receives one event of a document.
+/// Receives one event of a document. The reader refills its events in
+/// place: what the consumer does not move away is reused for the next one.
 using DocumentEventConsumer = std::function<void(DocumentEvent&&)>;
 
 /// Reads a document without keeping it: `onHeader` sees the source path and

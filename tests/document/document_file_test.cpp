@@ -132,6 +132,11 @@ TEST(DocumentFileTest, ReadsTheFormsOfAHandEditedFile) {
        std::string(kHead) + "<tag kind='end' name='ignored' name-utf16='  0061  d800 '><c u='000d'></c><c u=\"FFFF\" />"
                             "</tag></document>",
        {u"/a.exe", std::nullopt, {DocumentTag{DocumentTagKind::kEnd, u"a\xD800", u"\r\xFFFF"}}}},
+      {"end tags with white space; a default namespace declared inside a prefixed root",
+       "<q:document xmlns:q='urn:quorvane:document:1' source='/a.exe'><text "
+       "xmlns='urn:quorvane:document:1'>a</text\r\n>"
+       "<q:text>b</q:text ></q:document\t>",
+       {u"/a.exe", std::nullopt, {DocumentText{u"a"}, DocumentText{u"b"}}}},
       {"an exact source alone; attribute white space becomes spaces",
        "<document xmlns='urn:quorvane:document:1' source-utf16='002F'><tag kind='start' name='a\tb\nc'/></document>",
        {u"/", std::nullopt, {DocumentTag{DocumentTagKind::kStart, u"a b c", u""}}}},
@@ -214,6 +219,14 @@ TEST(DocumentFileTest, AMalformedDocumentFailsWithItsPlaceAndWhatWasExpected) {
       {"<?xml version='1.0' encoding='ISO-8859-1'?>" + std::string(kHead), 1, 30,
        "the document must be encoded in UTF-8"},
       {"<?xml version='1.1'?>", 1, 15, "only XML version 1.0 is read"},
+      // The place after long lines, CR LF, lone CR and multi-byte characters (a column is a character).
+      {head + "<text>" + std::string(5000, 'a') + "\r\n" + std::string(3000, 'b') + "\x01</text>", 3, 3001,
+       "the character U+0001"},
+      {head + "<text>a\rb\r\r\n\n" + "\xC3\xA9\xE4\xB8\xAD\xF0\x9F\x98\x80x&bad;</text>", 6, 5, "the entity &bad;"},
+      {"\xEF\xBB\xBF" + std::string(kHead) + "<text>\xC3\xA9</tex>", 1, 66, "expected </text>, found </tex>"},
+      // A default namespace declared on an element ends with it.
+      {"<q:document xmlns:q='urn:quorvane:document:1' source='/a'><text xmlns='urn:quorvane:document:1'/><text/>", 1,
+       98, "expected <tag>, <text> or <segment>, found <text> in no namespace"},
   };
   for (const Case& c : cases) {
     try {
@@ -305,6 +318,90 @@ TEST(DocumentFileTest, HostileFilesAreRefusedQuickly) {
     huge += "<c u='0001'/>";
   }
   ExpectFastRefusal("a text of escaped units beyond the limit", huge, "a text longer than");
+}
+
+// The limits hold to the unit and to the byte, however a text or name is
+// made: at the limit accepted, one more refused, at the place just after
+// the unit or byte too many.
+TEST(DocumentFileTest, LimitsAreKeptExactlyAtTheirEdge) {
+  host::XmlLimits limits;
+  limits.maxTextUnits = 8;
+  limits.maxNameBytes = 6;
+  struct Case {
+    const char* xml;
+    std::uint64_t line, column;  // 0, 0: accepted
+  };
+  const std::vector<Case> cases = {
+      {"<r>aaaaaaaa</r>", 0, 0},
+      {"<r>aaaaaaaaa</r>", 1, 13},
+      {"<r>aaaa&amp;aaa</r>", 0, 0},
+      {"<r>aaaa&amp;aaaa</r>", 1, 17},
+      {"<r>a<!-- c -->aaaaaaa</r>", 0, 0},
+      {"<r>a<!-- c -->aaaaaaaa</r>", 1, 23},
+      {"<r>aaaaaa\xF0\x9F\x98\x80</r>", 0, 0},
+      {"<r>aaaaaaa\xF0\x9F\x98\x80</r>", 1, 12},  // a surrogate pair passes the limit by two units
+      {"<r>\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n</r>", 0, 0},
+      {"<r>\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n</r>", 10, 1},
+      {"<r><![CDATA[aaaaaaaa]]></r>", 0, 0},
+      {"<r><![CDATA[aaaaaaaaa]]></r>", 1, 22},
+      {"<r a='aaaaaaaa'/>", 0, 0},
+      {"<r a='aaaaaaaaa'/>", 1, 16},
+      {"<r a='aaa\r\naaaa'/>", 0, 0},
+      {"<r a='aaaa\r\naaaa'/>", 2, 5},
+      {"<abcdef/>", 0, 0},
+      {"<abcdefg/>", 1, 9},
+      {"<abcd\xC3\xA9/>", 0, 0},
+      {"<abcde\xC3\xA9/>", 1, 8},
+      {"<r></abcdefg></r>", 1, 13},
+  };
+  for (const Case& c : cases) {
+    try {
+      host::CXmlPullParser parser(c.xml, "t.xml", limits);
+      while (parser.Next().kind != host::XmlTokenKind::kEndOfDocument) {
+      }
+      EXPECT_EQ(c.line, 0u) << "accepted: " << c.xml;
+    } catch (const CDocumentError& error) {
+      EXPECT_EQ(std::make_pair(error.Line(), error.Column()), std::make_pair(c.line, c.column)) << c.xml << "\n"
+                                                                                                << error.what();
+      EXPECT_TRUE(error.Problem() == "a text longer than 8 characters" ||
+                  error.Problem() == "a name longer than 6 bytes")
+          << error.what();
+    }
+  }
+}
+
+// The reader refills its events in place; each one must come out whole,
+// whatever the event before it held and whether the consumer keeps or
+// takes what it is given.
+TEST(DocumentFileTest, StreamedEventsDoNotInheritFromTheEventsBeforeThem) {
+  CBilingualDocument document{u"/a.exe", 1031, {}};
+  const DocumentTag amp{DocumentTagKind::kInline, u"&", u"&"};
+  const DocumentTag exact{DocumentTagKind::kInline, u"\x01", u"\x01"};  // written with name-utf16
+  document.events = {
+      DocumentSegment{{DocumentText{u"One"}, amp, DocumentText{u"two three"}},
+                      host::SegmentPieces{DocumentText{u"Eins"}, exact, DocumentText{u"zwei drei"}}},
+      DocumentSegment{{amp}, std::nullopt},
+      DocumentSegment{{DocumentText{u"a"}, DocumentText{u"b"}}, host::SegmentPieces{DocumentText{u"x"}}},
+      DocumentSegment{{DocumentText{u"c"}}, host::SegmentPieces{}},
+      DocumentSegment{{amp, DocumentText{u"d"}}, host::SegmentPieces{amp, DocumentText{u""}, exact}},
+      DocumentTag{DocumentTagKind::kStart, u"\x01", u"<x>"},
+      DocumentTag{DocumentTagKind::kEnd, u"item", u""},
+      DocumentText{u"long enough not to be stored inline"},
+      DocumentText{u""},
+      DocumentSegment{{}, std::nullopt},
+  };
+  const std::string bytes = host::WriteDocument(document);
+  for (const bool keep : {true, false}) {
+    CBilingualDocument read;
+    host::ReadDocumentEvents(
+        bytes, "t.vqd",
+        [&](const CBilingualDocument& header) {
+          read.sourcePath = header.sourcePath;
+          read.targetLanguage = header.targetLanguage;
+        },
+        [&](host::DocumentEvent&& event) { read.events.push_back(keep ? event : std::move(event)); });
+    EXPECT_EQ(read, document) << (keep ? "a consumer that copies" : "a consumer that takes");
+  }
 }
 
 TEST(DocumentFileTest, SavesAtomicallyAndLoadsBack) {

@@ -60,4 +60,19 @@ TEST(LookaheadExecutorFailureTest, AJobsFailureReachesTheConsumerAtThatJob) {
   }
 }
 
+TEST(LookaheadExecutorDiscardTest, EveryDiscardedWorkRunsByTheTimeTheExecutorIsGone) {
+  for (std::size_t workers : {0, 2}) {
+    std::atomic<int> discarded{0};
+    {
+      CLookaheadExecutor executor(200, 8, workers, [](std::size_t) {});
+      for (std::size_t i = 0; i < 200; ++i) {
+        executor.Wait(i);
+        executor.Discard([&discarded] { discarded.fetch_add(1); });
+      }
+      if (workers == 0) EXPECT_EQ(discarded.load(), 200) << "without workers it runs at once";
+    }
+    EXPECT_EQ(discarded.load(), 200) << workers << " workers";
+  }
+}
+
 }  // namespace
