@@ -7,33 +7,30 @@ namespace host {
 
 using namespace frame;
 
-namespace {
-
-HRESULT SendTag(IEvents* sink, const DocumentTag& tag) {
-  ComPtr<ITag> object = NewTag(tag.text, tag.name, tag.kind == DocumentTagKind::kStart,
-                               tag.kind == DocumentTagKind::kEnd, tag.kind == DocumentTagKind::kInline);
-  return sink->Tag(object.Get());
+HRESULT CDocumentEventSender::SendTag(const DocumentTag& tag) {
+  RefillTag(tagObject_, tag.text, tag.name, tag.kind == DocumentTagKind::kStart, tag.kind == DocumentTagKind::kEnd,
+            tag.kind == DocumentTagKind::kInline);
+  return sink_->Tag(tagObject_.Get());
 }
 
-HRESULT SendText(IEvents* sink, const DocumentText& text) {
-  return sink->Text(NewText(text.text).Get());
+HRESULT CDocumentEventSender::SendText(const DocumentText& text) {
+  RefillText(textObject_, text.text);
+  return sink_->Text(textObject_.Get());
 }
 
-HRESULT SendSegment(IEvents* sink, const DocumentSegment& segment, std::int32_t id) {
-  if (HRESULT hr = sink->BeginSegment(NewSegment(id).Get()); Failed(hr)) {
+HRESULT CDocumentEventSender::SendSegment(const DocumentSegment& segment, std::int32_t id) {
+  if (HRESULT hr = sink_->BeginSegment(NewSegment(id).Get()); Failed(hr)) {
     return hr;
   }
   for (const SegmentPiece& piece : segment.target ? *segment.target : segment.source) {
-    const HRESULT hr = std::holds_alternative<DocumentText>(piece) ? SendText(sink, std::get<DocumentText>(piece))
-                                                                   : SendTag(sink, std::get<DocumentTag>(piece));
+    const HRESULT hr = std::holds_alternative<DocumentText>(piece) ? SendText(std::get<DocumentText>(piece))
+                                                                   : SendTag(std::get<DocumentTag>(piece));
     if (Failed(hr)) {
       return hr;
     }
   }
-  return sink->EndSegment();
+  return sink_->EndSegment();
 }
-
-}  // namespace
 
 HRESULT CDocumentEventSender::Start(const CBilingualDocument& header) {
   if (!sink_) {
@@ -49,15 +46,17 @@ HRESULT CDocumentEventSender::Start(const CBilingualDocument& header) {
 
 HRESULT CDocumentEventSender::Send(const DocumentEvent& event) {
   if (const auto* tag = std::get_if<DocumentTag>(&event)) {
-    return SendTag(sink_, *tag);
+    return SendTag(*tag);
   }
   if (const auto* text = std::get_if<DocumentText>(&event)) {
-    return SendText(sink_, *text);
+    return SendText(*text);
   }
-  return SendSegment(sink_, std::get<DocumentSegment>(event), ++segmentId_);
+  return SendSegment(std::get<DocumentSegment>(event), ++segmentId_);
 }
 
-HRESULT CDocumentEventSender::End() { return sink_->EndOfInput(); }
+HRESULT CDocumentEventSender::End() {
+  return sink_->EndOfInput();
+}
 
 HRESULT StreamDocument(const CBilingualDocument& document, IEvents* sink) {
   CDocumentEventSender sender(sink);

@@ -3,6 +3,7 @@
 // translation (or its source while it has none).
 #pragma once
 
+#include "frame/ComPtr.h"
 #include "frame/FilterInterfaces.h"
 #include "host/document/CBilingualDocument.h"
 
@@ -28,8 +29,15 @@ class CDocumentEventSender {
   frame::HRESULT End();
 
  private:
+  frame::HRESULT SendTag(const DocumentTag& tag);
+  frame::HRESULT SendText(const DocumentText& text);
+  frame::HRESULT SendSegment(const DocumentSegment& segment, std::int32_t id);
+
   frame::IEvents* sink_;
   std::int32_t segmentId_ = 0;
+  // The event objects, refilled for the next event once the sink lets go.
+  frame::ComPtr<frame::ITag> tagObject_;
+  frame::ComPtr<frame::IText> textObject_;
 };
 
 }  // namespace host
