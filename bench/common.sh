@@ -17,15 +17,17 @@ generate_blocks() {
   echo "$work/blocks$1.exe"
 }
 
-# The best wall seconds and the peak KiB of a command over $runs runs.
+# The best wall seconds (to the millisecond) and the peak KiB of a command
+# over $runs runs.
 measure() {
-  local best=999999 peak=0 out
+  local best=999999 peak=0 out start end
   for _ in $(seq "$runs"); do
-    /usr/bin/time -o "$work/time.txt" -f '%e %M' "$@" >/dev/null 2>&1 || true
+    start=$EPOCHREALTIME
+    /usr/bin/time -o "$work/time.txt" -f '%M' "$@" >/dev/null 2>&1 || true
+    end=$EPOCHREALTIME
     out=$(tail -1 "$work/time.txt")
-    local t=${out% *} m=${out#* }
-    best=$(awk -v a="$best" -v b="$t" 'BEGIN { print (b < a) ? b : a }')
-    [ "$m" -gt "$peak" ] && peak=$m
+    best=$(awk -v a="$best" -v s="$start" -v e="$end" 'BEGIN { t = e - s; printf "%.3f", (t < a) ? t : a }')
+    [ "$out" -gt "$peak" ] && peak=$out
   done
   echo "$best $peak"
 }

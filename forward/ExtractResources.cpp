@@ -32,6 +32,8 @@ class ProgressFailure : public std::runtime_error {
 
 // How many resources may be made ahead of the one being visited.
 constexpr std::size_t kLookahead = 256;
+// The number of resources from which worker threads pay off.
+constexpr std::size_t kParallelFrom = 256;
 
 }  // namespace
 
@@ -105,7 +107,9 @@ frame::HRESULT CResourceParserImpl::ExtractResources(bool display) {
     }
     // Without output every model is kept until the caller is done with it:
     // workers would only add their own heaps to that.
-    const std::size_t workers = frame::TraceEnabled() || !display ? 0 : forward::CLookaheadExecutor::DefaultWorkers();
+    // A few resources are made sooner than threads are started.
+    const bool parallel = display && !frame::TraceEnabled() && toExecute.size() >= kParallelFrom;
+    const std::size_t workers = parallel ? forward::CLookaheadExecutor::DefaultWorkers() : 0;
     forward::CLookaheadExecutor executor(toExecute.size(), kLookahead, workers, [&](std::size_t k) {
       const std::size_t i = toExecute[k];
       if (found[i]) model::CreateCommand(resources_[i]->Kind())->Execute(*found[i], *resources_[i]);

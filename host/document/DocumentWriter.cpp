@@ -383,7 +383,6 @@ CDocumentFileWriter::CDocumentFileWriter(std::string path, std::u16string_view s
   std::string header;
   AppendDocumentHeader(header, sourcePath, targetLanguage);
   WriteOut(header);
-  formatter_ = std::thread([this] { Format(); });
 }
 
 CDocumentFileWriter::~CDocumentFileWriter() {
@@ -412,6 +411,9 @@ void CDocumentFileWriter::Write(const DocumentEvent& event) {
 }
 
 void CDocumentFileWriter::HandOver() {
+  // A small document is formatted by Commit itself; the thread starts with
+  // the first full chunk.
+  if (!formatter_.joinable()) formatter_ = std::thread([this] { Format(); });
   std::unique_lock<std::mutex> lock(mutex_);
   // A bounded queue: a formatter that falls behind holds the caller back
   // instead of letting the queue take the whole document.
@@ -469,12 +471,15 @@ void CDocumentFileWriter::WriteOut(std::string_view bytes) {
 }
 
 void CDocumentFileWriter::Commit() {
-  HandOver();
   StopFormatter();
   ThrowIfFailed();
-  std::string trailer;
-  AppendDocumentTrailer(trailer);
-  WriteOut(trailer);
+  // What is left after the last full chunk.
+  std::string out;
+  RecordReader records(pending_);
+  while (!records.AtEnd()) AppendRecord(out, records);
+  pending_.clear();
+  AppendDocumentTrailer(out);
+  WriteOut(out);
   if (!file_->Commit(0644)) throw CDocumentError::ForLastError(path_, "write the document");
 }
 
