@@ -3,8 +3,8 @@
 // allocation.
 //
 //   clang++ -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -I. tests/fuzz/document_reader_fuzz.cpp \
-//       host/document/*.cpp markup/*.cpp markup/grammars/*.cpp platform/*.cpp host/C*.cpp host/FrameworkObjectFactory.cpp \
-//       frame/*.cpp -o /tmp/document_fuzz
+//       host/document/CXmlPullParser.cpp host/document/DocumentReader.cpp host/document/CDocumentError.cpp \
+//       host/document/CBilingualDocument.cpp platform/*.cpp frame/Trace.cpp -o /tmp/document_fuzz
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
