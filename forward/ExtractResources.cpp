@@ -4,11 +4,7 @@
 // the models of a source binary.
 
 #include <algorithm>
-#include <memory>
-#include <optional>
-#include <span>
 
-#include "forward/CLookaheadExecutor.h"
 #include "frame/Components.h"
 #include "frame/Exceptions.h"
 #include "frame/Trace.h"
@@ -29,11 +25,6 @@ class ProgressFailure : public std::runtime_error {
   explicit ProgressFailure(frame::HRESULT hr) : std::runtime_error("Progress failed"), status(hr) {}
   frame::HRESULT status;
 };
-
-// How many resources may be made ahead of the one being visited.
-constexpr std::size_t kLookahead = 256;
-// The number of resources from which worker threads pay off.
-constexpr std::size_t kParallelFrom = 256;
 
 }  // namespace
 
@@ -93,42 +84,15 @@ frame::HRESULT CResourceParserImpl::ExtractResources(bool display) {
     static const frame::ComponentInfo kNoComponent{};
     markup::COutputVisitor visitor(sink_.Get(), component_ ? *component_ : kNoComponent, componentIid_);
 
-    // The models are made ahead of the visits on worker threads: each
-    // resource's data is found here first, as GetResourceBuffer finds it, and
-    // a resource whose data cannot be had is left to the loop below, which
-    // reports it in its turn. A kept trace reads in order only when the
-    // resources are made one by one.
-    std::vector<std::size_t> toExecute;
-    std::vector<std::optional<std::span<const std::uint8_t>>> found(resources_.size());
-    for (std::size_t i = 0; i < resources_.size(); ++i) {
-      if (resources_[i]->Kind() == model::ResourceKind::DialogInit) continue;
-      toExecute.push_back(i);
-      found[i] = FindData(*resources_[i]);
-    }
-    // Without output every model is kept until the caller is done with it:
-    // workers would only add their own heaps to that.
-    // A few resources are made sooner than threads are started.
-    const bool parallel = display && !frame::TraceEnabled() && toExecute.size() >= kParallelFrom;
-    const std::size_t workers = parallel ? forward::CLookaheadExecutor::DefaultWorkers() : 0;
-    forward::CLookaheadExecutor executor(toExecute.size(), kLookahead, workers, [&](std::size_t k) {
-      const std::size_t i = toExecute[k];
-      if (found[i]) model::CreateCommand(resources_[i]->Kind())->Execute(*found[i], *resources_[i]);
-    });
-
     const std::size_t batchSize = static_cast<std::size_t>(std::max(batchSize_, 1));
-    std::size_t executed = 0;
     std::vector<model::CResource*> batch;
     for (std::size_t next = 0; next < resources_.size();) {
       batch.clear();
       while (batch.size() < batchSize && next < resources_.size()) {
-        const std::size_t index = next++;
-        model::CResource& entry = *resources_[index];
+        model::CResource& entry = *resources_[next++];
         if (entry.Kind() != model::ResourceKind::DialogInit) {
-          if (!found[index]) {
-            if (GetResourceBuffer(entry) != 0) return frame::E_ACCESSDENIED;
-            model::CreateCommand(entry.Kind())->Execute(data_, entry);
-          }
-          executor.Wait(executed++);
+          if (GetResourceBuffer(entry) != 0) return frame::E_ACCESSDENIED;
+          model::CreateCommand(entry.Kind())->Execute(data_, entry);
           frame::TraceF("Extracting resource %d .....\n", static_cast<int>(entry.Kind()));
           CountAsDone();
         }
@@ -139,11 +103,7 @@ frame::HRESULT CResourceParserImpl::ExtractResources(bool display) {
         frame::TraceF("Displaying resource %d .....\n", static_cast<int>(entry->Kind()));
         if (!display) continue;
         entry->Accept(visitor);
-        if (releaseAfterOutput_) {
-          std::shared_ptr<model::CResource> done(std::move(entry));
-          entry = model::WithIdentityOnly(*done);
-          executor.Discard([done = std::move(done)]() mutable { done.reset(); });
-        }
+        if (releaseAfterOutput_) entry = model::WithIdentityOnly(*entry);
       }
     }
   } catch (const frame::CParserException& e) {
