@@ -18,22 +18,29 @@ std::u16string EscapeControlChars(const std::u16string& text, bool escapeTab) {
   if (plain) return text;
   std::u16string out;
   out.reserve(text.size() + text.size() / 4);
-  for (char16_t c : text) {
+  std::size_t run = 0;  // the start of the characters not yet copied
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char16_t c = text[i];
+    if (c > u'\\') continue;
+    char16_t letter = 0;
     switch (c) {
-      case u'\\': out += u"\\\\"; break;
-      case u'\r': out += u"\\r"; break;
-      case u'\n': out += u"\\n"; break;
-      case u'\b': out += u"\\b"; break;
-      case u'\f': out += u"\\f"; break;
+      case u'\\': letter = u'\\'; break;
+      case u'\r': letter = u'r'; break;
+      case u'\n': letter = u'n'; break;
+      case u'\b': letter = u'b'; break;
+      case u'\f': letter = u'f'; break;
       case u'\t':
-        if (escapeTab) {
-          out += u"\\t";
-          break;
-        }
-        [[fallthrough]];
-      default: out += c;
+        if (escapeTab) letter = u't';
+        break;
+      default: break;
     }
+    if (letter == 0) continue;
+    out.append(text, run, i - run);
+    out += u'\\';
+    out += letter;
+    run = i + 1;
   }
+  out.append(text, run, text.size() - run);
   return out;
 }
 

@@ -214,8 +214,8 @@ constexpr char16_t kSegmentRecord = u'S';
 
 void PutLength(std::u16string& to, std::size_t length) {
   if (length > 0xFFFFFFFFu) throw std::length_error("a document event is too long");
-  to += static_cast<char16_t>(length & 0xFFFF);
-  to += static_cast<char16_t>(length >> 16);
+  const char16_t units[2] = {static_cast<char16_t>(length & 0xFFFF), static_cast<char16_t>(length >> 16)};
+  to.append(units, 2);
 }
 
 void PutUnits(std::u16string& to, std::u16string_view units) {

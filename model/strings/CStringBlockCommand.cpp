@@ -7,7 +7,6 @@
 // string i of block b has the identifier (b - 1) * 16 + i.
 #include "model/strings/CStringBlockCommand.h"
 
-#include <cstdio>
 #include <string_view>
 
 #include "frame/Exceptions.h"
@@ -24,12 +23,19 @@ constexpr std::u16string_view kStringTagName = u"string";
 constexpr std::u16string_view kStringEndTag = u"</string>";
 
 std::u16string StringStartTag(std::int32_t id) {
-  char digits[16];
-  const int length = std::snprintf(digits, sizeof digits, "%d", static_cast<int>(id));
-  std::u16string tag;
-  tag.reserve(16 + static_cast<std::size_t>(length));
-  tag += u"<string id=\"";
-  for (int i = 0; i < length; ++i) tag += static_cast<char16_t>(digits[i]);
+  // The identifier's digits, last first.
+  char16_t digits[12];
+  std::size_t count = 0;
+  std::int64_t value = id;
+  const bool negative = value < 0;
+  if (negative) value = -value;
+  do {
+    digits[count++] = static_cast<char16_t>(u'0' + value % 10);
+    value /= 10;
+  } while (value != 0);
+  std::u16string tag = u"<string id=\"";
+  if (negative) tag += u'-';
+  while (count > 0) tag += digits[--count];
   tag += u"\">";
   return tag;
 }
