@@ -93,7 +93,12 @@ HRESULT CDocumentRecorder::Text(IText* text) {
     return E_POINTER;
   }
   if (inLabelText_) {
-    return text->get_Text(&NextSegmentPiece<DocumentText>().text);
+    if (HRESULT hr = text->get_Text(&NextSegmentPiece<DocumentText>().text); Failed(hr)) {
+      // The text could not be read: the run stays as it was.
+      if (--segmentPieces_ == 0) segmentOpen_ = false;
+      return hr;
+    }
+    return S_OK;
   }
   CloseSegment();
   if (!std::holds_alternative<DocumentText>(textEvent_)) textEvent_ = DocumentText{};

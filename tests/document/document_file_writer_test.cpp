@@ -169,4 +169,40 @@ TEST(DocumentRecorderTest, AConsumerThatKeepsWhatItIsGivenGetsTheWholeDocument) 
   EXPECT_EQ(copied, document.events);
 }
 
+// A text whose content cannot be read.
+class UnreadableText final : public frame::ComObject<frame::IText> {
+ public:
+  frame::HRESULT get_Text(std::u16string*) override { return frame::E_FAIL; }
+  frame::HRESULT put_Text(const std::u16string&) override { return frame::S_OK; }
+};
+
+TEST(DocumentRecorderTest, AnUnreadableTextLeavesTheRunAsItWas) {
+  std::vector<host::DocumentEvent> kept;
+  frame::ComPtr<host::CDocumentRecorder> recorder = frame::MakeObject<host::CDocumentRecorder>(
+      [&](host::DocumentEvent&& event) { kept.push_back(std::move(event)); });
+  frame::ComPtr<frame::IDocumentInformation> information = host::NewDocumentInformation();
+  information->put_SourcePath(u"/a.exe");
+  ASSERT_EQ(recorder->StartOfInput(information.Get()), frame::S_OK);
+  frame::ComPtr<UnreadableText> unreadable = frame::MakeObject<UnreadableText>();
+  auto tag = [&](std::u16string text, bool start) {
+    return recorder->Tag(host::NewTag(text, u"string", start, !start, false).Get());
+  };
+  ASSERT_EQ(tag(u"<string id=\"1\">", true), frame::S_OK);
+  // First in a run, and after a piece of it.
+  EXPECT_EQ(recorder->Text(unreadable.Get()), frame::E_FAIL);
+  ASSERT_EQ(tag(u"</string>", false), frame::S_OK);
+  ASSERT_EQ(tag(u"<string id=\"2\">", true), frame::S_OK);
+  ASSERT_EQ(recorder->Text(host::NewText(u"kept").Get()), frame::S_OK);
+  EXPECT_EQ(recorder->Text(unreadable.Get()), frame::E_FAIL);
+  ASSERT_EQ(tag(u"</string>", false), frame::S_OK);
+  ASSERT_EQ(recorder->EndOfInput(), frame::S_OK);
+
+  const DocumentTag start1{DocumentTagKind::kStart, u"string", u"<string id=\"1\">"};
+  const DocumentTag start2{DocumentTagKind::kStart, u"string", u"<string id=\"2\">"};
+  const DocumentTag end{DocumentTagKind::kEnd, u"string", u"</string>"};
+  const std::vector<host::DocumentEvent> expected = {start1, end, start2,
+                                                     DocumentSegment{{DocumentText{u"kept"}}, std::nullopt}, end};
+  EXPECT_EQ(kept, expected);
+}
+
 }  // namespace
