@@ -8,6 +8,7 @@
 #include "model/strings/CStringBlockCommand.h"
 
 #include <string_view>
+#include <vector>
 
 #include "frame/Exceptions.h"
 #include "frame/Trace.h"
@@ -68,9 +69,35 @@ std::shared_ptr<markup::CTagLabelPiece> MakeTag(std::u16string text, std::u16str
   return std::make_shared<markup::CTagLabelPiece>(std::move(text), std::u16string(name), start, !start, false);
 }
 
+// The tags that repeat from string to string of a block, the end tag and
+// the inline tags ("%s", "\\n"): the block's entries share one piece for
+// each, as copied piece lists share pieces. Nothing changes a tag piece
+// once it is made.
+class RepeatedTags {
+ public:
+  std::shared_ptr<markup::CTagLabelPiece> EndTag() {
+    if (!end_) end_ = MakeTag(std::u16string(kStringEndTag), kStringTagName, false);
+    return end_;
+  }
+  std::shared_ptr<markup::CTagLabelPiece> InlineTag(std::u16string_view text) {
+    for (const auto& tag : inline_)
+      if (tag->tagText == text) return tag;
+    auto tag = markup::MakeInlineTag(std::u16string(text));
+    // A block has a few kinds of inline tag; a string of many different
+    // ones does not make the search long.
+    if (inline_.size() < kMaxKept) inline_.push_back(tag);
+    return tag;
+  }
+
+ private:
+  static constexpr std::size_t kMaxKept = 16;
+  std::shared_ptr<markup::CTagLabelPiece> end_;
+  std::vector<std::shared_ptr<markup::CTagLabelPiece>> inline_;
+};
+
 // An escape or placeholder record becomes an inline tag; white space the
 // record carries at its edges stays outside the tag as one space.
-void AppendInlineRecord(std::u16string_view text, markup::LabelPieceList& pieces) {
+void AppendInlineRecord(std::u16string_view text, markup::LabelPieceList& pieces, RepeatedTags& repeated) {
   if (!text.empty() && text.front() == u' ') {
     pieces.push_back(markup::MakeTextPiece(u" "));
     std::size_t lead = 0;
@@ -80,13 +107,12 @@ void AppendInlineRecord(std::u16string_view text, markup::LabelPieceList& pieces
   const bool trailingSpace = !text.empty() && text.back() == u' ';
   if (trailingSpace)
     while (!text.empty() && IsWhiteSpace(text.back())) text.remove_suffix(1);
-  if (!text.empty()) pieces.push_back(markup::MakeInlineTag(std::u16string(text)));
+  if (!text.empty()) pieces.push_back(repeated.InlineTag(text));
   if (trailingSpace) pieces.push_back(markup::MakeTextPiece(u" "));
 }
 
-}  // namespace
-
-std::optional<CStringBlockResource::Entry> CStringBlockCommand::MakeEntry(const std::u16string& text, std::int32_t id) {
+std::optional<CStringBlockResource::Entry> MakeBlockEntry(const std::u16string& text, std::int32_t id,
+                                                          RepeatedTags& repeated) {
   if (text.empty()) return std::nullopt;
   std::u16string label = markup::EscapeControlChars(text, false);
   ReplaceAll(label, u"&&", u"&");
@@ -119,12 +145,19 @@ std::optional<CStringBlockResource::Entry> CStringBlockCommand::MakeEntry(const 
       continue;
     }
     flushRun();
-    AppendInlineRecord(record.text, entry.pieces);
+    AppendInlineRecord(record.text, entry.pieces, repeated);
   }
   flushRun();
 
-  entry.pieces.push_back(MakeTag(std::u16string(kStringEndTag), kStringTagName, false));
+  entry.pieces.push_back(repeated.EndTag());
   return entry;
+}
+
+}  // namespace
+
+std::optional<CStringBlockResource::Entry> CStringBlockCommand::MakeEntry(const std::u16string& text, std::int32_t id) {
+  RepeatedTags repeated;
+  return MakeBlockEntry(text, id, repeated);
 }
 
 void CStringBlockCommand::Execute(std::span<const std::uint8_t> data, CResource& resource) {
@@ -137,11 +170,12 @@ void CStringBlockCommand::Execute(std::span<const std::uint8_t> data, CResource&
   std::vector<CStringBlockResource::Entry> entries;
   platform::ByteCursor cursor(data);
   std::int64_t index = 0;
+  RepeatedTags repeated;
   try {
     for (; !cursor.atEnd(); ++index) {
       const std::uint16_t length = cursor.read16("string length");
       const std::u16string text = cursor.readString16(length, "string characters");
-      if (auto entry = MakeEntry(text, static_cast<std::int32_t>(firstId + index)))
+      if (auto entry = MakeBlockEntry(text, static_cast<std::int32_t>(firstId + index), repeated))
         entries.push_back(std::move(*entry));
     }
   } catch (const platform::CursorError& error) {
