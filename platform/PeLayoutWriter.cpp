@@ -516,16 +516,25 @@ std::optional<std::vector<std::uint8_t>> PeLayoutWriter::Write(const ResourceTab
 }
 
 std::uint32_t PeLayoutWriter::Checksum(const std::vector<std::uint8_t>& file, std::uint64_t checkSumOffset) {
+  // The sum of the file's little-endian 16-bit words with the carries
+  // folded back in. Folding once at the end gives what folding after every
+  // word gives (both are the sum modulo 0xFFFF, and neither is 0 unless
+  // every word is), and lets the loop run without a dependency on the fold.
+  auto wordAt = [&file](std::uint64_t at) -> std::uint64_t {
+    return file[at] | (at + 1 < file.size() ? static_cast<std::uint64_t>(file[at + 1]) << 8 : 0);
+  };
   std::uint64_t sum = 0;
-  for (std::uint64_t i = 0; i < file.size(); i += 2) {
-    if (i == checkSumOffset || i == checkSumOffset + 2) {
-      continue;
-    }
-    const std::uint32_t word = file[i] | (i + 1 < file.size() ? file[i + 1] << 8 : 0);
-    sum += word;
-    sum = (sum & 0xFFFF) + (sum >> 16);
+  const std::size_t pairs = file.size() / 2;
+  const std::uint8_t* bytes = file.data();
+  for (std::size_t k = 0; k < pairs; ++k)
+    sum += static_cast<std::uint64_t>(bytes[2 * k]) | (static_cast<std::uint64_t>(bytes[2 * k + 1]) << 8);
+  if (file.size() % 2 != 0) sum += bytes[file.size() - 1];
+  // The checksum field itself does not count (when it starts on a word).
+  if (checkSumOffset % 2 == 0) {
+    for (std::uint64_t at : {checkSumOffset, checkSumOffset + 2})
+      if (at < file.size()) sum -= wordAt(at);
   }
-  sum = (sum & 0xFFFF) + (sum >> 16);
+  while ((sum >> 16) != 0) sum = (sum & 0xFFFF) + (sum >> 16);
   return static_cast<std::uint32_t>(sum + file.size());
 }
 

@@ -537,4 +537,34 @@ TEST(UpdaterCache, ManyCyclesWriteTheFileOnce) {
   EXPECT_EQ(ResourcesOf(*Open(path)), resources);
 }
 
+// The checksum as the image format defines it, word by word, folding the
+// carry after each word.
+std::uint32_t ReferenceChecksum(const std::vector<std::uint8_t>& file, std::uint64_t checkSumOffset) {
+  std::uint64_t sum = 0;
+  for (std::uint64_t i = 0; i < file.size(); i += 2) {
+    if (i == checkSumOffset || i == checkSumOffset + 2) continue;
+    sum += file[i] | (i + 1 < file.size() ? file[i + 1] << 8 : 0);
+    sum = (sum & 0xFFFF) + (sum >> 16);
+  }
+  sum = (sum & 0xFFFF) + (sum >> 16);
+  return static_cast<std::uint32_t>(sum + file.size());
+}
+
+TEST(UpdaterChecksum, AgreesWithTheWordByWordDefinition) {
+  std::uint32_t seed = 7;
+  auto next = [&seed] { return seed = seed * 1103515245u + 12345u; };
+  for (std::size_t size : {0, 1, 2, 3, 88, 89, 90, 91, 92, 4097, 65536, 300001}) {
+    for (int fill = 0; fill < 3; ++fill) {
+      // Random bytes, all 0xFF (the most carries) and all zero.
+      std::vector<std::uint8_t> file(size);
+      for (std::uint8_t& b : file) b = fill == 0 ? static_cast<std::uint8_t>(next() >> 24) : fill == 1 ? 0xFF : 0;
+      for (std::uint64_t offset : {std::uint64_t{0}, std::uint64_t{88}, std::uint64_t{89}, std::uint64_t{size},
+                                   std::uint64_t{size > 2 ? size - 2 : 0}, std::uint64_t{size > 3 ? size - 3 : 0}}) {
+        EXPECT_EQ(PeLayoutWriter::Checksum(file, offset), ReferenceChecksum(file, offset))
+            << "size " << size << ", fill " << fill << ", field at " << offset;
+      }
+    }
+  }
+}
+
 }  // namespace
