@@ -128,15 +128,16 @@ std::shared_ptr<markup::CTagLabelPiece> Win32BinaryWriter::MakeTag(std::u16strin
   // pieces. Start tags carry identifiers and are made one by one.
   if (isStart && !isInline)
     return std::make_shared<markup::CTagLabelPiece>(std::move(text), std::move(name), isStart, isEnd, isInline);
-  std::u16string key;
-  key.reserve(text.size() + name.size() + 2);
+  // The key is built in a buffer kept from tag to tag.
+  std::u16string& key = sharedTagKey_;
+  key.clear();
   key += static_cast<char16_t>(u'0' + (isStart ? 1 : 0) + (isEnd ? 2 : 0) + (isInline ? 4 : 0));
   key += text;
   key += u'\0';
   key += name;
   if (const auto found = sharedTags_.find(key); found != sharedTags_.end()) return found->second;
   auto piece = std::make_shared<markup::CTagLabelPiece>(std::move(text), std::move(name), isStart, isEnd, isInline);
-  if (sharedTags_.size() < kMaxSharedTags) sharedTags_.emplace(std::move(key), piece);
+  if (sharedTags_.size() < kMaxSharedTags) sharedTags_.emplace(key, piece);
   return piece;
 }
 

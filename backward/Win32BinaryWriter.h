@@ -63,6 +63,7 @@ class Win32BinaryWriter final : public frame::ComObject<frame::IEvents, frame::I
   std::string accessFailure_;
   /// Inline and end tags already collected, by flags, text and name.
   std::unordered_map<std::u16string, std::shared_ptr<markup::CTagLabelPiece>> sharedTags_;
+  std::u16string sharedTagKey_;
 };
 
 frame::HRESULT CreateWin32BinaryWriter(const frame::IID& iid, void** object);
