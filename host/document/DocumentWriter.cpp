@@ -183,24 +183,6 @@ void CheckSegmentPiece(const SegmentPiece& piece) {
     throw std::invalid_argument("a segment holds only text and inline tags");
 }
 
-void AppendPieces(std::string& out, std::string_view element, const SegmentPieces& pieces) {
-  for (const SegmentPiece& piece : pieces) CheckSegmentPiece(piece);
-  out += '<';
-  out += element;
-  out += '>';
-  for (const SegmentPiece& piece : pieces) {
-    if (const auto* text = std::get_if<DocumentText>(&piece)) {
-      AppendText(out, text->text);
-    } else {
-      const DocumentTag& tag = std::get<DocumentTag>(piece);
-      AppendTag(out, tag.kind, tag.name, tag.text);
-    }
-  }
-  out += "</";
-  out += element;
-  out += '>';
-}
-
 // The events a file writer has taken and not yet formatted, as records of
 // UTF-16 units (a length is two units, low half first):
 //   tag      'T' kind length name length text
@@ -268,6 +250,7 @@ class RecordReader {
  public:
   explicit RecordReader(std::u16string_view units) : units_(units) {}
   bool AtEnd() const { return at_ == units_.size(); }
+  char16_t Peek() const { return units_[at_]; }
   char16_t Unit() { return units_[at_++]; }
   std::size_t Length() {
     const std::size_t low = Unit();
@@ -307,14 +290,10 @@ void AppendRecordPieces(std::string& out, std::string_view element, RecordReader
 
 // Formats one record as the line of its event.
 void AppendRecord(std::string& out, RecordReader& records) {
-  const char16_t type = records.Unit();
-  if (type == kTagRecord) {
-    const auto kind = static_cast<DocumentTagKind>(records.Unit());
-    const std::u16string_view name = records.Units();
-    AppendTag(out, kind, name, records.Units());
-  } else if (type == kTextRecord) {
-    AppendText(out, records.Units());
+  if (records.Peek() != kSegmentRecord) {
+    AppendRecordPiece(out, records);
   } else {
+    records.Unit();
     out += "<segment>";
     AppendRecordPieces(out, format::kSourceElement, records);
     if (records.Unit() != 0) AppendRecordPieces(out, format::kTargetElement, records);
@@ -340,22 +319,11 @@ void AppendDocumentHeader(std::string& out, std::u16string_view sourcePath,
 }
 
 void AppendDocumentEvent(std::string& out, const DocumentEvent& event) {
-  if (const auto* tag = std::get_if<DocumentTag>(&event)) {
-    AppendTag(out, tag->kind, tag->name, tag->text);
-  } else if (const auto* text = std::get_if<DocumentText>(&event)) {
-    AppendText(out, text->text);
-  } else {
-    const DocumentSegment& segment = std::get<DocumentSegment>(event);
-    if (segment.target)
-      for (const SegmentPiece& piece : *segment.target) CheckSegmentPiece(piece);
-    out += "<segment>";
-    AppendPieces(out, format::kSourceElement, segment.source);
-    if (segment.target) {
-      AppendPieces(out, format::kTargetElement, *segment.target);
-    }
-    out += "</segment>";
-  }
-  out += '\n';
+  // The same records the file writer's thread formats.
+  std::u16string record;
+  PutEvent(record, event);
+  RecordReader records(record);
+  AppendRecord(out, records);
 }
 
 void AppendDocumentTrailer(std::string& out) {
