@@ -136,9 +136,13 @@ TEST(MergeTranslationTest, RealBinariesConvertBackUnderTheTargetLanguage) {
   std::atomic<std::size_t> next{0}, converted{0};
   auto work = [&] {
     for (std::size_t i; (i = next++) < sample.size();) {
-      const std::filesystem::path& source = sample[i];
-      const std::filesystem::path doc = folder / (source.filename().string() + ".vqd");
-      const std::filesystem::path target = folder / source.filename();
+      // A conversion makes its temporary copy beside the source: the
+      // source is copied here first, so that nothing is written into the
+      // system's folder (where other tests read every file).
+      const std::filesystem::path source = folder / ("source-" + sample[i].filename().string());
+      std::filesystem::copy_file(sample[i], source);
+      const std::filesystem::path doc = folder / (sample[i].filename().string() + ".vqd");
+      const std::filesystem::path target = folder / sample[i].filename();
       auto fail = [&](const std::string& what) {
         std::lock_guard<std::mutex> guard(mutex);
         failures.push_back(source.string() + ": " + what);
@@ -172,6 +176,7 @@ TEST(MergeTranslationTest, RealBinariesConvertBackUnderTheTargetLanguage) {
       ++converted;
       std::filesystem::remove(doc);
       std::filesystem::remove(target);
+      std::filesystem::remove(source);
     }
   };
   std::vector<std::thread> threads;
