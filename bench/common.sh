@@ -1,5 +1,15 @@
-# Shared by the benchmark scripts: the generated binaries and the timing.
-# Expects $work (a scratch folder) and $runs to be set.
+# Shared by the benchmark scripts, sourced from the project root with the
+# script's arguments [BUILD_DIR] [RUNS]: the scratch folder and registry,
+# the checks, the generated binaries and the timing.
+build=${1:-build}
+runs=${2:-5}
+quorvane=$build/bin/quorvane
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+export QUORVANE_REGISTRY=$work/registry QUORVANE_EVENTLOG=$work/events.log
+
+[ -x "$quorvane" ] || { echo "build first: $quorvane is missing" >&2; exit 2; }
+[ -x /usr/bin/time ] || { echo "GNU time is needed (Debian package time)" >&2; exit 2; }
 
 # A binary of `blocks` string blocks, 16 strings each, with placeholders,
 # hotkeys and escapes in every string; prints its path.

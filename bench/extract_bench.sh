@@ -10,18 +10,7 @@
 # real binaries (optional).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-build=${1:-build}
-runs=${2:-5}
-quorvane=$build/bin/quorvane
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-export QUORVANE_REGISTRY=$work/registry QUORVANE_EVENTLOG=$work/events.log
-. bench/common.sh
-
-[ -x "$quorvane" ] || { echo "build first: $quorvane is missing" >&2; exit 2; }
-[ -x /usr/bin/time ] || { echo "GNU time is needed (Debian package time)" >&2; exit 2; }
-
-
+. bench/common.sh "$@"
 
 files=()
 files+=("$(generate_blocks 512)" "$(generate_blocks 4096)")

@@ -10,17 +10,7 @@
 # real binaries (optional).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-build=${1:-build}
-runs=${2:-5}
-quorvane=$build/bin/quorvane
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-export QUORVANE_REGISTRY=$work/registry QUORVANE_EVENTLOG=$work/events.log
-. bench/common.sh
-
-[ -x "$quorvane" ] || { echo "build first: $quorvane is missing" >&2; exit 2; }
-[ -x /usr/bin/time ] || { echo "GNU time is needed (Debian package time)" >&2; exit 2; }
-
+. bench/common.sh "$@"
 
 # Every segment gets a target: its source with each text run extended.
 translate() {  # document -> translated document
@@ -28,7 +18,6 @@ translate() {  # document -> translated document
     -CSD "$1" >"$1.de"
   echo "$1.de"
 }
-
 
 files=("$(generate_blocks 512)" "$(generate_blocks 4096)")
 if [ -d /usr/lib/x86_64-linux-gnu/wine/x86_64-windows ]; then
