@@ -116,33 +116,24 @@ void AddToMessageList(std::u16string_view prefix, const std::u16string& message)
   model::CConversionState::Instance().AddMessage(std::u16string(prefix) + message + u"\n");
 }
 
-/// The event sink the output visitor writes to while the expected tags are
-/// built: it keeps every tag as a new piece and drops the text.
-class CExpectedTagRecorder final : public frame::ComObject<frame::IEvents> {
+/// Takes the tags of the output visitor's visits into a list. The group
+/// tags are made as they are sent and are always copied; the pieces of the
+/// models are either copied or, for a list that never outlives the models,
+/// referred to without being owned.
+class CExpectedTagRecorder final : public markup::CTagTap {
  public:
-  explicit CExpectedTagRecorder(TagPieceList& tags) : tags_(tags) {}
+  CExpectedTagRecorder(TagPieceList& tags, bool copyModelPieces) : tags_(tags), copy_(copyModelPieces) {}
 
-  frame::HRESULT Property(frame::IProperty*) override { return frame::S_OK; }
-  frame::HRESULT StartOfInput(frame::IDocumentInformation*) override { return frame::S_OK; }
-  frame::HRESULT EndOfInput() override { return frame::S_OK; }
-  frame::HRESULT BeginSegment(frame::ISegment*) override { return frame::S_OK; }
-  frame::HRESULT EndSegment() override { return frame::S_OK; }
-  frame::HRESULT Text(frame::IText*) override { return frame::S_OK; }
-  frame::HRESULT Tag(frame::ITag* tag) override {
-    std::u16string text, name;
-    std::int32_t start = 0, end = 0, isInline = 0;
-    tag->get_Text(&text);
-    tag->get_Name(&name);
-    tag->get_IsStartTag(&start);
-    tag->get_IsEndTag(&end);
-    tag->get_IsInline(&isInline);
-    tags_.push_back(std::make_shared<markup::CTagLabelPiece>(std::move(text), std::move(name), start != 0, end != 0,
-                                                             isInline != 0));
-    return frame::S_OK;
+  void Tag(const markup::CTagLabelPiece& tag, bool transient) override {
+    if (transient || copy_)
+      tags_.push_back(std::make_shared<const markup::CTagLabelPiece>(tag));
+    else
+      tags_.push_back(std::shared_ptr<const markup::CTagLabelPiece>(std::shared_ptr<void>(), &tag));
   }
 
  private:
   TagPieceList& tags_;
+  bool copy_;
 };
 
 }  // namespace
@@ -151,10 +142,9 @@ class CExpectedTagRecorder final : public frame::ComObject<frame::IEvents> {
 /// the recorder appending the tags to a list.
 class CResourceVerifier::ExpectedTagSource {
  public:
-  ExpectedTagSource(const ResourceList& resources, TagPieceList& tags)
-      : resources_(resources),
-        recorder_(frame::MakeObject<CExpectedTagRecorder>(tags)),
-        visitor_(recorder_.Get(), NoComponent(), frame::IID{}) {
+  ExpectedTagSource(const ResourceList& resources, TagPieceList& tags, bool copyModelPieces)
+      : resources_(resources), recorder_(tags, copyModelPieces), visitor_(nullptr, NoComponent(), frame::IID{}) {
+    visitor_.SetTagTap(&recorder_);
     // The document counts the resources the output visitor will see: dialog
     // init data is emitted with its dialog and never visited on its own.
     const auto dialogInits = std::count_if(resources.begin(), resources.end(), [](const auto& resource) {
@@ -183,12 +173,12 @@ class CResourceVerifier::ExpectedTagSource {
 
   const ResourceList& resources_;
   std::size_t next_ = 0;
-  frame::ComPtr<CExpectedTagRecorder> recorder_;
+  CExpectedTagRecorder recorder_;
   markup::COutputVisitor visitor_;
 };
 
 void CResourceVerifier::BuildExpectedTags(const ResourceList& resources, TagPieceList& expected) {
-  ExpectedTagSource source(resources, expected);
+  ExpectedTagSource source(resources, expected, true);
   while (source.VisitNext()) {
   }
 }
@@ -205,11 +195,16 @@ void CResourceVerifier::VerifyTagStructure(const markup::LabelPieceList& collect
   for (const markup::LabelPiecePtr& piece : collected) {
     if (const markup::CTagLabelPiece* tag = markup::AsTag(piece)) translated_.push_back(tag);
   }
-  ExpectedTagSource source(resources, expected_);
+  // The expected tags are dropped before this returns, while the models
+  // still hold their pieces.
+  ExpectedTagSource source(resources, expected_, false);
   source_ = &source;
   struct Detach {
     CResourceVerifier& verifier;
-    ~Detach() { verifier.source_ = nullptr; }
+    ~Detach() {
+      verifier.source_ = nullptr;
+      verifier.expected_.clear();
+    }
   } detach{*this};
   Walk();
 }

@@ -18,7 +18,7 @@
 namespace backward {
 
 /// An ordered list of tag pieces; text pieces never take part in the walk.
-using TagPieceList = std::vector<std::shared_ptr<markup::CTagLabelPiece>>;
+using TagPieceList = std::vector<std::shared_ptr<const markup::CTagLabelPiece>>;
 /// Tags the walk looks at, held by the lists they come from.
 using TagRefList = std::vector<const markup::CTagLabelPiece*>;
 
@@ -39,8 +39,8 @@ class CResourceVerifier {
 
   /// Appends to `expected` the tags forward conversion emits for
   /// `resources`, in document order: the resources and group tags, and every
-  /// tag piece of every label. Resets the process-wide markup document state,
-  /// as a forward conversion does.
+  /// tag piece of every label, each its own copy. Resets the process-wide
+  /// markup document state, as a forward conversion does.
   static void BuildExpectedTags(const ResourceList& resources, TagPieceList& expected);
 
   /// Compares the tags among `collected` (the pieces the writer collected

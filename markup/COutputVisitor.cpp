@@ -37,6 +37,10 @@ frame::HRESULT COutputVisitor::ReportSinkFailure(frame::HRESULT hr) {
 }
 
 frame::HRESULT COutputVisitor::SendTag(const CTagLabelPiece& piece) {
+  if (tap_) {
+    tap_->Tag(piece, transientTag_);
+    return frame::S_OK;
+  }
   try {
     host::RefillTag(tagObject_, piece.tagText, piece.name, piece.IsStart(), piece.IsEnd(), piece.IsInline());
     if (!tagObject_) return frame::E_FAIL;
@@ -52,6 +56,7 @@ frame::HRESULT COutputVisitor::SendTag(const CTagLabelPiece& piece) {
 }
 
 frame::HRESULT COutputVisitor::SendText(const std::u16string& text) {
+  if (tap_) return frame::S_OK;
   try {
     host::RefillText(textObject_, text);
     if (!textObject_) return frame::E_FAIL;
@@ -69,7 +74,9 @@ frame::HRESULT COutputVisitor::SendText(const std::u16string& text) {
 void COutputVisitor::SendGroupTag(std::string_view name, bool start) {
   if (name.find("resources") == std::string_view::npos) SendIndent(1);
   const std::string text = (start ? "<" : "</") + std::string(name) + ">";
+  transientTag_ = true;
   SendTag(start ? *MakeStartTag(text, name) : *MakeEndTag(text, name));
+  transientTag_ = false;
   SendNewline();
 }
 

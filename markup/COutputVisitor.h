@@ -20,6 +20,18 @@ struct ComponentInfo;
 
 namespace markup {
 
+/// Takes the tags of a visit as the pieces themselves, in place of the
+/// sink's framework objects, for callers in the module that only compare
+/// tags: no event object is filled and no text is sent.
+class CTagTap {
+ public:
+  virtual ~CTagTap() = default;
+  /// `tag` is a piece of the visited model and lives as long as the model,
+  /// unless `transient` is set: then it lives only for the call (the group
+  /// tags are made as they are sent).
+  virtual void Tag(const CTagLabelPiece& tag, bool transient) = 0;
+};
+
 class COutputVisitor : public model::CResourceVisitor {
  public:
   /// Events go to `sink`; failures of the sink are recorded as the error
@@ -56,9 +68,15 @@ class COutputVisitor : public model::CResourceVisitor {
 
   std::int16_t indentDepth = 0;
 
+  /// Sends every tag to `tap` and nothing to the sink from now on (null
+  /// restores the sink).
+  void SetTagTap(CTagTap* tap) { tap_ = tap; }
+
  private:
   frame::HRESULT ReportSinkFailure(frame::HRESULT hr);
   frame::ComPtr<frame::IEvents> sink_;
+  CTagTap* tap_ = nullptr;
+  bool transientTag_ = false;
   // The event objects, refilled for the next event once the sink lets go.
   frame::ComPtr<frame::ITag> tagObject_;
   frame::ComPtr<frame::IText> textObject_;
