@@ -2,7 +2,7 @@
 # Builds the program and runs its main job on the bundled example binary.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/install-deps.sh cmake ninja-build g++
+bash scripts/install-deps.sh cmake ninja-build g++ libmimalloc-dev
 cmake -S . -B build -G Ninja -DQUORVANE_TESTS=OFF >/dev/null
 cmake --build build
 # The markup document of the example binary, the file a translator works on.
