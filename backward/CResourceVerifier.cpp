@@ -6,6 +6,7 @@
 #include "backward/CResourceVerifier.h"
 
 #include <algorithm>
+#include <deque>
 #include <initializer_list>
 #include <string_view>
 
@@ -17,6 +18,7 @@
 #include "markup/COutputVisitor.h"
 #include "markup/TagTests.h"
 #include "model/CConversionState.h"
+#include "model/strings/CStringBlockResource.h"
 #include "platform/CodePages.h"
 
 namespace backward {
@@ -143,7 +145,7 @@ class CExpectedTagRecorder final : public markup::CTagTap {
 class CResourceVerifier::ExpectedTagSource {
  public:
   ExpectedTagSource(const ResourceList& resources, TagPieceList& tags, bool copyModelPieces)
-      : resources_(resources), recorder_(tags, copyModelPieces), visitor_(nullptr, NoComponent(), frame::IID{}) {
+      : resources_(resources), tags_(tags), recorder_(tags, copyModelPieces), visitor_(nullptr, NoComponent(), frame::IID{}) {
     visitor_.SetTagTap(&recorder_);
     // The document counts the resources the output visitor will see: dialog
     // init data is emitted with its dialog and never visited on its own.
@@ -154,15 +156,28 @@ class CResourceVerifier::ExpectedTagSource {
                                              static_cast<std::int32_t>(dialogInits));
   }
 
-  /// Visits the next resource; false when all have been visited.
-  bool VisitNext() {
+  /// Visits the next resource; false when all have been visited. `base` is
+  /// the document index of the first tag in the list.
+  bool VisitNext(std::size_t base = 0) {
     while (next_ < resources_.size()) {
       const std::unique_ptr<model::CResource>& resource = resources_[next_++];
       if (!resource) continue;
       resource->Accept(visitor_);
+      if (resource->Kind() == model::ResourceKind::StringTable)
+        visitedBlocks_.push_back({static_cast<model::CStringBlockResource*>(resource.get()), base + tags_.size()});
       return true;
     }
     return false;
+  }
+
+  /// Lets the string blocks whose tags all lie before document index `base`
+  /// go of their pieces (those made on demand are made again if the copy
+  /// needs them): the list no longer refers to them.
+  void ReleasePassed(std::size_t base) {
+    while (!visitedBlocks_.empty() && visitedBlocks_.front().tagsEnd <= base) {
+      visitedBlocks_.front().block->ReleaseEntries();
+      visitedBlocks_.pop_front();
+    }
   }
 
  private:
@@ -171,8 +186,15 @@ class CResourceVerifier::ExpectedTagSource {
     return kNoComponent;
   }
 
+  struct VisitedBlock {
+    model::CStringBlockResource* block;
+    std::size_t tagsEnd;  ///< the document index after its last tag
+  };
+
   const ResourceList& resources_;
   std::size_t next_ = 0;
+  TagPieceList& tags_;
+  std::deque<VisitedBlock> visitedBlocks_;
   CExpectedTagRecorder recorder_;
   markup::COutputVisitor visitor_;
 };
@@ -217,7 +239,8 @@ bool CResourceVerifier::HasExpected(std::size_t at) {
     const std::size_t passed = std::min(walkAt_, expectedBase_ + expected_.size()) - expectedBase_;
     expected_.erase(expected_.begin(), expected_.begin() + static_cast<std::ptrdiff_t>(passed));
     expectedBase_ += passed;
-    if (!source_->VisitNext()) return false;
+    source_->ReleasePassed(expectedBase_);
+    if (!source_->VisitNext(expectedBase_)) return false;
   }
   return true;
 }

@@ -336,6 +336,12 @@ void CResourceWriter::ConvertBack(ResourceList& resources, model::ConversionMode
   frame::Trace("Copied all the resources.\n\n\t\t###Updating all the resources to destination exe###\n");
   UpdateLoop(resources, writeMode);
   BuildReport();
+  // Every resource is in the update file now. The models hold the whole
+  // translation's pieces; they go before the file is written out, which
+  // needs as much memory again.
+  if (writeMode)
+    for (auto& resource : resources)
+      if (resource) resource = model::WithIdentityOnly(*resource);
   if (writeMode && firstError.empty() && !updateFailure.empty()) {
     // A refused removal or update would leave the target without that
     // resource: the conversion fails instead of writing it.

@@ -23,7 +23,8 @@ class CResourceWriter : public IResourceWriteTarget {
   /// Runs the conversion over the models `resources` in `mode`. Raises
   /// CVerificationException when the markup does not match the source or a
   /// text is refused; a first error ends the update loop and is kept in
-  /// FirstError().
+  /// FirstError(). In write mode the models keep only their identity
+  /// afterwards.
   void ConvertBack(ResourceList& resources, model::ConversionMode mode);
 
   /// The message that stopped the conversion, after deleting the update

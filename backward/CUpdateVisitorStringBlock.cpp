@@ -29,6 +29,9 @@ void AppendEmptyStrings(model::CResourceBuffer& buffer, std::int64_t count) {
 
 int CUpdateVisitor::VisitStringBlock(model::CStringBlockResource& resource) {
   ResetContext();
+  // A block the copy never reached (the translation ran out first) still
+  // has its entries to make.
+  resource.EnsureEntries();
   const std::int32_t block = resource.BlockNumber();
   const std::int32_t low = resource.FirstStringId();
   const std::int32_t high = resource.LastStringId();

@@ -197,6 +197,7 @@ HRESULT Win32BinaryWriter::Write(std::int32_t value) {
       writeStart_ = TimeStamp();
       TraceTime("Start of writer time is -> ", writeStart_);
       reader_.SetBatchSize(2);
+      reader_.SetDeferStringEntries(true);
       reader_.EnumerateResources();
       reader_.ExtractResources(false);
       modelBuilt_ = true;

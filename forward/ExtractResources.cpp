@@ -14,6 +14,7 @@
 #include "model/CResourceCommand.h"
 #include "model/ResourceFactory.h"
 #include "model/dlginit/CDlgInitRegistry.h"
+#include "model/strings/CStringBlockCommand.h"
 
 namespace image {
 
@@ -92,7 +93,10 @@ frame::HRESULT CResourceParserImpl::ExtractResources(bool display) {
         model::CResource& entry = *resources_[next++];
         if (entry.Kind() != model::ResourceKind::DialogInit) {
           if (GetResourceBuffer(entry) != 0) return frame::E_ACCESSDENIED;
-          model::CreateCommand(entry.Kind())->Execute(data_, entry);
+          if (deferStringEntries_ && entry.Kind() == model::ResourceKind::StringTable)
+            model::CStringBlockCommand::ExecuteDeferred(data_, entry);
+          else
+            model::CreateCommand(entry.Kind())->Execute(data_, entry);
           frame::TraceF("Extracting resource %d .....\n", static_cast<int>(entry.Kind()));
           CountAsDone();
         }

@@ -68,6 +68,10 @@ class CResourceParserImpl {
   /// and not by the binary. Only a caller that needs no models afterwards
   /// sets it: the parser.
   void SetReleaseAfterOutput(bool release) { releaseAfterOutput_ = release; }
+  /// When set, string table blocks are checked as they are read and keep
+  /// their data, making their entries when first needed (see
+  /// model::CStringBlockResource::DeferEntries). Only the writer sets it.
+  void SetDeferStringEntries(bool defer) { deferStringEntries_ = defer; }
   /// Resources extracted before their output; values below 1 count as 1.
   void SetBatchSize(std::int32_t size) { batchSize_ = size; }
   std::int32_t BatchSize() const { return batchSize_; }
@@ -100,6 +104,7 @@ class CResourceParserImpl {
   double progressDone_ = 0;
   bool progressEnabled_ = false;
   bool releaseAfterOutput_ = false;
+  bool deferStringEntries_ = false;
   std::unique_ptr<platform::PeImage> image_;
   std::uint16_t lastKind_ = 0;
   ResourceList resources_;

@@ -6,6 +6,7 @@
 namespace markup {
 
 int COutputVisitor::VisitStringBlock(model::CStringBlockResource& resource) {
+  resource.EnsureEntries();
   BeginVisit(Group::StringTables, !resource.entries.empty());
   for (const model::CStringBlockResource::Entry& entry : resource.entries) {
     SendIndent(2);

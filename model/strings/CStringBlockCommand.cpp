@@ -160,30 +160,59 @@ std::optional<CStringBlockResource::Entry> CStringBlockCommand::MakeEntry(const 
   return MakeBlockEntry(text, id, repeated);
 }
 
-void CStringBlockCommand::Execute(std::span<const std::uint8_t> data, CResource& resource) {
+namespace {
+
+// Calls `take(text, id)` for every string of the block, in order; a string
+// that runs past the end raises CParserException with the
+// corrupted-document message.
+template <typename Take>
+void ReadStrings(std::span<const std::uint8_t> data, const CStringBlockResource& block, Take&& take) {
+  const std::int64_t firstId = block.FirstStringId();
+  platform::ByteCursor cursor(data);
+  std::int64_t index = 0;
+  try {
+    for (; !cursor.atEnd(); ++index) {
+      const std::uint16_t length = cursor.read16("string length");
+      const std::u16string text = cursor.readString16(length, "string characters");
+      take(text, static_cast<std::int32_t>(firstId + index));
+    }
+  } catch (const platform::CursorError& error) {
+    frame::TraceF("String table block %s, string %lld: %s\n", block.identifierText.c_str(),
+                  static_cast<long long>(index), error.what());
+    throw frame::CParserException(frame::kCorruptedDocumentMessage);
+  }
+}
+
+CStringBlockResource& AsBlock(CResource& resource) {
   auto* block = dynamic_cast<CStringBlockResource*>(&resource);
   if (!block) {
     frame::TraceF("String table %s: the model is not a string table block\n", resource.identifierText.c_str());
     throw frame::CParserException(frame::kCorruptedDocumentMessage);
   }
-  const std::int64_t firstId = block->FirstStringId();
+  return *block;
+}
+
+}  // namespace
+
+std::vector<CStringBlockResource::Entry> CStringBlockCommand::ReadEntries(std::span<const std::uint8_t> data,
+                                                                          const CStringBlockResource& block) {
   std::vector<CStringBlockResource::Entry> entries;
-  platform::ByteCursor cursor(data);
-  std::int64_t index = 0;
   RepeatedTags repeated;
-  try {
-    for (; !cursor.atEnd(); ++index) {
-      const std::uint16_t length = cursor.read16("string length");
-      const std::u16string text = cursor.readString16(length, "string characters");
-      if (auto entry = MakeBlockEntry(text, static_cast<std::int32_t>(firstId + index), repeated))
-        entries.push_back(std::move(*entry));
-    }
-  } catch (const platform::CursorError& error) {
-    frame::TraceF("String table block %s, string %lld: %s\n", block->identifierText.c_str(),
-                  static_cast<long long>(index), error.what());
-    throw frame::CParserException(frame::kCorruptedDocumentMessage);
-  }
-  block->entries = std::move(entries);
+  ReadStrings(data, block, [&](const std::u16string& text, std::int32_t id) {
+    if (auto entry = MakeBlockEntry(text, id, repeated)) entries.push_back(std::move(*entry));
+  });
+  return entries;
+}
+
+void CStringBlockCommand::Execute(std::span<const std::uint8_t> data, CResource& resource) {
+  CStringBlockResource& block = AsBlock(resource);
+  block.entries = ReadEntries(data, block);
+}
+
+void CStringBlockCommand::ExecuteDeferred(std::span<const std::uint8_t> data, CResource& resource) {
+  CStringBlockResource& block = AsBlock(resource);
+  ReadStrings(data, block, [](const std::u16string&, std::int32_t) {});
+  block.DeferEntries(std::vector<std::uint8_t>(data.begin(), data.end()));
 }
 
 }  // namespace model

@@ -3,7 +3,9 @@
 #pragma once
 
 #include <optional>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "model/CResourceCommand.h"
 #include "model/strings/CStringBlockResource.h"
@@ -15,6 +17,12 @@ class CStringBlockCommand final : public CResourceCommand {
   /// Fills the block's entry list from `data`; a string that runs past the
   /// end raises CParserException with the corrupted-document message.
   void Execute(std::span<const std::uint8_t> data, CResource& resource) override;
+  /// Checks `data` as Execute does, with the same failure, and keeps it for
+  /// the block to make its entries from when they are first needed.
+  static void ExecuteDeferred(std::span<const std::uint8_t> data, CResource& resource);
+  /// The entries of `block` read from `data` (which has been checked).
+  static std::vector<CStringBlockResource::Entry> ReadEntries(std::span<const std::uint8_t> data,
+                                                              const CStringBlockResource& block);
 
   /// The entry of string `id` with text `text`: its start tag, the pieces of
   /// the split text and its end tag; nothing for an empty string.

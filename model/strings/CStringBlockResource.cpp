@@ -6,6 +6,7 @@
 
 #include "markup/TagTests.h"
 #include "model/CResourceVisitor.h"
+#include "model/strings/CStringBlockCommand.h"
 
 namespace model {
 
@@ -25,8 +26,31 @@ std::shared_ptr<markup::CTagLabelPiece> CStringBlockResource::GroupEndTag() cons
   return markup::MakeEndTag("</stringtable>", "stringtable");
 }
 
+void CStringBlockResource::DeferEntries(std::vector<std::uint8_t> data) {
+  entries.clear();
+  data_ = std::move(data);
+  state_ = EntryState::Deferred;
+}
+
+void CStringBlockResource::EnsureEntries() {
+  if (state_ == EntryState::Made) return;
+  entries = CStringBlockCommand::ReadEntries(data_, *this);
+  state_ = EntryState::Made;  // the data stays, to make them again after a release
+}
+
+void CStringBlockResource::ReleaseEntries() {
+  if (state_ != EntryState::Made || data_.empty()) return;
+  for (Entry& entry : entries) {
+    entry.pieces.clear();
+    entry.pieces.shrink_to_fit();
+  }
+  state_ = EntryState::Released;
+}
+
 void CStringBlockResource::LoadFromMarkup(markup::LabelPieceList& pieces) {
   entries.clear();
+  state_ = EntryState::Made;
+  data_.clear();
   auto groupStart = std::find_if(pieces.begin(), pieces.end(), [](const markup::LabelPiecePtr& piece) {
     const markup::CTagLabelPiece* tag = markup::AsTag(piece);
     return tag && markup::IsStartTagContaining(*tag, kGroupTagText);
@@ -57,8 +81,16 @@ void CStringBlockResource::LoadFromMarkup(markup::LabelPieceList& pieces) {
 void CStringBlockResource::CopyTranslation(CResource& translated) {
   auto* other = dynamic_cast<CStringBlockResource*>(&translated);
   if (!other) return;
+  other->EnsureEntries();
+  // A released block whose every entry is translated needs none of its own
+  // pieces back; one that keeps some of its strings is made again first.
+  if (state_ != EntryState::Released || other->entries.size() < entries.size()) EnsureEntries();
   const std::size_t count = std::min(entries.size(), other->entries.size());
   for (std::size_t i = 0; i < count; ++i) entries[i].pieces = other->entries[i].pieces;
+  // The pieces are the translation's now: nothing may release them.
+  state_ = EntryState::Made;
+  data_.clear();
+  data_.shrink_to_fit();
 }
 
 std::int32_t CStringBlockResource::EntryId(const markup::LabelPieceList& pieces) {

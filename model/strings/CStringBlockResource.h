@@ -49,8 +49,26 @@ class CStringBlockResource : public CResource {
   /// digits), clamped so that identifier arithmetic cannot overflow.
   static std::int32_t LeadingNumber(std::string_view text);
 
-  /// The non-empty strings in block order.
+  /// Keeps the block's data, checked by the reader, to make the entries
+  /// from when they are first needed (EnsureEntries). The writer reads its
+  /// source models so: a block's pieces then exist only while it is
+  /// verified and copied, not for the whole binary at once.
+  void DeferEntries(std::vector<std::uint8_t> data);
+  /// Makes the entries from the kept data unless they are made.
+  void EnsureEntries();
+  /// Lets the pieces of a block whose entries are made on demand go (the
+  /// identifiers stay); they are made again when needed. Nothing happens to
+  /// a block read whole.
+  void ReleaseEntries();
+
+  /// The non-empty strings in block order. Of a block whose entries are
+  /// made on demand, empty until EnsureEntries.
   std::vector<Entry> entries;
+
+ private:
+  enum class EntryState : std::uint8_t { Made, Deferred, Released };
+  EntryState state_ = EntryState::Made;
+  std::vector<std::uint8_t> data_;  ///< kept while the state is not Made
 };
 
 }  // namespace model

@@ -206,17 +206,79 @@ TEST(StringBlockExecute, EveryTruncationIsReadOrRefused) {
       block.identifierText = fixture.identifierText;
       const auto boundary =
           std::find_if(boundaries.begin(), boundaries.end(), [cut](const auto& b) { return b.first == cut; });
+      // The writer's deferred reading refuses exactly the same data.
+      CStringBlockResource deferred;
+      deferred.identifierText = fixture.identifierText;
       if (boundary == boundaries.end()) {
         EXPECT_THROW(CStringBlockCommand().Execute(truncated, block), frame::CParserException) << "cut " << cut;
+        EXPECT_THROW(CStringBlockCommand::ExecuteDeferred(truncated, deferred), frame::CParserException)
+            << "cut " << cut;
         continue;
       }
       ASSERT_NO_THROW(CStringBlockCommand().Execute(truncated, block)) << "cut " << cut;
+      ASSERT_NO_THROW(CStringBlockCommand::ExecuteDeferred(truncated, deferred)) << "cut " << cut;
+      deferred.EnsureEntries();
+      EXPECT_EQ(Ids(deferred), Ids(block)) << "cut " << cut;
       ASSERT_EQ(block.entries.size(), boundary->second) << "cut " << cut;
       for (std::size_t i = 0; i < block.entries.size(); ++i)
         EXPECT_EQ(testsupport::DescribePieces(block.entries[i].pieces),
                   testsupport::DescribePieces(whole.entries[i].pieces));
     }
   }
+}
+
+// The writer's source blocks make their entries when first needed and let
+// their pieces go once verified; the copy takes them back only when the
+// translation lacks some strings.
+TEST(StringBlockDeferred, EntriesAreMadeOnDemandAndMadeAgainForAShortTranslation) {
+  const auto bytes = BlockBytes({{1, u"a"}, {0, u""}, {1, u"b"}, {1, u"c"}});
+  auto deferredBlock = [&] {
+    CStringBlockResource block;
+    block.identifierText = "1";
+    CStringBlockCommand::ExecuteDeferred(bytes, block);
+    return block;
+  };
+  CStringBlockResource whole;
+  whole.identifierText = "1";
+  CStringBlockCommand().Execute(bytes, whole);
+  auto describe = [](const CStringBlockResource& block) {
+    std::vector<std::string> texts;
+    for (const auto& entry : block.entries) texts.push_back(testsupport::DescribePieces(entry.pieces));
+    return texts;
+  };
+
+  CStringBlockResource block = deferredBlock();
+  EXPECT_TRUE(block.entries.empty());
+  block.EnsureEntries();
+  EXPECT_EQ(describe(block), describe(whole));
+  block.ReleaseEntries();
+  EXPECT_EQ(Ids(block), Ids(whole));
+  EXPECT_TRUE(std::all_of(block.entries.begin(), block.entries.end(), [](const auto& e) { return e.pieces.empty(); }));
+
+  // A translation of every string: each entry takes its pieces.
+  CStringBlockResource translated;
+  translated.identifierText = "1";
+  CStringBlockCommand().Execute(BlockBytes({{1, u"x"}, {0, u""}, {1, u"y"}, {1, u"z"}}), translated);
+  block.CopyTranslation(translated);
+  EXPECT_EQ(describe(block), describe(translated));
+  block.ReleaseEntries();  // translated pieces are never let go
+  EXPECT_EQ(describe(block), describe(translated));
+
+  // A translation of the first string only: the others are the source's.
+  CStringBlockResource shortBlock = deferredBlock();
+  shortBlock.EnsureEntries();
+  shortBlock.ReleaseEntries();
+  CStringBlockResource first;
+  first.identifierText = "1";
+  CStringBlockCommand().Execute(BlockBytes({{1, u"x"}}), first);
+  shortBlock.CopyTranslation(first);
+  const std::vector<std::string> expected = {describe(first)[0], describe(whole)[1], describe(whole)[2]};
+  EXPECT_EQ(describe(shortBlock), expected);
+
+  // A block whose entries were never made is made before the copy.
+  CStringBlockResource untouched = deferredBlock();
+  untouched.CopyTranslation(first);
+  EXPECT_EQ(describe(untouched), expected);
 }
 
 TEST(StringBlockExecute, RefusesAModelOfAnotherKind) {
