@@ -101,15 +101,15 @@ std::shared_ptr<UpdateFileState> UpdateFileCache::Acquire(const std::string& pat
       count_ = states_.size();
     }
   }
-  auto bytes = ReadWholeFile(path);
-  if (!bytes) {
-    failure = path + ": cannot read: " + Message(GetLastError());
-    return nullptr;
-  }
+  // Opened as every image is (a large file is mapped, not read): the state
+  // is dropped before any file service changes the file in place, and the
+  // file is only ever replaced by renaming a new one over it, which leaves
+  // the mapped file as it was.
   std::string reason;
-  std::shared_ptr<const PeImage> image = PeImage::FromBytes(std::move(*bytes), &reason);
+  std::shared_ptr<const PeImage> image = PeImage::Open(path, &reason);
   if (!image) {
-    failure = path + ": " + reason;
+    // The opening's own reasons name the file; the format's do not.
+    failure = reason.rfind(path + ": ", 0) == 0 ? reason : path + ": " + reason;
     return nullptr;
   }
   // The reader tolerates damaged headers; rewriting a file whose section
