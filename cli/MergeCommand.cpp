@@ -2,6 +2,7 @@
 // translated document written back into a copy of its source binary under
 // the target language, by the writer component as the host drives it.
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -13,6 +14,7 @@
 #include "host/CContext.h"
 #include "host/ComponentLoader.h"
 #include "host/document/DocumentReader.h"
+#include "host/ProgressBar.h"
 #include "host/document/DocumentStreamer.h"
 #include "platform/CodePages.h"
 #include "platform/ErrorInfo.h"
@@ -71,7 +73,7 @@ int RunMerge(const std::vector<std::string>& arguments) {
   if (target.empty()) throw UsageError("merge: -o TARGET is missing");
 
   RunLog runLog;
-  std::optional<std::vector<std::uint8_t>> bytes = platform::ReadWholeFile(documentPath);
+  std::optional<platform::ImageBytes> bytes = platform::MapWholeFile(documentPath);
   if (!bytes) {
     std::fprintf(stderr, "quorvane: %s: cannot read the document: %s", documentPath.c_str(),
                  platform::SystemMessage(platform::GetLastError()).value_or("unknown error\n").c_str());
@@ -91,11 +93,15 @@ int RunMerge(const std::vector<std::string>& arguments) {
   frame::ComPtr<frame::IEvents> sink;
   platform::ClearThreadErrorInfo();
   std::optional<host::CDocumentEventSender> sender;
-  // The document streams into the writer as it is read, never held whole;
+  // The bar follows the reading of the document, the longer half of a merge.
+  host::ProgressBar bar(platform::FileNameOf(documentPath));
+  const std::size_t documentSize = bytes->View().size();
+  // The document streams into the writer as it is read, never held whole:
+  // what lies behind the reader is let go (a large document is mapped);
   // its header decides the language and the source before the first event.
   try {
     host::ReadDocumentEvents(
-        std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()), documentPath,
+        std::string_view(reinterpret_cast<const char*>(bytes->View().data()), bytes->View().size()), documentPath,
         [&](const host::CBilingualDocument& read) {
           host::CBilingualDocument header = read;
           if (!language) {
@@ -113,7 +119,13 @@ int RunMerge(const std::vector<std::string>& arguments) {
         },
         [&](host::DocumentEvent&& event) {
           if (frame::Succeeded(hr) && sender) hr = sender->Send(event);
+        },
+        {},
+        [&](std::size_t read) {
+          bytes->Forget(read);
+          bar.Update(static_cast<int>(read * 100 / std::max<std::size_t>(documentSize, 1)));
         });
+    bar.Finish();
   } catch (const UsageError&) {
     throw;
   } catch (const std::exception& e) {

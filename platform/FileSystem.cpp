@@ -263,6 +263,38 @@ bool CreateExclusive(const std::string& path) {
   return true;
 }
 
+std::optional<ImageBytes> MapWholeFile(const std::string& path) {
+  // Below this, reading costs less than setting up a mapping.
+  constexpr off_t kMapFrom = off_t{1} << 20;
+  if (!FlushUpdates(path)) {
+    return std::nullopt;
+  }
+  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd) {
+    SetLastErrorFromErrno(errno);
+    return std::nullopt;
+  }
+  struct stat st {};
+  if (::fstat(fd.Get(), &st) != 0) {
+    SetLastErrorFromErrno(errno);
+    return std::nullopt;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    SetLastError(kErrorAccessDenied);
+    return std::nullopt;
+  }
+  if (st.st_size >= kMapFrom) {
+    if (auto mapped = ImageBytes::Map(fd.Get(), static_cast<std::size_t>(st.st_size))) {
+      return mapped;
+    }
+  }
+  auto bytes = ReadWholeFile(path);
+  if (!bytes) {
+    return std::nullopt;
+  }
+  return ImageBytes(std::move(*bytes));
+}
+
 std::optional<std::vector<std::uint8_t>> ReadWholeFile(const std::string& path) {
   if (!FlushUpdates(path)) {
     return std::nullopt;

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/ImageBytes.h"
+
 namespace platform {
 
 /// True when anything exists at `path` (file, folder, device...).
@@ -63,6 +65,13 @@ bool CreateExclusive(const std::string& path);
 
 /// The whole content of a regular file.
 std::optional<std::vector<std::uint8_t>> ReadWholeFile(const std::string& path);
+
+/// The whole content of a regular file as ReadWholeFile gives it, for a
+/// reader that only looks at it: a large file is mapped read-only instead
+/// of copied into memory. (A mapped file truncated by someone else while it
+/// is being read would fault, as a mapped image does; the files read so are
+/// the user's own inputs, held for the length of one command.)
+std::optional<ImageBytes> MapWholeFile(const std::string& path);
 
 /// Replaces (or creates) `path` with `bytes` through a temporary file in the
 /// same folder, flushed before the rename. An existing target keeps its mode;

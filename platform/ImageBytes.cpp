@@ -2,6 +2,9 @@
 
 #include <sys/mman.h>
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <utility>
 
 namespace platform {
@@ -14,6 +17,15 @@ std::optional<ImageBytes> ImageBytes::Map(int fd, std::size_t size) {
   bytes.mapped_ = static_cast<const std::uint8_t*>(address);
   bytes.mappedSize_ = size;
   return bytes;
+}
+
+void ImageBytes::Forget(std::size_t offset) {
+  if (!mapped_) return;
+  const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+  const std::size_t length = std::min(offset, mappedSize_) / page * page;
+  // A private mapping no one has written to: dropping its pages loses
+  // nothing, they are read from the file again.
+  if (length > 0) ::madvise(const_cast<std::uint8_t*>(mapped_), length, MADV_DONTNEED);
 }
 
 ImageBytes::ImageBytes(ImageBytes&& other) noexcept

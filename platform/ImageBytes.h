@@ -1,6 +1,7 @@
-// The bytes of an opened image: a buffer the image owns, or a read-only
+// The bytes of an opened image or file: a buffer it owns, or a read-only
 // private mapping of the file. Large binaries are mapped, so that opening
-// one touches only the pages of its headers and resources.
+// one touches only the pages of its headers and resources, and large
+// documents, so that reading one copies nothing.
 #pragma once
 
 #include <cstddef>
@@ -24,6 +25,11 @@ class ImageBytes {
   ImageBytes(const ImageBytes&) = delete;
   ImageBytes& operator=(const ImageBytes&) = delete;
   ~ImageBytes();
+
+  /// Lets the memory of the bytes before `offset` go: of a mapping, the
+  /// whole pages, which the file gives back if they are looked at again; a
+  /// buffer keeps its bytes.
+  void Forget(std::size_t offset);
 
   std::span<const std::uint8_t> View() const {
     return mapped_ ? std::span<const std::uint8_t>(mapped_, mappedSize_) : std::span<const std::uint8_t>(owned_);

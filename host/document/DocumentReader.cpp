@@ -116,7 +116,10 @@ class ShapeReader {
   /// Reads the document, handing each event to `onEvent` as it is read;
   /// `onHeader`, when given, sees the root's attributes (in `header`) first.
   void Read(CBilingualDocument& header, const DocumentEventConsumer& onEvent,
-            const std::function<void(const CBilingualDocument&)>& onHeader) {
+            const std::function<void(const CBilingualDocument&)>& onHeader,
+            const DocumentReadProgress& onProgress = {}) {
+    constexpr std::size_t kProgressStep = std::size_t{1} << 20;
+    std::size_t reported = 0;
     const XmlToken& root = parser_.Next();
     ExpectElement(root, format::kDocumentElement, "the root element");
     ReadDocumentAttributes(root, header);
@@ -126,6 +129,7 @@ class ShapeReader {
       if (token.kind == XmlTokenKind::kEndElement) {
         break;
       }
+      const std::size_t eventStart = token.offset;  // the token is refilled as the event is read
       const std::string_view name = ElementName(token, "<tag>, <text> or <segment>");
       DocumentEvent* event;
       if (name == format::kTagElement) {
@@ -141,6 +145,10 @@ class ShapeReader {
         Unexpected(token, "<tag>, <text> or <segment>");
       }
       onEvent(std::move(*event));
+      if (onProgress && eventStart - reported >= kProgressStep) {
+        reported = eventStart;
+        onProgress(eventStart);
+      }
     }
     parser_.Next();  // the end of the document: the parser refuses anything else after the root
   }
@@ -417,17 +425,19 @@ CBilingualDocument ReadDocument(std::string_view bytes, const std::string& fileN
 
 void ReadDocumentEvents(std::string_view bytes, const std::string& fileName,
                         const std::function<void(const CBilingualDocument&)>& onHeader,
-                        const DocumentEventConsumer& onEvent, XmlLimits limits) {
+                        const DocumentEventConsumer& onEvent, XmlLimits limits,
+                        const DocumentReadProgress& onProgress) {
   CBilingualDocument header;
-  ShapeReader(bytes, fileName, limits).Read(header, onEvent, onHeader);
+  ShapeReader(bytes, fileName, limits).Read(header, onEvent, onHeader, onProgress);
 }
 
 CBilingualDocument LoadDocument(const std::string& path) {
-  const auto bytes = platform::ReadWholeFile(path);
+  const auto bytes = platform::MapWholeFile(path);
   if (!bytes) {
     throw CDocumentError::ForLastError(path, "read the document");
   }
-  return ReadDocument(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()), path);
+  const std::span<const std::uint8_t> view = bytes->View();
+  return ReadDocument(std::string_view(reinterpret_cast<const char*>(view.data()), view.size()), path);
 }
 
 }  // namespace host

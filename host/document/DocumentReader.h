@@ -26,11 +26,18 @@ CBilingualDocument LoadDocument(const std::string& path);
 /// place: what the consumer does not move away is reused for the next one.
 using DocumentEventConsumer = std::function<void(DocumentEvent&&)>;
 
+/// Told, now and then, how many of the document's bytes lie behind the
+/// reader: the events made from them have been consumed, and the reader
+/// looks at those bytes again only to report a fault.
+using DocumentReadProgress = std::function<void(std::size_t bytesRead)>;
+
 /// Reads a document without keeping it: `onHeader` sees the source path and
-/// target language (its events empty), then `onEvent` each event in order.
+/// target language (its events empty), then `onEvent` each event in order;
+/// `onProgress`, when given, hears of every further mebibyte read.
 /// Throws CDocumentError as ReadDocument does, possibly after some events.
 void ReadDocumentEvents(std::string_view bytes, const std::string& fileName,
                         const std::function<void(const CBilingualDocument&)>& onHeader,
-                        const DocumentEventConsumer& onEvent, XmlLimits limits = {});
+                        const DocumentEventConsumer& onEvent, XmlLimits limits = {},
+                        const DocumentReadProgress& onProgress = {});
 
 }  // namespace host
