@@ -263,61 +263,36 @@ bool CreateExclusive(const std::string& path) {
   return true;
 }
 
-std::optional<ImageBytes> MapWholeFile(const std::string& path) {
-  // Below this, reading costs less than setting up a mapping.
-  constexpr off_t kMapFrom = off_t{1} << 20;
+namespace {
+
+// Opens a regular file for reading, with what is committed for it flushed
+// first; an invalid descriptor (last error set) otherwise.
+UniqueFd OpenRegularForReading(const std::string& path, struct stat& st) {
   if (!FlushUpdates(path)) {
-    return std::nullopt;
+    return UniqueFd();
   }
   UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (!fd) {
     SetLastErrorFromErrno(errno);
-    return std::nullopt;
+    return fd;
   }
-  struct stat st {};
   if (::fstat(fd.Get(), &st) != 0) {
     SetLastErrorFromErrno(errno);
-    return std::nullopt;
+    return UniqueFd();
   }
   if (!S_ISREG(st.st_mode)) {
     SetLastError(kErrorAccessDenied);
-    return std::nullopt;
+    return UniqueFd();
   }
-  if (st.st_size >= kMapFrom) {
-    if (auto mapped = ImageBytes::Map(fd.Get(), static_cast<std::size_t>(st.st_size))) {
-      return mapped;
-    }
-  }
-  auto bytes = ReadWholeFile(path);
-  if (!bytes) {
-    return std::nullopt;
-  }
-  return ImageBytes(std::move(*bytes));
+  return fd;
 }
 
-std::optional<std::vector<std::uint8_t>> ReadWholeFile(const std::string& path) {
-  if (!FlushUpdates(path)) {
-    return std::nullopt;
-  }
-  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (!fd) {
-    SetLastErrorFromErrno(errno);
-    return std::nullopt;
-  }
-  struct stat st {};
-  if (::fstat(fd.Get(), &st) != 0) {
-    SetLastErrorFromErrno(errno);
-    return std::nullopt;
-  }
-  if (!S_ISREG(st.st_mode)) {
-    SetLastError(kErrorAccessDenied);
-    return std::nullopt;
-  }
+std::optional<std::vector<std::uint8_t>> ReadRest(int fd, const struct stat& st) {
   std::vector<std::uint8_t> bytes;
   bytes.reserve(static_cast<std::size_t>(st.st_size));
   std::vector<std::uint8_t> buffer(kCopyChunk);
   for (;;) {
-    const ssize_t n = ::read(fd.Get(), buffer.data(), buffer.size());
+    const ssize_t n = ::read(fd, buffer.data(), buffer.size());
     if (n < 0) {
       if (errno == EINTR) {
         continue;
@@ -330,6 +305,37 @@ std::optional<std::vector<std::uint8_t>> ReadWholeFile(const std::string& path) 
     }
     bytes.insert(bytes.end(), buffer.begin(), buffer.begin() + n);
   }
+}
+
+}  // namespace
+
+std::optional<ImageBytes> MapWholeFile(const std::string& path) {
+  // Below this, reading costs less than setting up a mapping.
+  constexpr off_t kMapFrom = off_t{1} << 20;
+  struct stat st {};
+  const UniqueFd fd = OpenRegularForReading(path, st);
+  if (!fd) {
+    return std::nullopt;
+  }
+  if (st.st_size >= kMapFrom) {
+    if (auto mapped = ImageBytes::Map(fd.Get(), static_cast<std::size_t>(st.st_size))) {
+      return mapped;
+    }
+  }
+  auto bytes = ReadRest(fd.Get(), st);
+  if (!bytes) {
+    return std::nullopt;
+  }
+  return ImageBytes(std::move(*bytes));
+}
+
+std::optional<std::vector<std::uint8_t>> ReadWholeFile(const std::string& path) {
+  struct stat st {};
+  const UniqueFd fd = OpenRegularForReading(path, st);
+  if (!fd) {
+    return std::nullopt;
+  }
+  return ReadRest(fd.Get(), st);
 }
 
 bool WriteFileAtomically(const std::string& path, const std::vector<std::uint8_t>& bytes) {
