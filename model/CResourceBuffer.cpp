@@ -14,9 +14,12 @@ void CResourceBuffer::Grow(std::size_t more) {
 
 void CResourceBuffer::AppendWords(std::u16string_view units) {
   Reserve(2 * units.size());
+  const std::size_t at = bytes_.size();
+  bytes_.resize(at + 2 * units.size());
+  std::uint8_t* out = bytes_.data() + at;
   for (char16_t unit : units) {
-    bytes_.push_back(static_cast<std::uint8_t>(unit));
-    bytes_.push_back(static_cast<std::uint8_t>(unit >> 8));
+    *out++ = static_cast<std::uint8_t>(unit);
+    *out++ = static_cast<std::uint8_t>(unit >> 8);
   }
 }
 

@@ -259,25 +259,31 @@ TEST(StringBlockDeferred, EntriesAreMadeOnDemandAndMadeAgainForAShortTranslation
   CStringBlockResource translated;
   translated.identifierText = "1";
   CStringBlockCommand().Execute(BlockBytes({{1, u"x"}, {0, u""}, {1, u"y"}, {1, u"z"}}), translated);
+  const std::vector<std::string> translatedPieces = describe(translated);
   block.CopyTranslation(translated);
-  EXPECT_EQ(describe(block), describe(translated));
+  EXPECT_EQ(describe(block), translatedPieces);
   block.ReleaseEntries();  // translated pieces are never let go
-  EXPECT_EQ(describe(block), describe(translated));
+  EXPECT_EQ(describe(block), translatedPieces);
 
   // A translation of the first string only: the others are the source's.
   CStringBlockResource shortBlock = deferredBlock();
   shortBlock.EnsureEntries();
   shortBlock.ReleaseEntries();
-  CStringBlockResource first;
-  first.identifierText = "1";
-  CStringBlockCommand().Execute(BlockBytes({{1, u"x"}}), first);
+  auto firstOnly = [] {
+    CStringBlockResource first;
+    first.identifierText = "1";
+    CStringBlockCommand().Execute(BlockBytes({{1, u"x"}}), first);
+    return first;
+  };
+  const std::vector<std::string> expected = {describe(firstOnly())[0], describe(whole)[1], describe(whole)[2]};
+  CStringBlockResource first = firstOnly();
   shortBlock.CopyTranslation(first);
-  const std::vector<std::string> expected = {describe(first)[0], describe(whole)[1], describe(whole)[2]};
   EXPECT_EQ(describe(shortBlock), expected);
 
   // A block whose entries were never made is made before the copy.
   CStringBlockResource untouched = deferredBlock();
-  untouched.CopyTranslation(first);
+  CStringBlockResource again = firstOnly();
+  untouched.CopyTranslation(again);
   EXPECT_EQ(describe(untouched), expected);
 }
 
