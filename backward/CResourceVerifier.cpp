@@ -305,30 +305,26 @@ void CResourceVerifier::TakeControlContext(const markup::CTagLabelPiece& tag) {
 // pieces here, its cursor stays on the structural tag, which the walk then
 // compares with the tag after the other side's run.
 void CResourceVerifier::CompareInlineRuns(std::size_t& expectedAt, std::size_t& translatedAt) {
-  // Pointers to the pieces, not to the list's slots: visiting a further
-  // resource may move the slots, and drops only tags before the walk's own.
-  TagRefList expectedRun;
-  for (; HasExpected(expectedAt) && Expected(expectedAt).IsInline(); ++expectedAt)
-    expectedRun.push_back(&Expected(expectedAt));
-  TagRefList translatedRun;
+  // Each run goes into its categories in order, as pointers to the pieces,
+  // not to the list's slots: visiting a further resource may move the
+  // slots, and drops only tags before the walk's own. The lists are kept
+  // from run to run; a document has hundreds of thousands of runs.
+  for (TagRefList& list : expectedBySeverity_) list.clear();
+  for (TagRefList& list : translatedBySeverity_) list.clear();
+  for (; HasExpected(expectedAt) && Expected(expectedAt).IsInline(); ++expectedAt) {
+    const markup::CTagLabelPiece& piece = Expected(expectedAt);
+    expectedBySeverity_[SeverityOf(piece)].push_back(&piece);
+  }
   for (; translatedAt < translated_.size() && translated_[translatedAt]->IsInline(); ++translatedAt)
-    translatedRun.push_back(translated_[translatedAt]);
+    translatedBySeverity_[SeverityOf(*translated_[translatedAt])].push_back(translated_[translatedAt]);
 
   for (int severity : {kNumberedPlaceholder, kSpecialCharacter, kOtherInline}) {
-    auto ofSeverity = [severity](const TagRefList& run) {
-      TagRefList pieces;
-      std::copy_if(run.begin(), run.end(), std::back_inserter(pieces),
-                   [severity](const auto& piece) { return SeverityOf(*piece) == severity; });
-      return pieces;
-    };
-    TagRefList expectedPieces = ofSeverity(expectedRun);
-    TagRefList translatedPieces = ofSeverity(translatedRun);
-    if (expectedPieces.empty() && translatedPieces.empty()) continue;
-    CompareCategory(expectedPieces, std::move(translatedPieces), severity);
+    if (expectedBySeverity_[severity].empty() && translatedBySeverity_[severity].empty()) continue;
+    CompareCategory(expectedBySeverity_[severity], translatedBySeverity_[severity], severity);
   }
 }
 
-void CResourceVerifier::CompareCategory(const TagRefList& expected, TagRefList translated, int severity) {
+void CResourceVerifier::CompareCategory(const TagRefList& expected, TagRefList& translated, int severity) {
   bool deleted = false;
   bool orderChanged = false;
   for (const auto& piece : expected) {

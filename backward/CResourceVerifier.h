@@ -7,6 +7,7 @@
 // they were). Alerts and warnings go to the conversion message list.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <memory>
 #include <string>
@@ -72,7 +73,8 @@ class CResourceVerifier {
   void TakeResourceContext(const markup::CTagLabelPiece& tag);
   void TakeControlContext(const markup::CTagLabelPiece& tag);
   void CompareInlineRuns(std::size_t& expectedAt, std::size_t& translatedAt);
-  void CompareCategory(const TagRefList& expected, TagRefList translated, int severity);
+  /// Takes the matched pieces out of `translated`.
+  void CompareCategory(const TagRefList& expected, TagRefList& translated, int severity);
   bool TranslationKeepsShortcut(std::size_t translatedAt) const;
   void ReportDeletedShortcut(std::size_t& expectedAt);
   bool SkipAddedShortcut(std::size_t& translatedAt);
@@ -97,6 +99,9 @@ class CResourceVerifier {
   std::size_t walkAt_ = 0;
   ExpectedTagSource* source_ = nullptr;
   TagRefList translated_;
+  /// The inline run being compared, by severity (the index).
+  std::array<TagRefList, 4> expectedBySeverity_;
+  std::array<TagRefList, 4> translatedBySeverity_;
 };
 
 }  // namespace backward
