@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -14,6 +15,7 @@
 #include "host/document/CXmlPullParser.h"
 #include "host/document/DocumentReader.h"
 #include "host/document/DocumentWriter.h"
+#include "platform/FileSystem.h"
 #include "tests/support/TestEnvironment.h"
 
 namespace {
@@ -401,6 +403,63 @@ TEST(DocumentFileTest, StreamedEventsDoNotInheritFromTheEventsBeforeThem) {
         },
         [&](host::DocumentEvent&& event) { read.events.push_back(keep ? event : std::move(event)); });
     EXPECT_EQ(read, document) << (keep ? "a consumer that copies" : "a consumer that takes");
+  }
+}
+
+// A large document is mapped, and merge lets the pages behind the reader go
+// as it hears of its progress: the events stay whole, and a fault found
+// late is still placed by the bytes before it, which the file gives back.
+TEST(DocumentFileTest, AMappedDocumentReadsWholeWhileThePagesBehindTheReaderGo) {
+  CBilingualDocument document{u"/a.exe", 1031, {}};
+  for (int i = 0; i < 60000; ++i)
+    document.events.push_back(DocumentSegment{{DocumentText{u"String " + std::u16string(20, u'x')}}, std::nullopt});
+  const std::string bytes = host::WriteDocument(document);
+  ASSERT_GT(bytes.size(), std::size_t{3} << 20);
+  const std::filesystem::path folder = testsupport::FreshFolder("document-mapped");
+  const std::string path = (folder / "big.vqd").string();
+  const std::string damagedPath = (folder / "damaged.vqd").string();
+  std::ofstream(path, std::ios::binary) << bytes;
+  // The same document with its last event's closing tag misspelt.
+  std::string damaged = bytes;
+  const std::size_t last = damaged.rfind("</segment>");
+  ASSERT_NE(last, std::string::npos);
+  damaged.replace(last, 10, "</segmend>");
+  std::ofstream(damagedPath, std::ios::binary) << damaged;
+
+  std::optional<platform::ImageBytes> mapped = platform::MapWholeFile(path);
+  ASSERT_TRUE(mapped);
+  const std::span<const std::uint8_t> view = mapped->View();
+  CBilingualDocument read;
+  std::vector<std::size_t> progress;
+  host::ReadDocumentEvents(
+      std::string_view(reinterpret_cast<const char*>(view.data()), view.size()), path,
+      [&](const CBilingualDocument& header) {
+        read.sourcePath = header.sourcePath;
+        read.targetLanguage = header.targetLanguage;
+      },
+      [&](host::DocumentEvent&& event) { read.events.push_back(std::move(event)); }, {},
+      [&](std::size_t passed) {
+        progress.push_back(passed);
+        mapped->Forget(passed);
+      });
+  EXPECT_EQ(read, document);
+  ASSERT_GE(progress.size(), 2u);
+  for (std::size_t i = 0; i < progress.size(); ++i) {
+    EXPECT_GE(progress[i] - (i == 0 ? 0 : progress[i - 1]), std::size_t{1} << 20) << i;
+    EXPECT_LT(progress[i], bytes.size());
+  }
+
+  std::optional<platform::ImageBytes> damagedBytes = platform::MapWholeFile(damagedPath);
+  ASSERT_TRUE(damagedBytes);
+  const std::span<const std::uint8_t> damagedView = damagedBytes->View();
+  const auto expectedLine = static_cast<std::uint64_t>(std::count(damaged.begin(), damaged.begin() + last, '\n') + 1);
+  try {
+    host::ReadDocumentEvents(
+        std::string_view(reinterpret_cast<const char*>(damagedView.data()), damagedView.size()), damagedPath,
+        nullptr, [](host::DocumentEvent&&) {}, {}, [&](std::size_t passed) { damagedBytes->Forget(passed); });
+    ADD_FAILURE() << "a damaged document was read";
+  } catch (const CDocumentError& error) {
+    EXPECT_EQ(error.Line(), expectedLine) << error.what();
   }
 }
 
