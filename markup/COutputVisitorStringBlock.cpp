@@ -6,7 +6,11 @@
 namespace markup {
 
 int COutputVisitor::VisitStringBlock(model::CStringBlockResource& resource) {
-  resource.EnsureEntries();
+  // A tap takes the tags alone.
+  if (tap_)
+    resource.EnsureTags();
+  else
+    resource.EnsureEntries();
   BeginVisit(Group::StringTables, !resource.entries.empty());
   for (const model::CStringBlockResource::Entry& entry : resource.entries) {
     SendIndent(2);

@@ -97,9 +97,10 @@ class RepeatedTags {
 
 // An escape or placeholder record becomes an inline tag; white space the
 // record carries at its edges stays outside the tag as one space.
-void AppendInlineRecord(std::u16string_view text, markup::LabelPieceList& pieces, RepeatedTags& repeated) {
+void AppendInlineRecord(std::u16string_view text, markup::LabelPieceList& pieces, RepeatedTags& repeated,
+                        bool tagsOnly) {
   if (!text.empty() && text.front() == u' ') {
-    pieces.push_back(markup::MakeTextPiece(u" "));
+    if (!tagsOnly) pieces.push_back(markup::MakeTextPiece(u" "));
     std::size_t lead = 0;
     while (lead < text.size() && IsWhiteSpace(text[lead])) ++lead;
     text.remove_prefix(lead);
@@ -108,11 +109,12 @@ void AppendInlineRecord(std::u16string_view text, markup::LabelPieceList& pieces
   if (trailingSpace)
     while (!text.empty() && IsWhiteSpace(text.back())) text.remove_suffix(1);
   if (!text.empty()) pieces.push_back(repeated.InlineTag(text));
-  if (trailingSpace) pieces.push_back(markup::MakeTextPiece(u" "));
+  if (trailingSpace && !tagsOnly) pieces.push_back(markup::MakeTextPiece(u" "));
 }
 
+// With `tagsOnly`, the entry's tag pieces alone, in the same order.
 std::optional<CStringBlockResource::Entry> MakeBlockEntry(const std::u16string& text, std::int32_t id,
-                                                          RepeatedTags& repeated) {
+                                                          RepeatedTags& repeated, bool tagsOnly = false) {
   if (text.empty()) return std::nullopt;
   std::u16string label = markup::EscapeControlChars(text, false);
   ReplaceAll(label, u"&&", u"&");
@@ -140,12 +142,13 @@ std::optional<CStringBlockResource::Entry> MakeBlockEntry(const std::u16string& 
   };
   for (const markup::TokenRecord& record : records) {
     if (record.type == markup::kRecordText) {
+      if (tagsOnly) continue;
       AppendUnescaped(run, record.text);
       inRun = true;
       continue;
     }
     flushRun();
-    AppendInlineRecord(record.text, entry.pieces, repeated);
+    AppendInlineRecord(record.text, entry.pieces, repeated, tagsOnly);
   }
   flushRun();
 
@@ -195,11 +198,12 @@ CStringBlockResource& AsBlock(CResource& resource) {
 }  // namespace
 
 std::vector<CStringBlockResource::Entry> CStringBlockCommand::ReadEntries(std::span<const std::uint8_t> data,
-                                                                          const CStringBlockResource& block) {
+                                                                          const CStringBlockResource& block,
+                                                                          bool tagsOnly) {
   std::vector<CStringBlockResource::Entry> entries;
   RepeatedTags repeated;
   ReadStrings(data, block, [&](const std::u16string& text, std::int32_t id) {
-    if (auto entry = MakeBlockEntry(text, id, repeated)) entries.push_back(std::move(*entry));
+    if (auto entry = MakeBlockEntry(text, id, repeated, tagsOnly)) entries.push_back(std::move(*entry));
   });
   return entries;
 }

@@ -20,9 +20,11 @@ class CStringBlockCommand final : public CResourceCommand {
   /// Checks `data` as Execute does, with the same failure, and keeps it for
   /// the block to make its entries from when they are first needed.
   static void ExecuteDeferred(std::span<const std::uint8_t> data, CResource& resource);
-  /// The entries of `block` read from `data` (which has been checked).
+  /// The entries of `block` read from `data` (which has been checked); with
+  /// `tagsOnly`, each with its tag pieces alone, in the same order.
   static std::vector<CStringBlockResource::Entry> ReadEntries(std::span<const std::uint8_t> data,
-                                                              const CStringBlockResource& block);
+                                                              const CStringBlockResource& block,
+                                                              bool tagsOnly = false);
 
   /// The entry of string `id` with text `text`: its start tag, the pieces of
   /// the split text and its end tag; nothing for an empty string.

@@ -38,8 +38,14 @@ void CStringBlockResource::EnsureEntries() {
   state_ = EntryState::Made;  // the data stays, to make them again after a release
 }
 
+void CStringBlockResource::EnsureTags() {
+  if (state_ != EntryState::Deferred && state_ != EntryState::Released) return;
+  entries = CStringBlockCommand::ReadEntries(data_, *this, true);
+  state_ = EntryState::TagsOnly;
+}
+
 void CStringBlockResource::ReleaseEntries() {
-  if (state_ != EntryState::Made || data_.empty()) return;
+  if ((state_ != EntryState::Made && state_ != EntryState::TagsOnly) || data_.empty()) return;
   for (Entry& entry : entries) {
     entry.pieces.clear();
     entry.pieces.shrink_to_fit();
@@ -82,9 +88,11 @@ void CStringBlockResource::CopyTranslation(CResource& translated) {
   auto* other = dynamic_cast<CStringBlockResource*>(&translated);
   if (!other) return;
   other->EnsureEntries();
-  // A released block whose every entry is translated needs none of its own
-  // pieces back; one that keeps some of its strings is made again first.
-  if (state_ != EntryState::Released || other->entries.size() < entries.size()) EnsureEntries();
+  // A released block (or one with its tags alone) whose every entry is
+  // translated needs none of its own pieces back; one that keeps some of
+  // its strings is made whole first.
+  const bool ownPiecesGone = state_ == EntryState::Released || state_ == EntryState::TagsOnly;
+  if (!ownPiecesGone || other->entries.size() < entries.size()) EnsureEntries();
   const std::size_t count = std::min(entries.size(), other->entries.size());
   for (std::size_t i = 0; i < count; ++i) entries[i].pieces = other->entries[i].pieces;
   // The pieces are the translation's now: nothing may release them.

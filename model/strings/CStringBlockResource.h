@@ -56,6 +56,10 @@ class CStringBlockResource : public CResource {
   void DeferEntries(std::vector<std::uint8_t> data);
   /// Makes the entries from the kept data unless they are made.
   void EnsureEntries();
+  /// Makes at least the tag pieces of the entries from the kept data: all
+  /// a visit that only compares tags needs. The text pieces are made when
+  /// the entries are needed whole (EnsureEntries).
+  void EnsureTags();
   /// Lets the pieces of a block whose entries are made on demand go (the
   /// identifiers stay); they are made again when needed. Nothing happens to
   /// a block read whole.
@@ -66,7 +70,7 @@ class CStringBlockResource : public CResource {
   std::vector<Entry> entries;
 
  private:
-  enum class EntryState : std::uint8_t { Made, Deferred, Released };
+  enum class EntryState : std::uint8_t { Made, Deferred, TagsOnly, Released };
   EntryState state_ = EntryState::Made;
   std::vector<std::uint8_t> data_;  ///< kept while the state is not Made
 };

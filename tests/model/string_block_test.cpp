@@ -231,7 +231,7 @@ TEST(StringBlockExecute, EveryTruncationIsReadOrRefused) {
 // their pieces go once verified; the copy takes them back only when the
 // translation lacks some strings.
 TEST(StringBlockDeferred, EntriesAreMadeOnDemandAndMadeAgainForAShortTranslation) {
-  const auto bytes = BlockBytes({{1, u"a"}, {0, u""}, {1, u"b"}, {1, u"c"}});
+  const auto bytes = BlockBytes({{7, u"a %s b "}, {0, u""}, {3, u"&b\n"}, {1, u"c"}});
   auto deferredBlock = [&] {
     CStringBlockResource block;
     block.identifierText = "1";
@@ -249,6 +249,24 @@ TEST(StringBlockDeferred, EntriesAreMadeOnDemandAndMadeAgainForAShortTranslation
 
   CStringBlockResource block = deferredBlock();
   EXPECT_TRUE(block.entries.empty());
+  // The tags alone, for the verifier's visit: the same tags in the same order.
+  block.EnsureTags();
+  auto tagsOf = [](const std::vector<std::string>& described) {
+    std::vector<std::string> tags;
+    for (const std::string& pieces : described) {
+      std::string kept;
+      std::size_t at = 0;
+      while (at <= pieces.size()) {
+        const std::size_t bar = std::min(pieces.find('|', at), pieces.size());
+        const std::string piece = pieces.substr(at, bar - at);
+        if (!piece.starts_with("T[")) kept += (kept.empty() ? "" : "|") + piece;
+        at = bar + 1;
+      }
+      tags.push_back(kept);
+    }
+    return tags;
+  };
+  EXPECT_EQ(describe(block), tagsOf(describe(whole)));
   block.EnsureEntries();
   EXPECT_EQ(describe(block), describe(whole));
   block.ReleaseEntries();
