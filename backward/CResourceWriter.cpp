@@ -132,12 +132,22 @@ int CResourceWriter::ChangeResource(std::uint16_t type, const std::string& name,
   const std::string path = Narrow(updateFilePath);
   platform::SetLastError(platform::kErrorSuccess);
   bool wasReadOnly = false;
-  if (!platform::IsWritable(path) && platform::FileExists(path)) {
-    platform::SetReadOnly(path, false);
-    wasReadOnly = true;
-  }
-  platform::SetLastError(platform::kErrorSuccess);
+  // A read-only update file is made writable for the update. The begin
+  // refuses a file that is not writable itself, so it is asked first: the
+  // check would cost two more system calls on each of thousands of updates,
+  // and the outcome is the same.
   platform::ResourceUpdateHandle handle = platform::BeginUpdateResource(path, false);
+  if (!handle && platform::GetLastError() == platform::kErrorAccessDenied) {
+    const platform::DWORD refusal = platform::GetLastError();
+    if (!platform::IsWritable(path) && platform::FileExists(path)) {
+      platform::SetReadOnly(path, false);
+      wasReadOnly = true;
+      platform::SetLastError(platform::kErrorSuccess);
+      handle = platform::BeginUpdateResource(path, false);
+    } else {
+      platform::SetLastError(refusal);
+    }
+  }
   if (ReportFailure("Win32API::BeginUpdateResource") || !handle) {
     frame::TraceF("\n---------------Cannot %s this resource(BeginUpdateResource).----------------\n\n", verb);
     RecordUpdateFailure(verb, type, name);
