@@ -121,13 +121,13 @@ HRESULT Win32BinaryWriter::EndSegment() {
   return frame::S_OK;
 }
 
-std::shared_ptr<markup::CTagLabelPiece> Win32BinaryWriter::MakeTag(std::u16string text, std::u16string name,
-                                                                   bool isStart, bool isEnd, bool isInline) {
+std::shared_ptr<markup::CTagLabelPiece> Win32BinaryWriter::MakeTag(const std::u16string& text,
+                                                                   const std::u16string& name, bool isStart, bool isEnd,
+                                                                   bool isInline) {
   // Inline and end tags repeat all through a document ("%s", "</string>"):
   // the collected list shares one piece for each, as copied lists share
   // pieces. Start tags carry identifiers and are made one by one.
-  if (isStart && !isInline)
-    return std::make_shared<markup::CTagLabelPiece>(std::move(text), std::move(name), isStart, isEnd, isInline);
+  if (isStart && !isInline) return std::make_shared<markup::CTagLabelPiece>(text, name, isStart, isEnd, isInline);
   // The key is built in a buffer kept from tag to tag.
   std::u16string& key = sharedTagKey_;
   key.clear();
@@ -136,22 +136,22 @@ std::shared_ptr<markup::CTagLabelPiece> Win32BinaryWriter::MakeTag(std::u16strin
   key += u'\0';
   key += name;
   if (const auto found = sharedTags_.find(key); found != sharedTags_.end()) return found->second;
-  auto piece = std::make_shared<markup::CTagLabelPiece>(std::move(text), std::move(name), isStart, isEnd, isInline);
+  auto piece = std::make_shared<markup::CTagLabelPiece>(text, name, isStart, isEnd, isInline);
   if (sharedTags_.size() < kMaxSharedTags) sharedTags_.emplace(key, piece);
   return piece;
 }
 
 HRESULT Win32BinaryWriter::Tag(frame::ITag* tag) {
   try {
-    std::u16string text, name;
     std::int32_t start = 0, end = 0, isInline = 0;
-    tag->get_Text(&text);
-    tag->get_Name(&name);
+    tagText_.clear();  // as empty as a fresh string when a getter fails
+    tagName_.clear();
+    tag->get_Text(&tagText_);
+    tag->get_Name(&tagName_);
     tag->get_IsStartTag(&start);
     tag->get_IsEndTag(&end);
     tag->get_IsInline(&isInline);
-    std::shared_ptr<markup::CTagLabelPiece> piece =
-        MakeTag(std::move(text), std::move(name), start != 0, end != 0, isInline != 0);
+    std::shared_ptr<markup::CTagLabelPiece> piece = MakeTag(tagText_, tagName_, start != 0, end != 0, isInline != 0);
     const bool isStartTag = piece->startFlag == 1 && piece->endFlag == 0;
     const bool isEndTag = piece->endFlag == 1 && piece->startFlag == 0;
     if (isStartTag && !piece->IsInline()) segment_ = false;

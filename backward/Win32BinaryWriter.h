@@ -45,8 +45,8 @@ class Win32BinaryWriter final : public frame::ComObject<frame::IEvents, frame::I
   frame::HRESULT Fail(std::string_view description, frame::HRESULT code);
   frame::HRESULT Fail(std::u16string_view description, frame::HRESULT code);
   frame::HRESULT PassOn(std::int32_t value);
-  std::shared_ptr<markup::CTagLabelPiece> MakeTag(std::u16string text, std::u16string name, bool isStart, bool isEnd,
-                                                  bool isInline);
+  std::shared_ptr<markup::CTagLabelPiece> MakeTag(const std::u16string& text, const std::u16string& name, bool isStart,
+                                                  bool isEnd, bool isInline);
 
   std::int64_t initialiseStart_ = 0;
   std::int64_t writeStart_ = 0;
@@ -64,6 +64,10 @@ class Win32BinaryWriter final : public frame::ComObject<frame::IEvents, frame::I
   /// Inline and end tags already collected, by flags, text and name.
   std::unordered_map<std::u16string, std::shared_ptr<markup::CTagLabelPiece>> sharedTags_;
   std::u16string sharedTagKey_;
+  /// A tag event's text and name, read into buffers kept from tag to tag:
+  /// most tags are shared ones, whose texts need no copy of their own.
+  std::u16string tagText_;
+  std::u16string tagName_;
 };
 
 frame::HRESULT CreateWin32BinaryWriter(const frame::IID& iid, void** object);
