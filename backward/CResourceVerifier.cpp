@@ -145,7 +145,10 @@ class CExpectedTagRecorder final : public markup::CTagTap {
 class CResourceVerifier::ExpectedTagSource {
  public:
   ExpectedTagSource(const ResourceList& resources, TagPieceList& tags, bool copyModelPieces)
-      : resources_(resources), tags_(tags), recorder_(tags, copyModelPieces), visitor_(nullptr, NoComponent(), frame::IID{}) {
+      : resources_(resources),
+        tags_(tags),
+        recorder_(tags, copyModelPieces),
+        visitor_(nullptr, NoComponent(), frame::IID{}) {
     visitor_.SetTagTap(&recorder_);
     // The document counts the resources the output visitor will see: dialog
     // init data is emitted with its dialog and never visited on its own.

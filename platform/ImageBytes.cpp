@@ -1,7 +1,6 @@
 #include "platform/ImageBytes.h"
 
 #include <sys/mman.h>
-
 #include <unistd.h>
 
 #include <algorithm>

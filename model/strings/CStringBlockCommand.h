@@ -23,8 +23,7 @@ class CStringBlockCommand final : public CResourceCommand {
   /// The entries of `block` read from `data` (which has been checked); with
   /// `tagsOnly`, each with its tag pieces alone, in the same order.
   static std::vector<CStringBlockResource::Entry> ReadEntries(std::span<const std::uint8_t> data,
-                                                              const CStringBlockResource& block,
-                                                              bool tagsOnly = false);
+                                                              const CStringBlockResource& block, bool tagsOnly = false);
 
   /// The entry of string `id` with text `text`: its start tag, the pieces of
   /// the split text and its end tag; nothing for an empty string.

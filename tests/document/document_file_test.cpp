@@ -455,8 +455,8 @@ TEST(DocumentFileTest, AMappedDocumentReadsWholeWhileThePagesBehindTheReaderGo) 
   const auto expectedLine = static_cast<std::uint64_t>(std::count(damaged.begin(), damaged.begin() + last, '\n') + 1);
   try {
     host::ReadDocumentEvents(
-        std::string_view(reinterpret_cast<const char*>(damagedView.data()), damagedView.size()), damagedPath,
-        nullptr, [](host::DocumentEvent&&) {}, {}, [&](std::size_t passed) { damagedBytes->Forget(passed); });
+        std::string_view(reinterpret_cast<const char*>(damagedView.data()), damagedView.size()), damagedPath, nullptr,
+        [](host::DocumentEvent&&) {}, {}, [&](std::size_t passed) { damagedBytes->Forget(passed); });
     ADD_FAILURE() << "a damaged document was read";
   } catch (const CDocumentError& error) {
     EXPECT_EQ(error.Line(), expectedLine) << error.what();
