@@ -2,17 +2,31 @@
 #include "markup/grammars/CLabelGrammar.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "markup/grammars/CPlaceholderAutomaton.h"
 
 namespace markup {
 
 std::size_t CLabelGrammar::TextRun(std::u16string_view text, std::size_t pos, std::u16string_view stops) {
-  // The stops are a few ASCII characters: characters above the highest of
-  // them never stop the run.
+  // The stops are a few ASCII characters: a bit for each, and characters
+  // above the highest of them never stop the run.
   char16_t highest = 0;
-  for (char16_t stop : stops) highest = std::max(highest, stop);
+  std::uint64_t stopBits[2] = {0, 0};
+  bool asciiStops = true;
+  for (char16_t stop : stops) {
+    highest = std::max(highest, stop);
+    if (stop < 128)
+      stopBits[stop >> 6] |= std::uint64_t{1} << (stop & 63);
+    else
+      asciiStops = false;
+  }
   std::size_t end = pos;
+  if (asciiStops) {
+    while (end < text.size() && (text[end] > highest || ((stopBits[text[end] >> 6] >> (text[end] & 63)) & 1) == 0))
+      ++end;
+    return end - pos;
+  }
   while (end < text.size() && (text[end] > highest || stops.find(text[end]) == std::u16string_view::npos)) ++end;
   return end - pos;
 }

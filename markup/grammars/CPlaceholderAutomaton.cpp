@@ -1,7 +1,9 @@
 // Label splitting: the placeholder automaton behind the placeholder tokens.
 #include "markup/grammars/CPlaceholderAutomaton.h"
 
+#include <array>
 #include <cstdint>
+#include <string_view>
 
 namespace markup {
 
@@ -28,11 +30,11 @@ enum class State : std::uint8_t {
 // Character classes of the automaton's columns.
 enum class Column : std::uint8_t { Flag, Digit, Star, Dot, CapitalI, SizePrefix, Conversion, Other };
 
-bool IsOneOf(char16_t c, std::u16string_view set) {
+constexpr bool IsOneOf(char16_t c, std::u16string_view set) {
   return set.find(c) != std::u16string_view::npos;
 }
 
-Column ColumnOf(char16_t c) {
+constexpr Column ClassifyColumn(char16_t c) {
   if (IsOneOf(c, u" #+-")) return Column::Flag;
   if (c >= u'0' && c <= u'9') return Column::Digit;
   if (c == u'*') return Column::Star;
@@ -41,6 +43,17 @@ Column ColumnOf(char16_t c) {
   if (IsOneOf(c, u"Lhl")) return Column::SizePrefix;
   if (IsOneOf(c, u"CEGSXcdefginopsux")) return Column::Conversion;
   return Column::Other;
+}
+
+// Every character of a column is ASCII: the column of each, looked up.
+constexpr std::array<Column, 128> kAsciiColumns = [] {
+  std::array<Column, 128> columns{};
+  for (char16_t c = 0; c < 128; ++c) columns[c] = ClassifyColumn(c);
+  return columns;
+}();
+
+Column ColumnOf(char16_t c) {
+  return c < 128 ? kAsciiColumns[c] : Column::Other;
 }
 
 // The tail every state before the size prefix shares: "I", a size prefix or
