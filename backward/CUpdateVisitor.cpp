@@ -59,10 +59,17 @@ std::u16string CUpdateVisitor::JoinLabelPieces(const markup::LabelPieceList& pie
   separatorFlag = false;
   for (const markup::LabelPiecePtr& piece : pieces) {
     if (const markup::CTextLabelPiece* text = markup::AsText(piece)) {
-      for (char16_t c : text->text) {
-        result += c;
-        if (stringMode && c == u'%') result += u'%';
+      // In string mode every '%' is doubled; the runs between are copied whole.
+      const std::u16string_view run = text->text;
+      std::size_t from = 0;
+      if (stringMode) {
+        for (std::size_t at = run.find(u'%'); at != std::u16string_view::npos; at = run.find(u'%', at + 1)) {
+          result.append(run.substr(from, at + 1 - from));
+          result += u'%';
+          from = at + 1;
+        }
       }
+      result.append(run.substr(from));
       continue;
     }
     const markup::CTagLabelPiece* tag = markup::AsTag(piece);
