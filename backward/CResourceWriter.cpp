@@ -343,6 +343,13 @@ void CResourceWriter::ConvertBack(ResourceList& resources, model::ConversionMode
     CreateDestinationCopy();
   frame::Trace("Copying all the translated items to the buffer......\n");
   CopyLoop(resources);
+  // The models hold their translated pieces now; what is left of the list
+  // (the group tags) is not needed again, and its storage, a slot for every
+  // piece of the document, goes before the update loop needs memory.
+  if (writeMode) {
+    pieces.clear();
+    pieces.shrink_to_fit();
+  }
   frame::Trace("Copied all the resources.\n\n\t\t###Updating all the resources to destination exe###\n");
   UpdateLoop(resources, writeMode);
   BuildReport();
