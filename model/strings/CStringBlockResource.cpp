@@ -68,18 +68,20 @@ void CStringBlockResource::LoadFromMarkup(markup::LabelPieceList& pieces) {
   const auto first = groupStart + 1;
   // The end of the last entry kept: the strings of the following blocks, and
   // the group end tag, stay in the list for their own loads.
+  entries.reserve(16);  // a block's identifiers; the model is the copy's, short-lived
   auto keptEnd = first;
-  Entry current;
+  auto entryStart = first;  // the first piece of the entry being read
   for (auto it = first; it != pieces.end(); ++it) {
     const markup::CTagLabelPiece* tag = markup::AsTag(*it);
     if (tag && markup::IsEndTagContaining(*tag, kGroupTagText)) break;
-    current.pieces.push_back(*it);
     if (!tag || !tag->IsEnd() || tag->IsStart()) continue;
+    // An entry ends at an end tag: its pieces are taken in one piece.
+    Entry current{0, markup::LabelPieceList(entryStart, it + 1)};
     current.id = EntryId(current.pieces);
     if (current.id < low || current.id > high) break;
     entries.push_back(std::move(current));
-    current = Entry();
     keptEnd = it + 1;
+    entryStart = it + 1;
   }
   pieces.erase(first, keptEnd);
 }
