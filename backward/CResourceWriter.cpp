@@ -91,7 +91,9 @@ void CResourceWriter::MakeTempName() {
 std::uint32_t CResourceWriter::CreateTempCopy() {
   MakeTempName();
   if (updateFilePath.empty()) return platform::GetLastError();
-  if (!platform::CopyFile(Narrow(sourcePath), Narrow(updateFilePath), false)) {
+  // A working copy: it is flushed when the updates are written out, and
+  // again by the move that puts it in place of the target.
+  if (!platform::CopyFile(Narrow(sourcePath), Narrow(updateFilePath), false, platform::CopyDurability::Scratch)) {
     const platform::DWORD code = platform::GetLastError();
     platform::DeleteFile(Narrow(updateFilePath));
     return code;

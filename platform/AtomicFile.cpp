@@ -105,8 +105,8 @@ bool AtomicFile::Write(const std::uint8_t* data, std::size_t size) {
   return true;
 }
 
-bool AtomicFile::Commit(mode_t mode, Existing existing) {
-  if (::fchmod(fd_.Get(), mode) != 0 || ::fsync(fd_.Get()) != 0) {
+bool AtomicFile::Commit(mode_t mode, Existing existing, Flush flush) {
+  if (::fchmod(fd_.Get(), mode) != 0 || (flush == Flush::Yes && ::fsync(fd_.Get()) != 0)) {
     SetLastErrorFromErrno(errno);
     return false;
   }
@@ -128,7 +128,7 @@ bool AtomicFile::Commit(mode_t mode, Existing existing) {
     return false;
   }
   committed_ = true;
-  SyncFolder(target_);
+  if (flush == Flush::Yes) SyncFolder(target_);
   return true;
 }
 

@@ -38,11 +38,14 @@ class AtomicFile {
   /// How Commit treats an existing target.
   enum class Existing { Replace, Refuse };
 
-  /// Gives the file `mode`, flushes it to disk and renames it to the
-  /// target. With Existing::Refuse an existing target is left alone and
-  /// the commit fails with kErrorFileExists, decided atomically by the
-  /// rename itself where the file system allows it.
-  bool Commit(mode_t mode, Existing existing = Existing::Replace);
+  /// Whether Commit flushes the file to disk before the rename.
+  enum class Flush { Yes, No };
+
+  /// Gives the file `mode`, flushes it to disk (unless told not to) and
+  /// renames it to the target. With Existing::Refuse an existing target is
+  /// left alone and the commit fails with kErrorFileExists, decided
+  /// atomically by the rename itself where the file system allows it.
+  bool Commit(mode_t mode, Existing existing = Existing::Replace, Flush flush = Flush::Yes);
 
  private:
   AtomicFile(UniqueFd fd, std::string tempPath, std::string target);

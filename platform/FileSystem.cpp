@@ -64,7 +64,8 @@ mode_t ProcessUmask() {
 
 // Copies the open regular file `in` (described by `st`) to `dst` through a
 // temporary file, keeping its permissions and modification time.
-bool CopyOpenFile(int in, const struct stat& st, const std::string& dst, AtomicFile::Existing existing) {
+bool CopyOpenFile(int in, const struct stat& st, const std::string& dst, AtomicFile::Existing existing,
+                  CopyDurability durability = CopyDurability::Durable) {
   auto out = AtomicFile::CreateBeside(dst);
   if (!out) {
     return false;
@@ -87,7 +88,8 @@ bool CopyOpenFile(int in, const struct stat& st, const std::string& dst, AtomicF
   }
   const struct timespec times[2] = {st.st_atim, st.st_mtim};
   ::futimens(out->Fd(), times);  // the time is a courtesy; the copy stands without it
-  return out->Commit(st.st_mode & kPermissionBits, existing);
+  return out->Commit(st.st_mode & kPermissionBits, existing,
+                     durability == CopyDurability::Durable ? AtomicFile::Flush::Yes : AtomicFile::Flush::No);
 }
 
 bool SameFile(const struct stat& a, const struct stat& b) {
@@ -111,7 +113,7 @@ bool FileExists(const std::string& path) {
   return S_ISREG(st->st_mode);
 }
 
-bool CopyFile(const std::string& src, const std::string& dst, bool failIfExists) {
+bool CopyFile(const std::string& src, const std::string& dst, bool failIfExists, CopyDurability durability) {
   // Committed resource updates may still be held in memory (see
   // PeResourceUpdater.h): both files must be on disk as committed.
   if (!FlushUpdates(src) || !FlushUpdates(dst)) {
@@ -136,7 +138,8 @@ bool CopyFile(const std::string& src, const std::string& dst, bool failIfExists)
       return FailWith(kErrorAccessDenied);
     }
   }
-  return CopyOpenFile(in.Get(), st, dst, failIfExists ? AtomicFile::Existing::Refuse : AtomicFile::Existing::Replace);
+  return CopyOpenFile(in.Get(), st, dst, failIfExists ? AtomicFile::Existing::Refuse : AtomicFile::Existing::Replace,
+                      durability);
 }
 
 bool MoveFileReplace(const std::string& src, const std::string& dst) {
@@ -150,6 +153,14 @@ bool MoveFileReplace(const std::string& src, const std::string& dst) {
   if (const auto existing = StatOf(dst); existing && !SameFile(from, *existing)) {
     if (S_ISDIR(existing->st_mode) || HasNoWriteBit(*existing)) {
       return FailWith(kErrorAccessDenied);
+    }
+  }
+  // The content goes to disk before it takes the target's name (a file
+  // already flushed costs little here). One that cannot be opened for
+  // reading moves as it is.
+  if (S_ISREG(from.st_mode)) {
+    if (UniqueFd file(::open(src.c_str(), O_RDONLY | O_CLOEXEC)); file && ::fsync(file.Get()) != 0) {
+      return FailErrno(errno);
     }
   }
   if (::rename(src.c_str(), dst.c_str()) == 0) {

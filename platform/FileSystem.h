@@ -25,17 +25,25 @@ bool PathExists(const std::string& path);
 /// for folders, as a file lookup on Windows would not find them as files.
 bool FileExists(const std::string& path);
 
+/// What a copy promises should the machine stop: Durable, that it is on
+/// disk before it has its name; Scratch, only that it is whole or absent
+/// (for a working copy that a later step writes out or moves into place,
+/// which is where the flush belongs).
+enum class CopyDurability { Durable, Scratch };
+
 /// Copies content, permissions and modification time of `src` to `dst`.
 /// With `failIfExists` an existing `dst` fails with kErrorFileExists; without
 /// it an existing read-only `dst` fails with kErrorAccessDenied. The copy is
 /// written beside `dst` and renamed into place, so a failure never leaves a
 /// partial `dst`.
-bool CopyFile(const std::string& src, const std::string& dst, bool failIfExists);
+bool CopyFile(const std::string& src, const std::string& dst, bool failIfExists,
+              CopyDurability durability = CopyDurability::Durable);
 
 /// Moves `src` onto `dst`, replacing an existing `dst` atomically and copying
-/// across file systems (then deleting `src`). A read-only `dst` that is not
-/// `src` itself fails with kErrorAccessDenied; folders move only within one
-/// file system (kErrorNotSameDevice otherwise).
+/// across file systems (then deleting `src`). The content is on disk before
+/// it takes the name `dst`. A read-only `dst` that is not `src` itself fails
+/// with kErrorAccessDenied; folders move only within one file system
+/// (kErrorNotSameDevice otherwise).
 bool MoveFileReplace(const std::string& src, const std::string& dst);
 
 /// Deletes a file; folders and read-only files fail with kErrorAccessDenied.

@@ -76,6 +76,15 @@ TEST_F(FileSystemTest, CopyKeepsContentAndModeAndHonoursFailIfExists) {
   ASSERT_TRUE(CopyFile(src, dst, false));
   EXPECT_EQ(Read(dst), Read(src));
   EXPECT_EQ(Entries(dir_), (std::vector<std::string>{"dst.exe", "src.exe"}));
+
+  // A working copy, not flushed to disk, is just as whole and just as alone.
+  Write(dst, "older");
+  ASSERT_TRUE(CopyFile(src, dst, false, CopyDurability::Scratch));
+  EXPECT_EQ(Read(dst), Read(src));
+  EXPECT_EQ(ModeOf(dst), 0750u);
+  EXPECT_FALSE(CopyFile(src, dst, true, CopyDurability::Scratch));
+  EXPECT_EQ(GetLastError(), kErrorFileExists);
+  EXPECT_EQ(Entries(dir_), (std::vector<std::string>{"dst.exe", "src.exe"}));
 }
 
 TEST_F(FileSystemTest, CopyOfReadOnlySourceIsReadOnlyAndReadOnlyTargetIsKept) {
