@@ -3,6 +3,8 @@
 #include "platform/PeLayoutWriter.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 #include <limits>
 #include <stdexcept>
 
@@ -526,7 +528,26 @@ std::uint32_t PeLayoutWriter::Checksum(const std::vector<std::uint8_t>& file, st
   std::uint64_t sum = 0;
   const std::size_t pairs = file.size() / 2;
   const std::uint8_t* bytes = file.data();
-  for (std::size_t k = 0; k < pairs; ++k)
+  std::size_t k = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    // Four words at a time: two 32-bit lanes each take two words per step,
+    // and are added into the sum before they could overflow.
+    constexpr std::uint64_t kLowWords = 0x0000FFFF0000FFFF;
+    constexpr std::size_t kStepsPerFold = 1 << 14;  // 2^14 steps of at most 2 * 0xFFFF per lane
+    const std::size_t steps = pairs / 4;
+    for (std::size_t done = 0; done < steps;) {
+      const std::size_t until = std::min(steps, done + kStepsPerFold);
+      std::uint64_t lanes = 0;
+      for (; done < until; ++done) {
+        std::uint64_t word;
+        std::memcpy(&word, bytes + 8 * done, sizeof word);
+        lanes += (word & kLowWords) + ((word >> 16) & kLowWords);
+      }
+      sum += (lanes & 0xFFFFFFFF) + (lanes >> 32);
+    }
+    k = steps * 4;
+  }
+  for (; k < pairs; ++k)
     sum += static_cast<std::uint64_t>(bytes[2 * k]) | (static_cast<std::uint64_t>(bytes[2 * k + 1]) << 8);
   if (file.size() % 2 != 0) sum += bytes[file.size() - 1];
   // The checksum field itself does not count (when it starts on a word).
