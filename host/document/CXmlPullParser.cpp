@@ -547,6 +547,15 @@ void CXmlPullParser::ReadReference(std::u16string& text) {
   }
   static constexpr std::pair<std::string_view, char16_t> kPredefined[] = {
       {"lt", u'<'}, {"gt", u'>'}, {"amp", u'&'}, {"apos", u'\''}, {"quot", u'"'}};
+  // The references a document is full of, taken without reading a name.
+  for (const auto& [entity, c] : kPredefined) {
+    if (bytes_.size() - pos_ > entity.size() && bytes_[pos_ + entity.size()] == ';' &&
+        SameBytes(bytes_.substr(pos_, entity.size()), entity)) {
+      pos_ += entity.size() + 1;
+      Append(text, c);
+      return;
+    }
+  }
   if (AtEnd() || !IsNameStartChar(Byte())) {
     Fail(start, "'&' must be written \"&amp;\"");
   }
@@ -897,6 +906,21 @@ void CXmlPullParser::NoteSignificant(const std::u16string& text, std::size_t fro
       return;
     }
   }
+}
+
+const XmlToken& CXmlPullParser::NextAfterWhitespace() {
+  if (state_ == State::kContent && !pendingEnd_) {
+    std::size_t at = pos_;
+    while (at < bytes_.size() && IsSpaceByte(bytes_[at])) {
+      ++at;
+    }
+    const std::size_t saved = pos_;
+    pos_ = at;
+    if (at == saved || !AtElementTag()) {
+      pos_ = saved;  // no white space, or white space before something else
+    }
+  }
+  return Next();
 }
 
 const XmlToken& CXmlPullParser::Next() {

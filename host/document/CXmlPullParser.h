@@ -92,6 +92,10 @@ class CXmlPullParser {
   /// instructions and white space follow, kEndOfDocument, and so on every
   /// later call. Throws CDocumentError on the first fault.
   const XmlToken& Next();
+  /// Next(), for content that holds only elements: white space alone up to
+  /// an element tag gives no text token (an element's content that holds
+  /// text, or white space before anything else, is read as Next() reads it).
+  const XmlToken& NextAfterWhitespace();
 
   /// The line and column of a byte offset the parser has reached.
   XmlPosition PositionOf(std::size_t offset) const;

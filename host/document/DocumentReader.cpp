@@ -190,7 +190,7 @@ class ShapeReader {
   // white space between them does not count.
   const XmlToken& NextElementOrEnd(std::string_view parent) {
     for (;;) {
-      const XmlToken& token = parser_.Next();
+      const XmlToken& token = parser_.NextAfterWhitespace();
       if (token.kind != XmlTokenKind::kText) {
         return token;
       }
