@@ -15,6 +15,7 @@
 #include "host/document/CXmlPullParser.h"
 #include "host/document/DocumentReader.h"
 #include "host/document/DocumentWriter.h"
+#include "platform/CodePages.h"
 #include "platform/FileSystem.h"
 #include "tests/support/TestEnvironment.h"
 
@@ -369,6 +370,37 @@ TEST(DocumentFileTest, LimitsAreKeptExactlyAtTheirEdge) {
                   error.Problem() == "a name longer than 6 bytes")
           << error.what();
     }
+  }
+}
+
+// Element-only content: white space before an element tag gives no token,
+// white space before anything else stays in the text token it begins.
+TEST(XmlPullParserTest, NextAfterWhitespaceSkipsOnlyWhiteSpaceBeforeAnElementTag) {
+  struct Case {
+    const char* xml;
+    const char* tokens;  // S<name> E<name> T[text], in order, after the root's start
+  };
+  const Case cases[] = {
+      {"<r>\n\t <a/>\r\n</r>", "S<a> E<a> E<r>"},
+      {"<r> <a/> <b></b>  </r>", "S<a> E<a> S<b> E<b> E<r>"},
+      {"<r>  x <a/></r>", "T[  x ] S<a> E<a> E<r>"},
+      {"<r> <!-- c --> <a/></r>", "T[  ] S<a> E<a> E<r>"},
+      {"<r>a</r>", "T[a] E<r>"},
+  };
+  for (const Case& c : cases) {
+    host::CXmlPullParser parser(c.xml, "t.xml");
+    parser.Next();  // the root
+    std::string seen;
+    for (;;) {
+      const host::XmlToken& token = parser.NextAfterWhitespace();
+      if (token.kind == host::XmlTokenKind::kEndOfDocument) break;
+      if (!seen.empty()) seen += ' ';
+      if (token.kind == host::XmlTokenKind::kText)
+        seen += "T[" + platform::CodePages::ToUtf8(token.text) + "]";
+      else
+        seen += (token.kind == host::XmlTokenKind::kStartElement ? "S<" : "E<") + std::string(token.localName) + ">";
+    }
+    EXPECT_EQ(seen, c.tokens) << c.xml;
   }
 }
 
