@@ -363,6 +363,19 @@ void CXmlPullParser::AppendAscii(std::u16string& text, std::size_t from, std::si
 
 std::string_view CXmlPullParser::ReadName() {
   const std::size_t start = pos_;
+  // The usual name: ASCII name characters within the limit, followed by an
+  // ASCII byte. Anything else takes the careful path below from the start.
+  if (!AtEnd() && kAsciiNameStartChar[Byte()]) {
+    const std::size_t limit = std::min(bytes_.size(), start + limits_.maxNameBytes + 1);
+    std::size_t p = start + 1;
+    while (p < limit && kAsciiNameChar[static_cast<unsigned char>(bytes_[p])]) {
+      ++p;
+    }
+    if (p < bytes_.size() && p - start <= limits_.maxNameBytes && static_cast<unsigned char>(bytes_[p]) < 0x80) {
+      pos_ = p;
+      return bytes_.substr(start, p - start);
+    }
+  }
   std::size_t length = 0;
   if (AtEnd() || (!kAsciiNameStartChar[Byte()] && (Byte() < 0x80 || !IsNameStartChar(DecodeUtf8(pos_, &length))))) {
     Fail(pos_, "expected a name, found " + Describe(AtEnd() ? kEndOfFile : DecodeUtf8(pos_, &length)));
