@@ -18,8 +18,22 @@ bool IsEnd(const CTagLabelPiece& tag) {
   return tag.IsEnd() && !tag.IsStart();
 }
 
+// Tags are short and asked often: a plain scan for the first character,
+// then the rest compared in place.
 bool Contains(const CTagLabelPiece& tag, const char16_t* searchText) {
-  return std::u16string_view(tag.tagText).find(searchText) != std::u16string_view::npos;
+  const std::u16string_view text(tag.tagText);
+  const std::u16string_view word(searchText);
+  if (word.size() > text.size()) return false;
+  if (word.empty()) return true;
+  const char16_t first = word.front();
+  const std::u16string_view rest = word.substr(1);
+  for (std::size_t at = 0, last = text.size() - word.size(); at <= last; ++at) {
+    if (text[at] != first) continue;
+    std::size_t i = 0;
+    while (i < rest.size() && text[at + 1 + i] == rest[i]) ++i;
+    if (i == rest.size()) return true;
+  }
+  return false;
 }
 
 bool StartContainsAny(const CTagLabelPiece& tag, std::initializer_list<const char16_t*> searchTexts) {
