@@ -77,6 +77,14 @@ void RefillText(ComPtr<IText>& slot, const std::u16string& text) {
   slot->put_Text(text);
 }
 
+void RefillSegment(ComPtr<ISegment>& slot, std::int32_t id) {
+  if (!HeldOnlyBy(slot)) {
+    slot = NewSegment(id);
+    return;
+  }
+  slot->put_Id(id);
+}
+
 ComPtr<IProperty> NewProperty(const std::u16string& name, const std::u16string& value) {
   ComPtr<IProperty> object = Create<IProperty>(kClsidProperty);
   object->put_Name(name);

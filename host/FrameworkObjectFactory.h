@@ -23,6 +23,8 @@ frame::ComPtr<frame::IText> NewText(const std::u16string& text);
 void RefillTag(frame::ComPtr<frame::ITag>& slot, const std::u16string& text, const std::u16string& name, bool isStart,
                bool isEnd, bool isInline);
 void RefillText(frame::ComPtr<frame::IText>& slot, const std::u16string& text);
+/// The same for a segment of identifier `id`.
+void RefillSegment(frame::ComPtr<frame::ISegment>& slot, std::int32_t id);
 
 frame::ComPtr<frame::IProperty> NewProperty(const std::u16string& name, const std::u16string& value);
 frame::ComPtr<frame::IDocumentInformation> NewDocumentInformation();

@@ -19,7 +19,8 @@ HRESULT CDocumentEventSender::SendText(const DocumentText& text) {
 }
 
 HRESULT CDocumentEventSender::SendSegment(const DocumentSegment& segment, std::int32_t id) {
-  if (HRESULT hr = sink_->BeginSegment(NewSegment(id).Get()); Failed(hr)) {
+  RefillSegment(segmentObject_, id);
+  if (HRESULT hr = sink_->BeginSegment(segmentObject_.Get()); Failed(hr)) {
     return hr;
   }
   for (const SegmentPiece& piece : segment.target ? *segment.target : segment.source) {

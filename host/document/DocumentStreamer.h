@@ -38,6 +38,7 @@ class CDocumentEventSender {
   // The event objects, refilled for the next event once the sink lets go.
   frame::ComPtr<frame::ITag> tagObject_;
   frame::ComPtr<frame::IText> textObject_;
+  frame::ComPtr<frame::ISegment> segmentObject_;
 };
 
 }  // namespace host
