@@ -368,14 +368,18 @@ std::string_view CXmlPullParser::ReadName() {
   if (!AtEnd() && kAsciiNameStartChar[Byte()]) {
     const std::size_t limit = std::min(bytes_.size(), start + limits_.maxNameBytes + 1);
     std::size_t p = start + 1;
+    bool colon = bytes_[start] == ':';
     while (p < limit && kAsciiNameChar[static_cast<unsigned char>(bytes_[p])]) {
+      colon |= bytes_[p] == ':';
       ++p;
     }
     if (p < bytes_.size() && p - start <= limits_.maxNameBytes && static_cast<unsigned char>(bytes_[p]) < 0x80) {
       pos_ = p;
+      lastNameUnprefixed_ = !colon;
       return bytes_.substr(start, p - start);
     }
   }
+  lastNameUnprefixed_ = false;  // not known: the name is split when resolved
   std::size_t length = 0;
   if (AtEnd() || (!kAsciiNameStartChar[Byte()] && (Byte() < 0x80 || !IsNameStartChar(DecodeUtf8(pos_, &length))))) {
     Fail(pos_, "expected a name, found " + Describe(AtEnd() ? kEndOfFile : DecodeUtf8(pos_, &length)));
@@ -684,14 +688,23 @@ std::string_view CXmlPullParser::NamespaceUri(std::ptrdiff_t index) const {
 }
 
 // Resolves the names of the start tag just read; answers the element's namespace.
-std::ptrdiff_t CXmlPullParser::ResolveNames(std::size_t start) {
+std::ptrdiff_t CXmlPullParser::ResolveNames(std::size_t start, bool elementUnprefixed) {
   std::string_view prefix;
-  SplitName(token_.qualifiedName, start, &prefix, &token_.localName);
+  if (elementUnprefixed) {
+    token_.localName = token_.qualifiedName;
+  } else {
+    SplitName(token_.qualifiedName, start, &prefix, &token_.localName);
+  }
   const std::ptrdiff_t elementNamespace = ResolvePrefix(prefix, true, start);
   token_.namespaceUri = NamespaceUri(elementNamespace);
   for (std::size_t i = 0; i < attributeCount_; ++i) {
     XmlAttribute& attribute = attributeStore_[i];
-    SplitName(attribute.qualifiedName, attribute.offset, &prefix, &attribute.localName);
+    if (attributeUnprefixed_[i]) {
+      prefix = {};
+      attribute.localName = attribute.qualifiedName;
+    } else {
+      SplitName(attribute.qualifiedName, attribute.offset, &prefix, &attribute.localName);
+    }
     attribute.namespaceUri = NamespaceUri(ResolvePrefix(prefix, false, attribute.offset));
     for (std::size_t j = 0; j < i; ++j) {
       if (SameBytes(attributeStore_[j].localName, attribute.localName) &&
@@ -711,6 +724,7 @@ void CXmlPullParser::ReadStartTag() {
   ++pos_;  // "<"
   ResetToken(XmlTokenKind::kStartElement, start);
   token_.qualifiedName = ReadName();
+  const bool elementUnprefixed = lastNameUnprefixed_;
   const std::size_t bindingsBefore = bindings_.size();
   attributeCount_ = 0;
   for (;;) {
@@ -734,10 +748,12 @@ void CXmlPullParser::ReadStartTag() {
     // declaration leaves the slot free again.
     if (attributeCount_ == attributeStore_.size()) {
       attributeStore_.emplace_back();
+      attributeUnprefixed_.push_back(false);
     }
     XmlAttribute& attribute = attributeStore_[attributeCount_];
     attribute.offset = pos_;
     attribute.qualifiedName = ReadName();
+    attributeUnprefixed_[attributeCount_] = lastNameUnprefixed_;
     SkipWhitespace();
     if (!LookingAt("=")) {
       Fail(pos_, "expected '=' after the attribute name \"" + std::string(attribute.qualifiedName) + "\"");
@@ -771,7 +787,7 @@ void CXmlPullParser::ReadStartTag() {
     }
     ++attributeCount_;
   }
-  const std::ptrdiff_t elementNamespace = ResolveNames(start);
+  const std::ptrdiff_t elementNamespace = ResolveNames(start, elementUnprefixed);
   token_.attributes = std::span<const XmlAttribute>(attributeStore_.data(), attributeCount_);
   open_.push_back(OpenElement{token_.qualifiedName, token_.localName, elementNamespace, bindingsBefore});
   state_ = State::kContent;

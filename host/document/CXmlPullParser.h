@@ -170,7 +170,7 @@ class CXmlPullParser {
   void SplitName(std::string_view qualified, std::size_t at, std::string_view* prefix, std::string_view* local) const;
   std::ptrdiff_t ResolvePrefix(std::string_view prefix, bool forElement, std::size_t at) const;
   std::string_view NamespaceUri(std::ptrdiff_t index) const;
-  std::ptrdiff_t ResolveNames(std::size_t start);
+  std::ptrdiff_t ResolveNames(std::size_t start, bool elementUnprefixed);
 
   std::string_view bytes_;
   std::string fileName_;
@@ -190,7 +190,11 @@ class CXmlPullParser {
   // The attributes of the current start tag are the first attributeCount_;
   // the rest keep their buffers for later tags.
   std::vector<XmlAttribute> attributeStore_;
+  /// Whether the name of the attribute in the same slot was seen to hold no colon.
+  std::vector<bool> attributeUnprefixed_;
   std::size_t attributeCount_ = 0;
+  /// Whether the last name read was seen to hold no colon (false: not known).
+  bool lastNameUnprefixed_ = false;
   XmlToken token_;
 };
 

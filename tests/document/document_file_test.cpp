@@ -404,6 +404,24 @@ TEST(XmlPullParserTest, NextAfterWhitespaceSkipsOnlyWhiteSpaceBeforeAnElementTag
   }
 }
 
+// A name with a colon must be a prefix and a local name, each non-empty,
+// for an element and for an attribute alike.
+TEST(XmlPullParserTest, RefusesNamesThatAreNoQualifiedNames) {
+  for (const char* xml : {"<:a/>", "<a:/>", "<a:b:c/>", "<r :x='1'/>", "<r x:='1'/>", "<r x:y:z='1'/>"}) {
+    try {
+      host::CXmlPullParser parser(xml, "t.xml");
+      while (parser.Next().kind != host::XmlTokenKind::kEndOfDocument) {
+      }
+      ADD_FAILURE() << "accepted: " << xml;
+    } catch (const CDocumentError& error) {
+      EXPECT_TRUE(error.Problem().ends_with("is not a valid qualified name")) << xml << ": " << error.what();
+    }
+  }
+  host::CXmlPullParser parser("<r xmlns:p='urn:x' p:a='1'><p:e/></r>", "t.xml");
+  EXPECT_EQ(parser.Next().attributes.front().localName, "a");
+  EXPECT_EQ(parser.Next().localName, "e");
+}
+
 // The reader refills its events in place; each one must come out whole,
 // whatever the event before it held and whether the consumer keeps or
 // takes what it is given.
