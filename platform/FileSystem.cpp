@@ -70,8 +70,30 @@ bool CopyOpenFile(int in, const struct stat& st, const std::string& dst, AtomicF
   if (!out) {
     return false;
   }
-  std::vector<std::uint8_t> buffer(kCopyChunk);
-  for (;;) {
+  // The kernel copies between the two files itself where it can. Where it
+  // cannot (another kind of file system, an old kernel), or copies nothing
+  // at all (an empty file, or one whose size the system does not know),
+  // the bytes go through a buffer, from the start.
+  bool copied = false;
+  for (off_t done = 0;;) {
+    const ssize_t n = ::copy_file_range(in, nullptr, out->Fd(), nullptr, kCopyChunk * 64, 0);
+    if (n < 0 && errno == EINTR) {
+      continue;
+    }
+    if (n < 0 && done == 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP)) {
+      break;
+    }
+    if (n < 0) {
+      return FailErrno(errno);
+    }
+    if (n == 0) {
+      copied = done > 0;
+      break;
+    }
+    done += n;
+  }
+  std::vector<std::uint8_t> buffer(copied ? 0 : kCopyChunk);
+  while (!copied) {
     const ssize_t n = ::read(in, buffer.data(), buffer.size());
     if (n < 0) {
       if (errno == EINTR) {

@@ -85,6 +85,14 @@ TEST_F(FileSystemTest, CopyKeepsContentAndModeAndHonoursFailIfExists) {
   EXPECT_FALSE(CopyFile(src, dst, true, CopyDurability::Scratch));
   EXPECT_EQ(GetLastError(), kErrorFileExists);
   EXPECT_EQ(Entries(dir_), (std::vector<std::string>{"dst.exe", "src.exe"}));
+
+  // A file whose size the system does not know is copied whole too, and an
+  // empty one stays empty.
+  ASSERT_TRUE(CopyFile("/proc/self/status", Path("status"), false));
+  EXPECT_NE(Read(Path("status")).find("Name:"), std::string::npos);
+  Write(Path("empty"), "");
+  ASSERT_TRUE(CopyFile(Path("empty"), Path("empty.copy"), false));
+  EXPECT_EQ(Read(Path("empty.copy")), "");
 }
 
 TEST_F(FileSystemTest, CopyOfReadOnlySourceIsReadOnlyAndReadOnlyTargetIsKept) {
