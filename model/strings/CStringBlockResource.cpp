@@ -75,7 +75,7 @@ void CStringBlockResource::LoadFromMarkup(markup::LabelPieceList& pieces) {
     const markup::CTagLabelPiece* tag = markup::AsTag(*it);
     if (tag && markup::IsEndTagContaining(*tag, kGroupTagText)) break;
     if (!tag || !tag->IsEnd() || tag->IsStart()) continue;
-    // An entry ends at an end tag: its pieces are taken in one piece.
+    // An entry ends at an end tag: its pieces are copied as one range.
     Entry current{0, markup::LabelPieceList(entryStart, it + 1)};
     current.id = EntryId(current.pieces);
     if (current.id < low || current.id > high) break;
