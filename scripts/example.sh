@@ -5,6 +5,9 @@ cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh cmake ninja-build g++ libmimalloc-dev
 cmake -S . -B build -G Ninja -DQUORVANE_TESTS=OFF >/dev/null
 cmake --build build
+# The host finds the components through the registry: this build's module
+# is registered, in place of any other build's registered before.
+build/bin/quorvane register
 # The markup document of the example binary, the file a translator works on.
 build/bin/quorvane extract docs/example/example.exe -o build/example.exe.vqd
 echo "Wrote build/example.exe.vqd; its first lines:"
