@@ -140,14 +140,13 @@ int CResourceWriter::ChangeResource(std::uint16_t type, const std::string& name,
   // and the outcome is the same.
   platform::ResourceUpdateHandle handle = platform::BeginUpdateResource(path, false);
   if (!handle && platform::GetLastError() == platform::kErrorAccessDenied) {
-    const platform::DWORD refusal = platform::GetLastError();
     if (!platform::IsWritable(path) && platform::FileExists(path)) {
       platform::SetReadOnly(path, false);
       wasReadOnly = true;
       platform::SetLastError(platform::kErrorSuccess);
       handle = platform::BeginUpdateResource(path, false);
     } else {
-      platform::SetLastError(refusal);
+      platform::SetLastError(platform::kErrorAccessDenied);  // the checks above may have set another
     }
   }
   if (ReportFailure("Win32API::BeginUpdateResource") || !handle) {
