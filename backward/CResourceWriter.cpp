@@ -207,7 +207,7 @@ bool CResourceWriter::MoveToTarget() {
   // The replacement is atomic (a rename in the target's folder, or a copy to
   // a temporary file there first), and a failure fails the conversion: the
   // target then stays exactly as it was.
-  if (!platform::MoveFileReplace(update, target)) {
+  if (!platform::MoveFileReplace(update, target, platform::MoveSource::Scratch)) {
     const platform::DWORD code = platform::GetLastError();
     const std::string message = "Error: The target file " + target + " could not be written: " +
                                 platform::SystemMessage(code).value_or("error " + std::to_string(code));

@@ -37,7 +37,11 @@ int RunExtract(const std::vector<std::string>& arguments) {
   try {
     // The document is written as the events arrive, into a temporary file
     // that takes the document's name only when the whole binary is done.
-    host::CDocumentFileWriter writer(document, platform::CodePages::FromAnsi(AbsolutePath(binary)), std::nullopt);
+    // Not flushed to disk: the document is made again from its binary at
+    // any time, and flushing tens of megabytes would cost more than the
+    // whole extraction. The rename still makes it appear all at once.
+    host::CDocumentFileWriter writer(document, platform::CodePages::FromAnsi(AbsolutePath(binary)), std::nullopt,
+                                     platform::AtomicFile::Flush::No);
     std::exception_ptr writeFailure;
     frame::ComPtr<host::CDocumentRecorder> recorder =
         frame::MakeObject<host::CDocumentRecorder>([&](host::DocumentEvent&& event) {

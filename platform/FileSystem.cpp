@@ -164,8 +164,9 @@ bool CopyFile(const std::string& src, const std::string& dst, bool failIfExists,
                       durability);
 }
 
-bool MoveFileReplace(const std::string& src, const std::string& dst) {
-  if (!FlushUpdates(src) || !FlushUpdates(dst)) {
+bool MoveFileReplace(const std::string& src, const std::string& dst, MoveSource source) {
+  const auto how = source == MoveSource::Scratch ? UpdateWrite::InPlace : UpdateWrite::Replace;
+  if (!FlushUpdates(src, how) || !FlushUpdates(dst)) {
     return false;
   }
   struct stat from {};

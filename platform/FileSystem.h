@@ -44,7 +44,12 @@ bool CopyFile(const std::string& src, const std::string& dst, bool failIfExists,
 /// it takes the name `dst`. A read-only `dst` that is not `src` itself fails
 /// with kErrorAccessDenied; folders move only within one file system
 /// (kErrorNotSameDevice otherwise).
-bool MoveFileReplace(const std::string& src, const std::string& dst);
+/// What the source of a move is. Scratch: a working copy that nothing reads
+/// under its own name; its pending resource updates are written into it in
+/// place before the move (a partial write is never seen under `dst`, and
+/// the copy is thrown away when the move fails).
+enum class MoveSource { File, Scratch };
+bool MoveFileReplace(const std::string& src, const std::string& dst, MoveSource source = MoveSource::File);
 
 /// Deletes a file; folders and read-only files fail with kErrorAccessDenied.
 bool DeleteFile(const std::string& path);

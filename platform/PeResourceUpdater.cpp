@@ -206,9 +206,9 @@ bool EndUpdateResource(ResourceUpdateHandle handle, bool discard) {
   return true;
 }
 
-bool FlushUpdates(const std::string& path) {
+bool FlushUpdates(const std::string& path, UpdateWrite how) {
   std::string failure;
-  if (UpdateFileCache::Instance().Flush(path, failure)) {
+  if (UpdateFileCache::Instance().Flush(path, failure, how)) {
     return true;
   }
   lastFailure = failure;

@@ -58,11 +58,21 @@ bool UpdateResource(ResourceUpdateHandle handle, const ResourceId& type, const R
 /// disk at the next flush). Fails with kErrorInvalidHandle.
 bool EndUpdateResource(ResourceUpdateHandle handle, bool discard);
 
+/// How a flush puts the new content into the file. Replace: a new file is
+/// renamed over it, so that the file is whole at every moment. InPlace: it
+/// is written over the old content, which reuses the old content's pages on
+/// disk and in memory, for a working copy that nothing reads until a move
+/// gives it its real name (see MoveSource); a failed write then leaves it
+/// partial and drops its state. A file with an update still open is
+/// replaced all the same.
+enum class UpdateWrite { Replace, InPlace };
+
 /// Writes the committed state of `path`, if any, and forgets it. True when
 /// there was nothing to write or the write succeeded; otherwise the last
 /// error says why (kErrorDiskFull, kErrorAccessDenied, kErrorNotSupported
-/// when the resources cannot be placed in the file...) and the state stays.
-bool FlushUpdates(const std::string& path);
+/// when the resources cannot be placed in the file...) and the state stays
+/// (unless a write in place failed midway).
+bool FlushUpdates(const std::string& path, UpdateWrite how = UpdateWrite::Replace);
 
 /// FlushUpdates for every file; false when any write failed (the last error
 /// is that of the first failure).

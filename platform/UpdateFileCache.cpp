@@ -1,7 +1,9 @@
 // The process-wide registry of files under resource update (see the header).
 #include "platform/UpdateFileCache.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -31,6 +33,42 @@ std::optional<FileIdentity> StatIdentity(const std::string& path, mode_t* mode =
     *mode = st.st_mode & kPermissionBits;
   }
   return FileIdentity{st.st_dev, st.st_ino, st.st_size, st.st_mtim};
+}
+
+// Whether `holder` and its image have no owner but the state itself and the
+// table's data: letting them go unmaps the file.
+bool OnlyHolder(const std::shared_ptr<UpdateFileState>& holder) {
+  if (holder.use_count() != 1) return false;
+  long fromTable = 0;
+  for (const auto& [typeId, type] : holder->table.types())
+    for (const auto& [nameId, name] : type.names)
+      for (const auto& [language, blob] : name.languages)
+        if (blob.owner && !blob.owner.owner_before(holder->image) && !holder->image.owner_before(blob.owner))
+          ++fromTable;
+  return holder->image.use_count() == 1 + fromTable;
+}
+
+// Writes `bytes` over the content of `path` and cuts it to their length.
+bool WriteOver(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+  UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CLOEXEC));
+  if (!fd) {
+    SetLastErrorFromErrno(errno);
+    return false;
+  }
+  for (std::size_t done = 0; done < bytes.size();) {
+    const ssize_t n = ::pwrite(fd.Get(), bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      SetLastErrorFromErrno(n < 0 ? errno : ENOSPC);
+      return false;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  if (::ftruncate(fd.Get(), static_cast<off_t>(bytes.size())) != 0) {
+    SetLastErrorFromErrno(errno);
+    return false;
+  }
+  return true;
 }
 
 std::string Message(DWORD code) {
@@ -159,7 +197,8 @@ std::shared_ptr<UpdateFileState> UpdateFileCache::CommitTarget(const std::shared
   return state;
 }
 
-bool UpdateFileCache::WriteOut(UpdateFileState& state, std::string& failure) {
+bool UpdateFileCache::WriteOut(std::shared_ptr<UpdateFileState>& holder, std::string& failure, UpdateWrite how) {
+  UpdateFileState& state = *holder;
   mode_t mode = 0;
   const auto identity = StatIdentity(state.path, &mode);
   if (!identity || !(*identity == state.identity)) {
@@ -173,6 +212,16 @@ bool UpdateFileCache::WriteOut(UpdateFileState& state, std::string& failure) {
     failure = state.path + ": cannot place the resources: " + why.text;
     return false;
   }
+  if (how == UpdateWrite::InPlace && OnlyHolder(holder)) {
+    // The image maps the file: it goes, with the table whose data points
+    // into it, before the content changes (and possibly shrinks) under it.
+    state.table.Clear();
+    state.image.reset();
+    if (WriteOver(state.path, *bytes)) return true;
+    failure = state.path + ": cannot write the updated file: " + Message(GetLastError());
+    holder.reset();
+    return false;
+  }
   auto out = AtomicFile::CreateBeside(state.path);
   if (!out || !out->Write(bytes->data(), bytes->size()) || !out->Commit(mode)) {
     failure = state.path + ": cannot write the updated file: " + Message(GetLastError());
@@ -181,7 +230,7 @@ bool UpdateFileCache::WriteOut(UpdateFileState& state, std::string& failure) {
   return true;
 }
 
-bool UpdateFileCache::Flush(const std::string& path, std::string& failure) {
+bool UpdateFileCache::Flush(const std::string& path, std::string& failure, UpdateWrite how) {
   if (count_ == 0) {
     return true;
   }
@@ -191,7 +240,12 @@ bool UpdateFileCache::Flush(const std::string& path, std::string& failure) {
   if (found == states_.end()) {
     return true;
   }
-  if (found->second->dirty && !WriteOut(*found->second, failure)) {
+  if (found->second->dirty && !WriteOut(found->second, failure, how)) {
+    // A failed write in place took the state with it.
+    if (!found->second) {
+      states_.erase(found);
+      count_ = states_.size();
+    }
     return false;
   }
   states_.erase(found);
@@ -205,7 +259,7 @@ bool UpdateFileCache::FlushAll(std::string& failure) {
   DWORD firstCode = kErrorSuccess;
   for (auto it = states_.begin(); it != states_.end();) {
     std::string why;
-    if (it->second->dirty && !WriteOut(*it->second, why)) {
+    if (it->second->dirty && !WriteOut(it->second, why, UpdateWrite::Replace)) {
       if (ok) {
         firstCode = GetLastError();
         failure = why;

@@ -17,6 +17,7 @@
 
 #include "platform/LastError.h"
 #include "platform/PeImage.h"
+#include "platform/PeResourceUpdater.h"
 #include "platform/ResourceSectionBuilder.h"
 #include "platform/ResourceTable.h"
 
@@ -74,14 +75,14 @@ class UpdateFileCache {
   /// (with the last error set) when the file is gone.
   std::shared_ptr<UpdateFileState> CommitTarget(const std::shared_ptr<UpdateFileState>& state);
 
-  bool Flush(const std::string& path, std::string& failure);
+  bool Flush(const std::string& path, std::string& failure, UpdateWrite how = UpdateWrite::Replace);
   bool FlushAll(std::string& failure);
   void Discard(const std::string& path);
 
  private:
   UpdateFileCache() = default;
   // Writes one state; the caller holds the mutex.
-  static bool WriteOut(UpdateFileState& state, std::string& failure);
+  static bool WriteOut(std::shared_ptr<UpdateFileState>& state, std::string& failure, UpdateWrite how);
 
   std::mutex mutex_;
   std::map<std::string, std::shared_ptr<UpdateFileState>> states_;

@@ -345,8 +345,8 @@ void SaveDocument(const CBilingualDocument& document, const std::string& path) {
 }
 
 CDocumentFileWriter::CDocumentFileWriter(std::string path, std::u16string_view sourcePath,
-                                         std::optional<std::int32_t> targetLanguage)
-    : path_(std::move(path)), file_(platform::AtomicFile::CreateBeside(path_)) {
+                                         std::optional<std::int32_t> targetLanguage, platform::AtomicFile::Flush flush)
+    : path_(std::move(path)), flush_(flush), file_(platform::AtomicFile::CreateBeside(path_)) {
   if (!file_) throw CDocumentError::ForLastError(path_, "create the document");
   std::string header;
   AppendDocumentHeader(header, sourcePath, targetLanguage);
@@ -448,7 +448,8 @@ void CDocumentFileWriter::Commit() {
   pending_.clear();
   AppendDocumentTrailer(out);
   WriteOut(out);
-  if (!file_->Commit(0644)) throw CDocumentError::ForLastError(path_, "write the document");
+  if (!file_->Commit(0644, platform::AtomicFile::Existing::Replace, flush_))
+    throw CDocumentError::ForLastError(path_, "write the document");
 }
 
 }  // namespace host

@@ -32,9 +32,13 @@ void SaveDocument(const CBilingualDocument& document, const std::string& path);
 /// document is never held whole: into a temporary file beside `path` that
 /// replaces it on Commit, and is removed when the writer goes uncommitted.
 /// Throws CDocumentError when the file cannot be created or written.
+/// The rename on Commit alone keeps a reader, or a conversion killed
+/// midway, from ever seeing a part; `flush` says whether the file also goes
+/// to disk first, so that it survives a crash of the machine.
 class CDocumentFileWriter {
  public:
-  CDocumentFileWriter(std::string path, std::u16string_view sourcePath, std::optional<std::int32_t> targetLanguage);
+  CDocumentFileWriter(std::string path, std::u16string_view sourcePath, std::optional<std::int32_t> targetLanguage,
+                      platform::AtomicFile::Flush flush = platform::AtomicFile::Flush::Yes);
   ~CDocumentFileWriter();
   CDocumentFileWriter(const CDocumentFileWriter&) = delete;
   CDocumentFileWriter& operator=(const CDocumentFileWriter&) = delete;
@@ -56,6 +60,7 @@ class CDocumentFileWriter {
   void WriteOut(std::string_view bytes);
 
   std::string path_;
+  platform::AtomicFile::Flush flush_;
   std::optional<platform::AtomicFile> file_;
   std::u16string pending_;
   std::mutex mutex_;

@@ -519,6 +519,54 @@ TEST(UpdaterCache, FileServicesSeeTheCommittedStateAndDiscardDropsIt) {
   EXPECT_EQ(ReadAll(path), original);
 }
 
+// A working copy moved into place is written over in place (same inode),
+// cut when it shrinks, and ends up byte for byte as a replaced file would;
+// one with an update still open is replaced as before.
+TEST(UpdaterCache, ScratchMoveWritesInPlaceWithTheSameResult) {
+  const fs::path folder = testsupport::FreshFolder("scratch_move");
+  const fs::path fixture = testsupport::Fixture("x64", "strings_two_languages.dll");
+  auto inode = [](const fs::path& p) {
+    struct stat st {};
+    EXPECT_EQ(::stat(p.c_str(), &st), 0) << p;
+    return st.st_ino;
+  };
+  struct Step {
+    const char* what;
+    Bytes data;  // the resource's new data; empty removes it again
+  };
+  // Grows the file by a resource of several pages, then shrinks it again.
+  const Step steps[] = {{"grown", Pattern(40000, 9)}, {"shrunk", {}}};
+  const fs::path scratch = folder / "scratch.dll";
+  const fs::path plain = folder / "plain.dll";
+  fs::copy_file(fixture, scratch);
+  fs::copy_file(fixture, plain);
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    Change(scratch, {"6", "77", kEnglish}, step.data);
+    Change(plain, {"6", "77", kEnglish}, step.data);
+    const auto before = inode(scratch);
+    const auto plainBefore = inode(plain);
+    ASSERT_TRUE(MoveFileReplace(scratch.string(), (folder / "a.dll").string(), MoveSource::Scratch))
+        << LastResourceUpdateFailure();
+    ASSERT_TRUE(MoveFileReplace(plain.string(), (folder / "b.dll").string())) << LastResourceUpdateFailure();
+    EXPECT_EQ(inode(folder / "a.dll"), before);
+    EXPECT_NE(inode(folder / "b.dll"), plainBefore);
+    EXPECT_EQ(ReadAll(folder / "a.dll"), ReadAll(folder / "b.dll"));
+    EXPECT_EQ(ResourcesOf(*Open(folder / "a.dll")).count({"6", "77", kEnglish}), step.data.empty() ? 0u : 1u);
+    fs::rename(folder / "a.dll", scratch);
+    fs::rename(folder / "b.dll", plain);
+  }
+
+  Change(scratch, {"6", "78", kEnglish}, Pattern(100, 3));
+  ResourceUpdateHandle open = BeginUpdateResource(scratch.string(), false);
+  ASSERT_TRUE(open);
+  const auto before = inode(scratch);
+  ASSERT_TRUE(MoveFileReplace(scratch.string(), (folder / "a.dll").string(), MoveSource::Scratch));
+  EXPECT_NE(inode(folder / "a.dll"), before);
+  EXPECT_EQ(ResourcesOf(*Open(folder / "a.dll")).count({"6", "78", kEnglish}), 1u);
+  ASSERT_TRUE(EndUpdateResource(open, true));
+}
+
 TEST(UpdaterCache, ManyCyclesWriteTheFileOnce) {
   const fs::path path = testsupport::FreshFolder("cycles") / "strings.dll";
   fs::copy_file(testsupport::Fixture("x64", "strings_two_languages.dll"), path);
