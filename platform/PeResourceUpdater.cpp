@@ -99,6 +99,28 @@ DWORD Exists(const ResourceUpdate& update, const ResourceId& type, const Resourc
   return update.state->table.Lookup(type, name, language);
 }
 
+// access(W_OK) for `path`, which stat() described as `st`. A conversion
+// begins thousands of updates of one file: the answer is kept for as long
+// as the file's inode, permissions and status change time stay the same
+// (a chmod, chown or ACL change moves the change time).
+bool MayWrite(const std::string& path, const struct stat& st) {
+  struct Answer {
+    std::string path;
+    dev_t device = 0;
+    ino_t inode = 0;
+    mode_t mode = 0;
+    timespec changed{};
+  };
+  thread_local std::optional<Answer> lastWritable;
+  if (lastWritable && lastWritable->device == st.st_dev && lastWritable->inode == st.st_ino &&
+      lastWritable->mode == st.st_mode && lastWritable->changed.tv_sec == st.st_ctim.tv_sec &&
+      lastWritable->changed.tv_nsec == st.st_ctim.tv_nsec && lastWritable->path == path)
+    return true;
+  if (::access(path.c_str(), W_OK) != 0) return false;
+  lastWritable = Answer{path, st.st_dev, st.st_ino, st.st_mode, st.st_ctim};
+  return true;
+}
+
 }  // namespace
 
 ResourceUpdateHandle BeginUpdateResource(const std::string& path, bool deleteExisting) {
@@ -119,7 +141,7 @@ ResourceUpdateHandle BeginUpdateResource(const std::string& path, bool deleteExi
   // The system opens the file for writing here, so a read-only file fails
   // now rather than at the commit. access() lets root write anything; the
   // read-only state must still count (see FileSystem.h).
-  if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || ::access(path.c_str(), W_OK) != 0) {
+  if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || !MayWrite(path, st)) {
     const DWORD code =
         (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 ? kErrorAccessDenied : SetLastErrorFromErrno(errno);
     Fail(code == kErrorSuccess ? kErrorAccessDenied : code, path + ": the file cannot be written");
