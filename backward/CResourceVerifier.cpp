@@ -8,8 +8,10 @@
 #include <algorithm>
 #include <deque>
 #include <initializer_list>
+#include <optional>
 #include <string_view>
 
+#include "backward/CLookaheadExecutor.h"
 #include "frame/ComObject.h"
 #include "frame/Components.h"
 #include "frame/Exceptions.h"
@@ -144,7 +146,8 @@ class CExpectedTagRecorder final : public markup::CTagTap {
 /// the recorder appending the tags to a list.
 class CResourceVerifier::ExpectedTagSource {
  public:
-  ExpectedTagSource(const ResourceList& resources, TagPieceList& tags, bool copyModelPieces)
+  /// `aheadFrom`: see SetTagsAheadFrom.
+  ExpectedTagSource(const ResourceList& resources, TagPieceList& tags, bool copyModelPieces, std::size_t aheadFrom = 0)
       : resources_(resources),
         tags_(tags),
         recorder_(tags, copyModelPieces),
@@ -157,6 +160,7 @@ class CResourceVerifier::ExpectedTagSource {
     });
     markup::CDocumentState::Instance().Reset(static_cast<std::int32_t>(resources.size()) -
                                              static_cast<std::int32_t>(dialogInits));
+    if (aheadFrom > 0) MakeTagsAhead(aheadFrom);
   }
 
   /// Visits the next resource; false when all have been visited. `base` is
@@ -165,6 +169,7 @@ class CResourceVerifier::ExpectedTagSource {
     while (next_ < resources_.size()) {
       const std::unique_ptr<model::CResource>& resource = resources_[next_++];
       if (!resource) continue;
+      if (ahead_ && resource->Kind() == model::ResourceKind::StringTable) ahead_->Wait(blocksVisited_++);
       resource->Accept(visitor_);
       if (resource->Kind() == model::ResourceKind::StringTable)
         visitedBlocks_.push_back({static_cast<model::CStringBlockResource*>(resource.get()), base + tags_.size()});
@@ -194,12 +199,35 @@ class CResourceVerifier::ExpectedTagSource {
     std::size_t tagsEnd;  ///< the document index after its last tag
   };
 
+  // A string block whose strings were kept unsplit (the writer's source
+  // models) splits them again for its tags when visited: the largest part
+  // of the walk's cost, and one that needs nothing but the block. Worker
+  // threads do it for the blocks ahead of the walk; the visit then finds
+  // the tags made. Only with many blocks: the threads cost more than a
+  // few splits.
+  void MakeTagsAhead(std::size_t aheadFrom) {
+    constexpr std::size_t kWindow = 256;
+    for (const std::unique_ptr<model::CResource>& resource : resources_)
+      if (resource && resource->Kind() == model::ResourceKind::StringTable)
+        blocks_.push_back(static_cast<model::CStringBlockResource*>(resource.get()));
+    if (blocks_.size() < aheadFrom) {
+      blocks_.clear();
+      return;
+    }
+    ahead_.emplace(blocks_.size(), kWindow, CLookaheadExecutor::DefaultWorkers(),
+                   [this](std::size_t k) { blocks_[k]->EnsureTags(); });
+  }
+
   const ResourceList& resources_;
   std::size_t next_ = 0;
   TagPieceList& tags_;
   std::deque<VisitedBlock> visitedBlocks_;
   CExpectedTagRecorder recorder_;
   markup::COutputVisitor visitor_;
+  std::vector<model::CStringBlockResource*> blocks_;
+  std::size_t blocksVisited_ = 0;
+  // Last: its workers are joined before the rest goes.
+  std::optional<CLookaheadExecutor> ahead_;
 };
 
 void CResourceVerifier::BuildExpectedTags(const ResourceList& resources, TagPieceList& expected) {
@@ -222,7 +250,7 @@ void CResourceVerifier::VerifyTagStructure(const markup::LabelPieceList& collect
   }
   // The expected tags are dropped before this returns, while the models
   // still hold their pieces.
-  ExpectedTagSource source(resources, expected_, false);
+  ExpectedTagSource source(resources, expected_, false, tagsAheadFrom_);
   source_ = &source;
   struct Detach {
     CResourceVerifier& verifier;

@@ -53,6 +53,11 @@ class CResourceVerifier {
   /// passed are dropped, so they never exist for the whole document at once.
   void VerifyTagStructure(const markup::LabelPieceList& collected, const ResourceList& resources);
 
+  /// From how many string blocks on VerifyTagStructure has the tags of
+  /// blocks whose strings were kept unsplit made on worker threads, ahead
+  /// of the walk (0: never). The outcome is the same either way.
+  void SetTagsAheadFrom(std::size_t blocks) { tagsAheadFrom_ = blocks; }
+
   /// Reports one inline piece added to or deleted from a label: an alert for
   /// a special character, a frame::CVerificationException for the others.
   void VerifyNumPlaceHolders(const markup::CTagLabelPiece& piece, int severity, InlineChange change);
@@ -87,6 +92,7 @@ class CResourceVerifier {
   std::u16string ResourceIdPart() const;
   std::u16string ControlIdPart() const;
 
+  std::size_t tagsAheadFrom_ = 256;
   std::u16string summary_;
   std::u16string controlTagName_;
   std::u16string resourceTagName_;

@@ -34,8 +34,10 @@ std::string FixturePath(const std::string& name) {
 /// The models of a fixture binary, as the writer builds them before a conversion.
 class Source {
  public:
-  explicit Source(const std::string& name) : path_(FixturePath(name)) {
+  /// `deferred`: the strings kept unsplit, as the writer reads its source.
+  explicit Source(const std::string& name, bool deferred = false) : path_(FixturePath(name)) {
     parser_.InitialiseParserSettings(std::u16string(path_.begin(), path_.end()));
+    parser_.SetDeferStringEntries(deferred);
     parser_.EnumerateResources();
     parser_.ExtractResources(false);
   }
@@ -135,11 +137,12 @@ struct Outcome {
   std::vector<std::u16string> messages;
 };
 
-Outcome Verify(const LabelPieceList& translated, const Source& source) {
+Outcome Verify(const LabelPieceList& translated, const Source& source, std::size_t tagsAheadFrom = 256) {
   model::CConversionState::Instance().Start(model::ConversionMode::Write);
   Outcome outcome;
   try {
     CResourceVerifier verifier;
+    verifier.SetTagsAheadFrom(tagsAheadFrom);
     verifier.VerifyTagStructure(translated, source.Resources());
   } catch (const frame::CVerificationException& e) {
     outcome.failure = e;
@@ -200,6 +203,34 @@ TEST(ResourceVerifier, CollectedDocumentWithTextsPasses) {
     const Outcome outcome = Verify(testsupport::CollectPieces(source.Path()), source);
     EXPECT_FALSE(outcome.failure) << name << ": " << outcome.failure->Message();
     EXPECT_TRUE(outcome.messages.empty()) << name;
+  }
+}
+
+// The writer's source keeps its strings unsplit: the walk makes each
+// block's tags as it reaches it, or worker threads make them ahead of it.
+// Either way the outcome is the same, passing or failing.
+TEST(ResourceVerifier, TagsMadeAheadOfTheWalkGiveTheSameOutcome) {
+  for (const char* name : {"forward_ten_blocks.exe", "strings_block_cases.exe", "verifier_cases.exe"}) {
+    const LabelPieceList untranslated = Source(name).UntranslatedTags();
+    // The last start tag changed: a failure in the last block.
+    LabelPieceList changed = untranslated;
+    for (std::size_t i = changed.size(); i-- > 0;) {
+      const markup::CTagLabelPiece* tag = markup::AsTag(changed[i]);
+      if (tag->IsStart() && !tag->IsInline()) {
+        changed[i] = Start(tag->tagText + u" ", tag->name);
+        break;
+      }
+    }
+    for (const LabelPieceList* translated : {&untranslated, const_cast<const LabelPieceList*>(&changed)}) {
+      const Outcome inTurn = Verify(*translated, Source(name, true), 0);
+      const Outcome ahead = Verify(*translated, Source(name, true), 1);
+      EXPECT_EQ(inTurn.failure.has_value(), translated == &changed) << name;
+      ASSERT_EQ(ahead.failure.has_value(), inTurn.failure.has_value()) << name;
+      if (ahead.failure) {
+        EXPECT_EQ(ahead.failure->Message(), inTurn.failure->Message()) << name;
+      }
+      EXPECT_EQ(ahead.messages, inTurn.messages) << name;
+    }
   }
 }
 

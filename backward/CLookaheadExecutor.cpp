@@ -1,0 +1,88 @@
+#include "backward/CLookaheadExecutor.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace backward {
+
+CLookaheadExecutor::CLookaheadExecutor(std::size_t count, std::size_t window, std::size_t workers, Job job)
+    : count_(count),
+      window_(std::max<std::size_t>(window, 1)),
+      job_(std::move(job)),
+      states_(std::make_unique<std::atomic<unsigned char>[]>(count)),
+      failures_(count) {
+  workers = std::min(workers, count);
+  threads_.reserve(workers);
+  for (std::size_t i = 0; i < workers; ++i) threads_.emplace_back([this] { Work(); });
+}
+
+CLookaheadExecutor::~CLookaheadExecutor() {
+  stopping_.store(true);
+  // Wakes the workers that wait for room ahead of the consumer.
+  consumed_.store(std::numeric_limits<std::size_t>::max() / 2);
+  consumed_.notify_all();
+  for (std::thread& thread : threads_) thread.join();
+  RunDiscards();
+}
+
+void CLookaheadExecutor::Discard(std::function<void()> work) {
+  if (threads_.empty()) {
+    work();
+    return;
+  }
+  std::lock_guard<std::mutex> guard(discardMutex_);
+  discards_.push_back(std::move(work));
+}
+
+void CLookaheadExecutor::RunDiscards() {
+  std::vector<std::function<void()>> discards;
+  {
+    std::lock_guard<std::mutex> guard(discardMutex_);
+    discards.swap(discards_);
+  }
+  for (std::function<void()>& work : discards) work();
+}
+
+std::size_t CLookaheadExecutor::DefaultWorkers() {
+  // The consumer's thread does work of its own; a few workers keep well
+  // ahead of it.
+  const unsigned cores = std::thread::hardware_concurrency();
+  return cores <= 1 ? 0 : std::min<std::size_t>(cores - 1, 6);
+}
+
+void CLookaheadExecutor::Run(std::size_t index) {
+  try {
+    job_(index);
+  } catch (...) {
+    failures_[index] = std::current_exception();
+  }
+  states_[index].store(kDone, std::memory_order_release);
+  states_[index].notify_one();
+}
+
+void CLookaheadExecutor::Work() {
+  for (;;) {
+    const std::size_t index = next_.fetch_add(1);
+    if (index >= count_) return;
+    // Room ahead of the consumer.
+    for (std::size_t consumed = consumed_.load(); index >= consumed + window_; consumed = consumed_.load())
+      consumed_.wait(consumed);
+    if (stopping_.load()) return;
+    RunDiscards();
+    Run(index);
+  }
+}
+
+void CLookaheadExecutor::Wait(std::size_t index) {
+  if (threads_.empty()) {
+    Run(index);
+  } else {
+    while (states_[index].load(std::memory_order_acquire) != kDone) states_[index].wait(kPending);
+  }
+  consumed_.store(index + 1);
+  // The workers wait for room in steps, not for every job.
+  if ((index + 1) % std::max<std::size_t>(window_ / 4, 1) == 0) consumed_.notify_all();
+  if (std::exception_ptr failure = std::move(failures_[index])) std::rethrow_exception(failure);
+}
+
+}  // namespace backward

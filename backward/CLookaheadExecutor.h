@@ -1,0 +1,64 @@
+// Runs jobs 0..count-1 on worker threads ahead of a consumer that takes
+// their results in index order. At most `window` jobs run ahead of the
+// consumer, which bounds what their results hold in memory. A job that the
+// workers have not reached when the consumer wants it runs on the
+// consumer's thread; what a job throws is rethrown to the consumer.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace backward {
+
+class CLookaheadExecutor {
+ public:
+  using Job = std::function<void(std::size_t index)>;
+
+  /// Starts `workers` threads (none: every job runs in Wait).
+  CLookaheadExecutor(std::size_t count, std::size_t window, std::size_t workers, Job job);
+  /// Lets running jobs finish, starts no more and joins the workers.
+  ~CLookaheadExecutor();
+  CLookaheadExecutor(const CLookaheadExecutor&) = delete;
+  CLookaheadExecutor& operator=(const CLookaheadExecutor&) = delete;
+
+  /// Returns once job `index` has run, rethrowing what it threw. Indices
+  /// must be asked for in increasing order.
+  void Wait(std::size_t index);
+
+  /// Hands `work` (typically letting go of what a consumed job made) to the
+  /// workers, so that the consumer's thread does not spend its time on it;
+  /// without workers it runs at once. What is left runs before the
+  /// executor is gone.
+  void Discard(std::function<void()> work);
+
+  /// The number of worker threads worth starting on this machine.
+  static std::size_t DefaultWorkers();
+
+ private:
+  static constexpr unsigned char kPending = 0;
+  static constexpr unsigned char kDone = 1;
+  void Work();
+  void Run(std::size_t index);
+  void RunDiscards();
+
+  const std::size_t count_;
+  const std::size_t window_;
+  const Job job_;
+  // Per job: kPending until it has run; what it threw.
+  std::unique_ptr<std::atomic<unsigned char>[]> states_;
+  std::vector<std::exception_ptr> failures_;
+  std::atomic<std::size_t> next_{0};      // the first job no worker has taken
+  std::atomic<std::size_t> consumed_{0};  // the jobs the consumer has taken
+  std::atomic<bool> stopping_{false};
+  std::mutex discardMutex_;
+  std::vector<std::function<void()>> discards_;
+  std::vector<std::thread> threads_;
+};
+
+}  // namespace backward
