@@ -50,6 +50,23 @@ void CUpdateVisitor::ResetContext() {
   controlTagName.clear();
   controlId.clear();
   separatorFlag = false;
+  resourceNameTag_.reset();
+  controlNameTag_.reset();
+}
+
+void CUpdateVisitor::TakeMessageNames() {
+  if (resourceNameTag_) {
+    const markup::CTagLabelPiece& tag = *markup::AsTag(resourceNameTag_);
+    resourceTagName = markup::GetTagName(tag);
+    resourceId = markup::GetIdAttribute(tag);
+    resourceNameTag_.reset();
+  }
+  if (controlNameTag_) {
+    const markup::CTagLabelPiece& tag = *markup::AsTag(controlNameTag_);
+    controlTagName = markup::GetTagName(tag);
+    controlId = markup::GetIdAttribute(tag);
+    controlNameTag_.reset();
+  }
 }
 
 std::u16string CUpdateVisitor::JoinLabelPieces(const markup::LabelPieceList& pieces, bool stringMode) {
@@ -78,8 +95,7 @@ std::u16string CUpdateVisitor::JoinLabelPieces(const markup::LabelPieceList& pie
     if (tag->IsStart() && !tag->IsEnd()) {
       if (firstStartTag) {
         firstStartTag = false;
-        controlTagName = markup::GetTagName(*tag);
-        controlId = markup::GetIdAttribute(*tag);
+        controlNameTag_ = piece;
       }
       if (tag->tagText.find(u"shortcut") != std::u16string::npos) shortcutMode = true;
     }
@@ -111,6 +127,7 @@ std::u16string CUpdateVisitor::JoinLabelPieces(const markup::LabelPieceList& pie
 int CUpdateVisitor::VerifyTranslatedTextLen(std::u16string& text, std::size_t maximum, bool emptyIsAlert, bool popup) {
   model::CConversionState& state = model::CConversionState::Instance();
   const bool empty = text.empty() || text == u"\t";
+  if ((empty && !separatorFlag) || text.size() > maximum) TakeMessageNames();
   if (empty && !separatorFlag) {
     const std::string kind = resourceTagName;
     const std::string resourcePart =
@@ -166,8 +183,7 @@ std::int32_t CUpdateVisitor::FirstResourceIdOfPieces(const markup::LabelPieceLis
   for (const markup::LabelPiecePtr& piece : pieces) {
     const markup::CTagLabelPiece* tag = markup::AsTag(piece);
     if (!tag || tag->IsInline()) continue;
-    resourceTagName = markup::GetTagName(*tag);
-    resourceId = markup::GetIdAttribute(*tag);
+    resourceNameTag_ = piece;
     return QuotedNumber(tag->tagText);
   }
   return 0;

@@ -47,6 +47,10 @@ class CUpdateVisitor : public model::CResourceVisitor {
   void ResetContext();
 
   std::u16string updateFilePath;
+  // The names the messages of VerifyTranslatedTextLen give. Those of the
+  // tags FirstResourceIdOfPieces and JoinLabelPieces come upon are read
+  // from the tags only when a message needs them (TakeMessageNames): most
+  // texts need none, and reading them cost more than the join.
   std::string resourceTagName;
   std::string resourceId;
   std::string controlTagName;
@@ -54,6 +58,10 @@ class CUpdateVisitor : public model::CResourceVisitor {
   bool separatorFlag = false;
 
  private:
+  void TakeMessageNames();
+
+  markup::LabelPiecePtr resourceNameTag_;
+  markup::LabelPiecePtr controlNameTag_;
   IResourceWriteTarget& target_;
 };
 
