@@ -27,17 +27,28 @@ generate_blocks() {
   echo "$work/blocks$1.exe"
 }
 
-# The best wall seconds (to the millisecond) and the peak KiB of a command
-# over $runs runs.
-measure() {
-  local best=999999 peak=0 out start end
+# The best wall seconds (to the millisecond) and the peak KiB of each of
+# several commands over $runs runs. The commands run in turn in every run,
+# so that a machine whose speed drifts from minute to minute weighs on all
+# of them alike. Takes the names of arrays holding the commands; prints the
+# two figures of each, in order.
+measure_interleaved() {
+  local -a best=() peak=()
+  local i name start end out
   for _ in $(seq "$runs"); do
-    start=$EPOCHREALTIME
-    /usr/bin/time -o "$work/time.txt" -f '%M' "$@" >/dev/null 2>&1 || true
-    end=$EPOCHREALTIME
-    out=$(tail -1 "$work/time.txt")
-    best=$(awk -v a="$best" -v s="$start" -v e="$end" 'BEGIN { t = e - s; printf "%.3f", (t < a) ? t : a }')
-    [ "$out" -gt "$peak" ] && peak=$out
+    i=0
+    for name in "$@"; do
+      local -n command=$name
+      start=$EPOCHREALTIME
+      /usr/bin/time -o "$work/time.txt" -f '%M' "${command[@]}" >/dev/null 2>&1 || true
+      end=$EPOCHREALTIME
+      unset -n command
+      out=$(tail -1 "$work/time.txt")
+      best[i]=$(awk -v a="${best[i]:-999999}" -v s="$start" -v e="$end" 'BEGIN { t = e - s; printf "%.3f", (t < a) ? t : a }')
+      [ "$out" -gt "${peak[i]:-0}" ] && peak[i]=$out
+      i=$((i + 1))
+    done
   done
-  echo "$best $peak"
+  for i in "${!best[@]}"; do printf '%s %s ' "${best[i]}" "${peak[i]}"; done
+  echo
 }

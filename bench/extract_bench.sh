@@ -2,7 +2,8 @@
 # Measures `quorvane extract` against `x86_64-w64-mingw32-windres -O rc`,
 # which decodes the same resources, on the largest real PE binaries at hand
 # and on generated binaries of 512 and 4,096 string blocks (16 strings
-# each). Reports wall time (best of N runs) and peak memory of each.
+# each). Reports wall time (best of N runs, the two in turn in every run)
+# and peak memory of each.
 #
 #   bash bench/extract_bench.sh [BUILD_DIR] [RUNS]
 #
@@ -21,8 +22,9 @@ fi
 printf '%-28s %10s %12s %12s %12s %12s %12s\n' file size extract_s windres_s extract_KiB windres_KiB limit_KiB
 for f in "${files[@]}"; do
   size=$(stat -c %s "$f")
-  read -r qt qm < <(measure "$quorvane" extract "$f" -o "$work/out.vqd")
-  read -r wt wm < <(measure x86_64-w64-mingw32-windres -i "$f" -O rc -o "$work/out.rc")
+  extract=("$quorvane" extract "$f" -o "$work/out.vqd")
+  windres=(x86_64-w64-mingw32-windres -i "$f" -O rc -o "$work/out.rc")
+  read -r qt qm wt wm < <(measure_interleaved extract windres)
   limit=$(( (size * 10 + 20 * 1024 * 1024) / 1024 ))
   printf '%-28s %10d %12s %12s %12d %12d %12d\n' "$(basename "$f")" "$size" "$qt" "$wt" "$qm" "$wm" "$limit"
 done
