@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <system_error>
+#include <thread>
 
 #include "platform/AtomicFile.h"
 #include "platform/LastError.h"
@@ -110,6 +111,19 @@ bool CopyOpenFile(int in, const struct stat& st, const std::string& dst, AtomicF
   }
   const struct timespec times[2] = {st.st_atim, st.st_mtim};
   ::futimens(out->Fd(), times);  // the time is a courtesy; the copy stands without it
+  // A scratch copy is flushed later, by the step that puts it in place:
+  // its writing to disk starts now, behind the work in between, so that
+  // the flush finds little left to write. Asking for it takes a while for
+  // a large file, so a thread of its own asks, on a descriptor of its own.
+  // (A hint: its failure is no failure of the copy.)
+  if (durability == CopyDurability::Scratch) {
+    if (const int fd = ::fcntl(out->Fd(), F_DUPFD_CLOEXEC, 0); fd >= 0) {
+      std::thread([fd] {
+        ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+        ::close(fd);
+      }).detach();
+    }
+  }
   return out->Commit(st.st_mode & kPermissionBits, existing,
                      durability == CopyDurability::Durable ? AtomicFile::Flush::Yes : AtomicFile::Flush::No);
 }

@@ -5,8 +5,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <span>
+#include <utility>
+#include <vector>
 
 #include "platform/AtomicFile.h"
 #include "platform/FileSystem.h"
@@ -48,21 +53,41 @@ bool OnlyHolder(const std::shared_ptr<UpdateFileState>& holder) {
   return holder->image.use_count() == 1 + fromTable;
 }
 
-// Writes `bytes` over the content of `path` and cuts it to their length.
-bool WriteOver(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+// The byte ranges, in whole pages, where `bytes` differs from `old`.
+std::vector<std::pair<std::size_t, std::size_t>> ChangedPages(std::span<const std::uint8_t> old,
+                                                              const std::vector<std::uint8_t>& bytes) {
+  constexpr std::size_t kPage = 4096;
+  std::vector<std::pair<std::size_t, std::size_t>> ranges;
+  for (std::size_t at = 0; at < bytes.size(); at += kPage) {
+    const std::size_t end = std::min(at + kPage, bytes.size());
+    if (end <= old.size() && std::memcmp(old.data() + at, bytes.data() + at, end - at) == 0) continue;
+    if (!ranges.empty() && ranges.back().second == at)
+      ranges.back().second = end;
+    else
+      ranges.emplace_back(at, end);
+  }
+  return ranges;
+}
+
+// Writes the ranges `changed` of `bytes` over the content of `path` and
+// cuts it to their length.
+bool WriteOver(const std::string& path, const std::vector<std::uint8_t>& bytes,
+               const std::vector<std::pair<std::size_t, std::size_t>>& changed) {
   UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CLOEXEC));
   if (!fd) {
     SetLastErrorFromErrno(errno);
     return false;
   }
-  for (std::size_t done = 0; done < bytes.size();) {
-    const ssize_t n = ::pwrite(fd.Get(), bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      SetLastErrorFromErrno(n < 0 ? errno : ENOSPC);
-      return false;
+  for (const auto& [from, to] : changed) {
+    for (std::size_t done = from; done < to;) {
+      const ssize_t n = ::pwrite(fd.Get(), bytes.data() + done, to - done, static_cast<off_t>(done));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        SetLastErrorFromErrno(n < 0 ? errno : ENOSPC);
+        return false;
+      }
+      done += static_cast<std::size_t>(n);
     }
-    done += static_cast<std::size_t>(n);
   }
   if (::ftruncate(fd.Get(), static_cast<off_t>(bytes.size())) != 0) {
     SetLastErrorFromErrno(errno);
@@ -213,11 +238,14 @@ bool UpdateFileCache::WriteOut(std::shared_ptr<UpdateFileState>& holder, std::st
     return false;
   }
   if (how == UpdateWrite::InPlace && OnlyHolder(holder)) {
-    // The image maps the file: it goes, with the table whose data points
-    // into it, before the content changes (and possibly shrinks) under it.
+    // Only the pages that change are written, so that the flush before the
+    // move has only them to write. The image, which holds the file's
+    // content, goes with the table whose data points into it before the
+    // content changes (and possibly shrinks) under it.
+    const auto changed = ChangedPages(state.image->bytes(), *bytes);
     state.table.Clear();
     state.image.reset();
-    if (WriteOver(state.path, *bytes)) return true;
+    if (WriteOver(state.path, *bytes, changed)) return true;
     failure = state.path + ": cannot write the updated file: " + Message(GetLastError());
     holder.reset();
     return false;
