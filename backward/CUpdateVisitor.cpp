@@ -70,7 +70,16 @@ void CUpdateVisitor::TakeMessageNames() {
 }
 
 std::u16string CUpdateVisitor::JoinLabelPieces(const markup::LabelPieceList& pieces, bool stringMode) {
+  // Room for the usual join at once (doubled '%' and escapes may grow it).
+  std::size_t expected = 0;
+  for (const markup::LabelPiecePtr& piece : pieces) {
+    if (const markup::CTextLabelPiece* text = markup::AsText(piece))
+      expected += text->text.size();
+    else if (const markup::CTagLabelPiece* tag = markup::AsTag(piece); tag && tag->IsInline())
+      expected += tag->tagText.empty() ? tag->name.size() : tag->tagText.size();
+  }
   std::u16string result;
+  result.reserve(expected + 8);
   bool firstStartTag = true;
   bool shortcutMode = false;
   separatorFlag = false;
@@ -100,7 +109,13 @@ std::u16string CUpdateVisitor::JoinLabelPieces(const markup::LabelPieceList& pie
       if (tag->tagText.find(u"shortcut") != std::u16string::npos) shortcutMode = true;
     }
     if (tag->IsInline()) {
-      std::u16string inlineText = tag->tagText.empty() ? tag->name : tag->tagText;
+      const std::u16string& own = tag->tagText.empty() ? tag->name : tag->tagText;
+      // The usual inline tag takes no escape of either kind: appended as it is.
+      if (!shortcutMode && (!stringMode || own.find(u'\\') == std::u16string::npos)) {
+        result += own;
+        continue;
+      }
+      std::u16string inlineText = own;
       if (shortcutMode) {
         std::u16string escaped;
         for (char16_t c : inlineText) {
