@@ -6,6 +6,10 @@
 // been read whole.
 #include "host/document/CXmlPullParser.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -18,6 +22,21 @@
 namespace host {
 
 namespace {
+
+// Bytes known to be ASCII, one UTF-16 unit each: sixteen at a time where
+// the processor allows, since most of a document's text is such runs.
+void WidenAscii(const unsigned char* from, std::size_t count, char16_t* to) {
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128();
+  for (; i + 16 <= count; i += 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i), _mm_unpacklo_epi8(bytes, zero));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i + 8), _mm_unpackhi_epi8(bytes, zero));
+  }
+#endif
+  for (; i < count; ++i) to[i] = from[i];
+}
 
 constexpr std::string_view kXmlNamespaceUri = "http://www.w3.org/XML/1998/namespace";
 constexpr std::string_view kXmlnsNamespaceUri = "http://www.w3.org/2000/xmlns/";
@@ -352,10 +371,7 @@ void CXmlPullParser::Append(std::u16string& text, char32_t c) const {
 void CXmlPullParser::AppendAscii(std::u16string& text, std::size_t from, std::size_t to) const {
   const std::size_t before = text.size();
   text.resize(before + (to - from));
-  char16_t* out = text.data() + before;
-  for (std::size_t i = from; i < to; ++i) {
-    *out++ = static_cast<unsigned char>(bytes_[i]);
-  }
+  WidenAscii(reinterpret_cast<const unsigned char*>(bytes_.data()) + from, to - from, text.data() + before);
   if (text.size() > limits_.maxTextUnits) {
     FailTextTooLong(from + (limits_.maxTextUnits - before) + 1);  // just after the first unit too many
   }
