@@ -11,7 +11,6 @@
 #include <optional>
 #include <string_view>
 
-#include "backward/CLookaheadExecutor.h"
 #include "frame/ComObject.h"
 #include "frame/Components.h"
 #include "frame/Exceptions.h"
@@ -22,6 +21,7 @@
 #include "model/CConversionState.h"
 #include "model/strings/CStringBlockResource.h"
 #include "platform/CodePages.h"
+#include "platform/LookaheadExecutor.h"
 
 namespace backward {
 
@@ -214,7 +214,7 @@ class CResourceVerifier::ExpectedTagSource {
       blocks_.clear();
       return;
     }
-    ahead_.emplace(blocks_.size(), kWindow, CLookaheadExecutor::DefaultWorkers(),
+    ahead_.emplace(blocks_.size(), kWindow, platform::LookaheadExecutor::DefaultWorkers(),
                    [this](std::size_t k) { blocks_[k]->EnsureTags(); });
   }
 
@@ -227,7 +227,7 @@ class CResourceVerifier::ExpectedTagSource {
   std::vector<model::CStringBlockResource*> blocks_;
   std::size_t blocksVisited_ = 0;
   // Last: its workers are joined before the rest goes.
-  std::optional<CLookaheadExecutor> ahead_;
+  std::optional<platform::LookaheadExecutor> ahead_;
 };
 
 void CResourceVerifier::BuildExpectedTags(const ResourceList& resources, TagPieceList& expected) {

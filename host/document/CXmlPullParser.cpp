@@ -953,7 +953,7 @@ void CXmlPullParser::NoteSignificant(const std::u16string& text, std::size_t fro
   }
 }
 
-const XmlToken& CXmlPullParser::NextAfterWhitespace() {
+std::size_t CXmlPullParser::SkipToElement() {
   if (state_ == State::kContent && !pendingEnd_) {
     std::size_t at = pos_;
     while (at < bytes_.size() && IsSpaceByte(bytes_[at])) {
@@ -965,23 +965,39 @@ const XmlToken& CXmlPullParser::NextAfterWhitespace() {
       pos_ = saved;  // no white space, or white space before something else
     }
   }
+  return pos_;
+}
+
+const XmlToken& CXmlPullParser::NextAfterWhitespace() {
+  SkipToElement();
   return Next();
 }
 
-const XmlToken& CXmlPullParser::Next() {
-  if (pendingUnbind_) {
-    pendingUnbind_ = false;
-    if (unbindTo_ < bindings_.size()) {
-      bindings_.resize(unbindTo_);
-      defaultBinding_ = kNoNamespace;
-      for (std::size_t i = bindings_.size(); i-- > 0;) {
-        if (bindings_[i].prefix.empty()) {
-          defaultBinding_ = static_cast<std::ptrdiff_t>(i);
-          break;
-        }
+CXmlPullParser CXmlPullParser::ResumedAt(std::size_t offset) const {
+  CXmlPullParser resumed(*this);
+  resumed.pos_ = std::min(offset, bytes_.size());
+  resumed.ApplyPendingUnbind();
+  resumed.ResetToken(XmlTokenKind::kEndOfDocument, resumed.pos_);
+  return resumed;
+}
+
+void CXmlPullParser::ApplyPendingUnbind() {
+  if (!pendingUnbind_) return;
+  pendingUnbind_ = false;
+  if (unbindTo_ < bindings_.size()) {
+    bindings_.resize(unbindTo_);
+    defaultBinding_ = kNoNamespace;
+    for (std::size_t i = bindings_.size(); i-- > 0;) {
+      if (bindings_[i].prefix.empty()) {
+        defaultBinding_ = static_cast<std::ptrdiff_t>(i);
+        break;
       }
     }
   }
+}
+
+const XmlToken& CXmlPullParser::Next() {
+  ApplyPendingUnbind();
   if (pendingEnd_) {
     pendingEnd_ = false;
     // The start token's names serve the end token as they are.

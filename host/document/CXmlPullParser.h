@@ -97,6 +97,25 @@ class CXmlPullParser {
   /// text, or white space before anything else, is read as Next() reads it).
   const XmlToken& NextAfterWhitespace();
 
+  /// Passes over white space that only precedes an element tag, as
+  /// NextAfterWhitespace does before it reads, and answers the offset
+  /// reached: where the next token begins, if it is an element's.
+  std::size_t SkipToElement();
+
+  /// The byte offset the parser has read up to.
+  std::size_t Offset() const { return pos_; }
+
+  /// Whether the parser stands between two children of the root element:
+  /// in its content, with nothing pending and no other element open.
+  bool BetweenChildrenOfRoot() const { return state_ == State::kContent && !pendingEnd_ && open_.size() == 1; }
+
+  /// A parser that goes on from `offset` as this one would, had it read up
+  /// to there and stood between two children of the root element there as
+  /// it stands now (BetweenChildrenOfRoot). What it reads is right only if
+  /// `offset` is such a place; a reader that does not know checks that
+  /// another parser reaches `offset` between two children on its own.
+  CXmlPullParser ResumedAt(std::size_t offset) const;
+
   /// The line and column of a byte offset the parser has reached.
   XmlPosition PositionOf(std::size_t offset) const;
 
@@ -161,6 +180,8 @@ class CXmlPullParser {
   void ReadText();
   void ReadElementTag();
   void EndElement();
+  // Drops the bindings of the element that ended last, once its end token is gone.
+  void ApplyPendingUnbind();
   [[noreturn]] void FailDeclaration() const;
   [[noreturn]] void FailTextTooLong(std::size_t offset) const;
   void Append(std::u16string& text, char32_t c) const;

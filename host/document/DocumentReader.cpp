@@ -10,11 +10,14 @@
 #include "host/document/DocumentReader.h"
 
 #include <functional>
+#include <limits>
 #include <optional>
+#include <vector>
 
 #include "host/document/CDocumentError.h"
 #include "host/document/DocumentFormat.h"
 #include "platform/FileSystem.h"
+#include "platform/LookaheadExecutor.h"
 
 namespace host {
 
@@ -101,10 +104,16 @@ T& Refill(Variant& slot) {
   return slot.template emplace<T>();
 }
 
+constexpr std::size_t kProgressStep = std::size_t{1} << 20;
+
 class ShapeReader {
  public:
   ShapeReader(std::string_view bytes, const std::string& fileName, XmlLimits limits)
       : parser_(bytes, fileName, limits), limits_(limits) {}
+  /// A reader that goes on with `parser`.
+  ShapeReader(CXmlPullParser parser, XmlLimits limits) : parser_(std::move(parser)), limits_(limits) {}
+
+  const CXmlPullParser& Parser() const { return parser_; }
 
   CBilingualDocument Read() {
     CBilingualDocument document;
@@ -118,16 +127,44 @@ class ShapeReader {
   void Read(CBilingualDocument& header, const DocumentEventConsumer& onEvent,
             const std::function<void(const CBilingualDocument&)>& onHeader,
             const DocumentReadProgress& onProgress = {}) {
-    constexpr std::size_t kProgressStep = std::size_t{1} << 20;
+    ReadHeader(header);
+    if (onHeader) onHeader(header);
     std::size_t reported = 0;
+    ReadEventsUntil(std::numeric_limits<std::size_t>::max(), [&](DocumentEvent&& event, std::size_t eventStart) {
+      onEvent(std::move(event));
+      if (onProgress && eventStart - reported >= kProgressStep) {
+        reported = eventStart;
+        onProgress(eventStart);
+      }
+    });
+  }
+
+  /// Reads the root element's start tag, its attributes into `header`.
+  void ReadHeader(CBilingualDocument& header) {
     const XmlToken& root = parser_.Next();
     ExpectElement(root, format::kDocumentElement, "the root element");
     ReadDocumentAttributes(root, header);
-    if (onHeader) onHeader(header);
+  }
+
+  /// Where a run of the root's children ended: the offset where the next
+  /// one begins, or the end of the document.
+  struct RunEnd {
+    std::size_t next = 0;
+    bool documentEnded = false;
+  };
+
+  /// Reads the root's children, handing each event and its offset to
+  /// `onEvent(event, offset)`, until the next one would begin at `end` or
+  /// later, or the root ends (then up to the end of the file, which may
+  /// hold nothing else).
+  template <class OnEvent>
+  RunEnd ReadEventsUntil(std::size_t end, OnEvent&& onEvent) {
     for (;;) {
+      if (const std::size_t at = parser_.SkipToElement(); at >= end) return {at, false};
       const XmlToken& token = NextElementOrEnd(format::kDocumentElement);
       if (token.kind == XmlTokenKind::kEndElement) {
-        break;
+        parser_.Next();  // the end of the document: the parser refuses anything else after the root
+        return {0, true};
       }
       const std::size_t eventStart = token.offset;  // the token is refilled as the event is read
       const std::string_view name = ElementName(token, "<tag>, <text> or <segment>");
@@ -144,13 +181,8 @@ class ShapeReader {
       } else {
         Unexpected(token, "<tag>, <text> or <segment>");
       }
-      onEvent(std::move(*event));
-      if (onProgress && eventStart - reported >= kProgressStep) {
-        reported = eventStart;
-        onProgress(eventStart);
-      }
+      onEvent(std::move(*event), eventStart);
     }
-    parser_.Next();  // the end of the document: the parser refuses anything else after the root
   }
 
  private:
@@ -423,12 +455,97 @@ CBilingualDocument ReadDocument(std::string_view bytes, const std::string& fileN
   return ShapeReader(bytes, fileName, limits).Read();
 }
 
+namespace {
+
+// A large document is read in chunks on worker threads, each chunk from a
+// line that begins with '<' (where the writer starts every event) as if the
+// document stood there between two children of the root. The caller's
+// thread takes the chunks in order and checks that guess: a chunk counts
+// only if the chunk before it ended exactly where it began. One that began
+// elsewhere (inside an event that spans lines, or a comment), or failed, is
+// read again on the caller's thread from where the chunk before ended, so
+// the events, their order and any fault are exactly those of one reading
+// from the start.
+constexpr std::size_t kChunksFrom = std::size_t{1} << 20;
+constexpr std::size_t kChunkBytes = std::size_t{256} << 10;
+constexpr std::size_t kChunksAhead = 8;
+
+struct Chunk {
+  std::vector<DocumentEvent> events;
+  ShapeReader::RunEnd end;
+  bool failed = false;
+};
+
+void ReadInChunks(const ShapeReader& reader, std::string_view bytes, XmlLimits limits, std::size_t workers,
+                  const DocumentEventConsumer& onEvent, const DocumentReadProgress& onProgress) {
+  std::vector<std::size_t> bounds{reader.Parser().Offset()};
+  for (std::size_t from = bounds.front() + kChunkBytes; from < bytes.size(); from += kChunkBytes) {
+    const std::size_t line = bytes.find("\n<", from);
+    if (line == std::string_view::npos) break;
+    bounds.push_back(line + 1);
+    from = line + 1;
+  }
+  bounds.push_back(std::numeric_limits<std::size_t>::max());
+  const std::size_t chunks = bounds.size() - 1;
+
+  std::vector<Chunk> results(chunks);
+  platform::LookaheadExecutor executor(chunks, kChunksAhead, workers, [&](std::size_t k) {
+    Chunk& chunk = results[k];
+    try {
+      ShapeReader ahead(reader.Parser().ResumedAt(bounds[k]), limits);
+      chunk.end = ahead.ReadEventsUntil(
+          bounds[k + 1], [&](DocumentEvent&& event, std::size_t) { chunk.events.push_back(std::move(event)); });
+    } catch (...) {
+      chunk.failed = true;  // perhaps only for beginning in the wrong place
+    }
+  });
+
+  std::size_t at = bounds.front();
+  std::size_t reported = 0;
+  for (std::size_t k = 0; k < chunks; ++k) {
+    executor.Wait(k);
+    Chunk& chunk = results[k];
+    ShapeReader::RunEnd end;
+    if (at == bounds[k] && !chunk.failed) {
+      for (DocumentEvent& event : chunk.events) onEvent(std::move(event));
+      end = chunk.end;
+    } else {
+      ShapeReader again(reader.Parser().ResumedAt(at), limits);
+      end =
+          again.ReadEventsUntil(bounds[k + 1], [&](DocumentEvent&& event, std::size_t) { onEvent(std::move(event)); });
+    }
+    std::vector<DocumentEvent>().swap(chunk.events);
+    if (end.documentEnded) return;
+    at = end.next;
+    if (onProgress && at - reported >= kProgressStep) {
+      reported = at;
+      onProgress(at);
+    }
+  }
+}
+
+}  // namespace
+
 void ReadDocumentEvents(std::string_view bytes, const std::string& fileName,
                         const std::function<void(const CBilingualDocument&)>& onHeader,
                         const DocumentEventConsumer& onEvent, XmlLimits limits,
                         const DocumentReadProgress& onProgress) {
   CBilingualDocument header;
-  ShapeReader(bytes, fileName, limits).Read(header, onEvent, onHeader, onProgress);
+  const std::size_t workers = bytes.size() >= kChunksFrom ? platform::LookaheadExecutor::DefaultWorkers() : 0;
+  if (workers == 0) {
+    ShapeReader(bytes, fileName, limits).Read(header, onEvent, onHeader, onProgress);
+    return;
+  }
+  ShapeReader reader(bytes, fileName, limits);
+  reader.ReadHeader(header);
+  if (onHeader) onHeader(header);
+  if (!reader.Parser().BetweenChildrenOfRoot()) {
+    // A root without children (<document/>): nothing to share out.
+    reader.ReadEventsUntil(std::numeric_limits<std::size_t>::max(),
+                           [&](DocumentEvent&& event, std::size_t) { onEvent(std::move(event)); });
+    return;
+  }
+  ReadInChunks(reader, bytes, limits, workers, onEvent, onProgress);
 }
 
 CBilingualDocument LoadDocument(const std::string& path) {

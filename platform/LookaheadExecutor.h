@@ -14,18 +14,18 @@
 #include <thread>
 #include <vector>
 
-namespace backward {
+namespace platform {
 
-class CLookaheadExecutor {
+class LookaheadExecutor {
  public:
   using Job = std::function<void(std::size_t index)>;
 
   /// Starts `workers` threads (none: every job runs in Wait).
-  CLookaheadExecutor(std::size_t count, std::size_t window, std::size_t workers, Job job);
+  LookaheadExecutor(std::size_t count, std::size_t window, std::size_t workers, Job job);
   /// Lets running jobs finish, starts no more and joins the workers.
-  ~CLookaheadExecutor();
-  CLookaheadExecutor(const CLookaheadExecutor&) = delete;
-  CLookaheadExecutor& operator=(const CLookaheadExecutor&) = delete;
+  ~LookaheadExecutor();
+  LookaheadExecutor(const LookaheadExecutor&) = delete;
+  LookaheadExecutor& operator=(const LookaheadExecutor&) = delete;
 
   /// Returns once job `index` has run, rethrowing what it threw. Indices
   /// must be asked for in increasing order.
@@ -61,4 +61,4 @@ class CLookaheadExecutor {
   std::vector<std::thread> threads_;
 };
 
-}  // namespace backward
+}  // namespace platform

@@ -1,11 +1,11 @@
-#include "backward/CLookaheadExecutor.h"
+#include "platform/LookaheadExecutor.h"
 
 #include <algorithm>
 #include <limits>
 
-namespace backward {
+namespace platform {
 
-CLookaheadExecutor::CLookaheadExecutor(std::size_t count, std::size_t window, std::size_t workers, Job job)
+LookaheadExecutor::LookaheadExecutor(std::size_t count, std::size_t window, std::size_t workers, Job job)
     : count_(count),
       window_(std::max<std::size_t>(window, 1)),
       job_(std::move(job)),
@@ -16,7 +16,7 @@ CLookaheadExecutor::CLookaheadExecutor(std::size_t count, std::size_t window, st
   for (std::size_t i = 0; i < workers; ++i) threads_.emplace_back([this] { Work(); });
 }
 
-CLookaheadExecutor::~CLookaheadExecutor() {
+LookaheadExecutor::~LookaheadExecutor() {
   stopping_.store(true);
   // Wakes the workers that wait for room ahead of the consumer.
   consumed_.store(std::numeric_limits<std::size_t>::max() / 2);
@@ -25,7 +25,7 @@ CLookaheadExecutor::~CLookaheadExecutor() {
   RunDiscards();
 }
 
-void CLookaheadExecutor::Discard(std::function<void()> work) {
+void LookaheadExecutor::Discard(std::function<void()> work) {
   if (threads_.empty()) {
     work();
     return;
@@ -34,7 +34,7 @@ void CLookaheadExecutor::Discard(std::function<void()> work) {
   discards_.push_back(std::move(work));
 }
 
-void CLookaheadExecutor::RunDiscards() {
+void LookaheadExecutor::RunDiscards() {
   std::vector<std::function<void()>> discards;
   {
     std::lock_guard<std::mutex> guard(discardMutex_);
@@ -43,14 +43,14 @@ void CLookaheadExecutor::RunDiscards() {
   for (std::function<void()>& work : discards) work();
 }
 
-std::size_t CLookaheadExecutor::DefaultWorkers() {
+std::size_t LookaheadExecutor::DefaultWorkers() {
   // The consumer's thread does work of its own; a few workers keep well
   // ahead of it.
   const unsigned cores = std::thread::hardware_concurrency();
   return cores <= 1 ? 0 : std::min<std::size_t>(cores - 1, 6);
 }
 
-void CLookaheadExecutor::Run(std::size_t index) {
+void LookaheadExecutor::Run(std::size_t index) {
   try {
     job_(index);
   } catch (...) {
@@ -60,7 +60,7 @@ void CLookaheadExecutor::Run(std::size_t index) {
   states_[index].notify_one();
 }
 
-void CLookaheadExecutor::Work() {
+void LookaheadExecutor::Work() {
   for (;;) {
     const std::size_t index = next_.fetch_add(1);
     if (index >= count_) return;
@@ -73,7 +73,7 @@ void CLookaheadExecutor::Work() {
   }
 }
 
-void CLookaheadExecutor::Wait(std::size_t index) {
+void LookaheadExecutor::Wait(std::size_t index) {
   if (threads_.empty()) {
     Run(index);
   } else {
@@ -85,4 +85,4 @@ void CLookaheadExecutor::Wait(std::size_t index) {
   if (std::exception_ptr failure = std::move(failures_[index])) std::rethrow_exception(failure);
 }
 
-}  // namespace backward
+}  // namespace platform

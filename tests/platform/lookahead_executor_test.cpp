@@ -8,11 +8,11 @@
 #include <stdexcept>
 #include <vector>
 
-#include "backward/CLookaheadExecutor.h"
+#include "platform/LookaheadExecutor.h"
 
 namespace {
 
-using backward::CLookaheadExecutor;
+using platform::LookaheadExecutor;
 
 struct ExecutorCase {
   std::size_t count;
@@ -28,7 +28,7 @@ TEST_P(LookaheadExecutorTest, RunsEveryJobOnceWithinTheWindow) {
   std::atomic<std::size_t> consumed{0};
   std::atomic<bool> outsideWindow{false};
   {
-    CLookaheadExecutor executor(c.count, c.window, c.workers, [&](std::size_t index) {
+    LookaheadExecutor executor(c.count, c.window, c.workers, [&](std::size_t index) {
       if (index >= consumed.load() + c.window) outsideWindow = true;
       runs[index].fetch_add(1);
     });
@@ -51,7 +51,7 @@ INSTANTIATE_TEST_SUITE_P(Shapes, LookaheadExecutorTest,
 
 TEST(LookaheadExecutorFailureTest, AJobsFailureReachesTheConsumerAtThatJob) {
   for (std::size_t workers : {0, 3}) {
-    CLookaheadExecutor executor(10, 4, workers, [](std::size_t index) {
+    LookaheadExecutor executor(10, 4, workers, [](std::size_t index) {
       if (index == 5) throw std::runtime_error("job 5 failed");
     });
     for (std::size_t i = 0; i < 5; ++i) EXPECT_NO_THROW(executor.Wait(i));
@@ -64,7 +64,7 @@ TEST(LookaheadExecutorDiscardTest, EveryDiscardedWorkRunsByTheTimeTheExecutorIsG
   for (std::size_t workers : {0, 2}) {
     std::atomic<int> discarded{0};
     {
-      CLookaheadExecutor executor(200, 8, workers, [](std::size_t) {});
+      LookaheadExecutor executor(200, 8, workers, [](std::size_t) {});
       for (std::size_t i = 0; i < 200; ++i) {
         executor.Wait(i);
         executor.Discard([&discarded] { discarded.fetch_add(1); });
