@@ -467,7 +467,10 @@ namespace {
 // the events, their order and any fault are exactly those of one reading
 // from the start.
 constexpr std::size_t kChunksFrom = std::size_t{1} << 20;
-constexpr std::size_t kChunkBytes = std::size_t{256} << 10;
+// Small chunks, few ahead: what the workers hold ahead of the caller adds
+// to the peak memory of a merge (8 of 256 KiB took 11 MB more than 8 of
+// 64 KiB, and read no faster).
+constexpr std::size_t kChunkBytes = std::size_t{64} << 10;
 constexpr std::size_t kChunksAhead = 8;
 
 struct Chunk {
