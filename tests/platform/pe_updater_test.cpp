@@ -6,8 +6,10 @@
 // in-memory committed state as the file services see it.
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -565,6 +567,36 @@ TEST(UpdaterCache, ScratchMoveWritesInPlaceWithTheSameResult) {
   EXPECT_NE(inode(folder / "a.dll"), before);
   EXPECT_EQ(ResourcesOf(*Open(folder / "a.dll")).count({"6", "78", kEnglish}), 1u);
   ASSERT_TRUE(EndUpdateResource(open, true));
+}
+
+// A write in place that fails (here at a file size limit, as on a full
+// disk) fails the move: the target stays as it was, and the state that
+// could not be written is not written later either.
+TEST(UpdaterCache, AFailedWriteInPlaceFailsTheMoveAndLeavesTheTarget) {
+  const fs::path folder = testsupport::FreshFolder("scratch_move_failure");
+  const fs::path scratch = folder / "scratch.dll";
+  const fs::path target = folder / "target.dll";
+  fs::copy_file(testsupport::Fixture("x64", "strings_two_languages.dll"), scratch);
+  fs::copy_file(testsupport::Fixture("x64", "strings_two_languages.dll"), target);
+  const Bytes targetBefore = ReadAll(target);
+  Change(scratch, {"6", "77", kEnglish}, Pattern(200000, 9));  // grows the file past the limit below
+
+  struct rlimit saved {};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+  signal(SIGXFSZ, SIG_IGN);
+  struct rlimit limited = saved;
+  limited.rlim_cur = fs::file_size(scratch) + 4096;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+  const bool moved = MoveFileReplace(scratch.string(), target.string(), MoveSource::Scratch);
+  setrlimit(RLIMIT_FSIZE, &saved);
+  signal(SIGXFSZ, SIG_DFL);
+
+  EXPECT_FALSE(moved);
+  EXPECT_NE(GetLastError(), kErrorSuccess);
+  EXPECT_EQ(ReadAll(target), targetBefore);
+  const auto partial = fs::file_size(scratch);
+  EXPECT_TRUE(FlushAllUpdates());
+  EXPECT_EQ(fs::file_size(scratch), partial) << "nothing is written again";
 }
 
 TEST(UpdaterCache, ManyCyclesWriteTheFileOnce) {
