@@ -55,6 +55,21 @@ int RenameNoReplace(const std::string& from, const std::string& to) {
   return 0;
 }
 
+// Puts `from` in place of the existing regular file `to` by exchanging the
+// two names, then removes the old file under `from`: for a file not flushed
+// to disk, whose rename over another would make the file system write it
+// out at once (ext4 does, to protect programs that never flush). A reader
+// sees the old file or the new one all the same. Returns false, changing
+// nothing, where the exchange is not to be had (no such target, not a
+// regular file, a file system without it).
+bool ExchangeAndRemoveOld(const std::string& from, const std::string& to) {
+  struct stat st {};
+  if (::lstat(to.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_EXCHANGE) != 0) return false;
+  ::unlink(from.c_str());  // the old content; what is left of a failure is a stray temporary file only
+  return true;
+}
+
 }  // namespace
 
 std::optional<AtomicFile> AtomicFile::CreateBeside(const std::string& target) {
@@ -123,7 +138,8 @@ bool AtomicFile::Commit(mode_t mode, Existing existing, Flush flush) {
       }
       return false;
     }
-  } else if (::rename(tempPath_.c_str(), target_.c_str()) != 0) {
+  } else if (!(flush == Flush::No && ExchangeAndRemoveOld(tempPath_, target_)) &&
+             ::rename(tempPath_.c_str(), target_.c_str()) != 0) {
     SetLastErrorFromErrno(errno);
     return false;
   }

@@ -77,14 +77,19 @@ TEST_F(FileSystemTest, CopyKeepsContentAndModeAndHonoursFailIfExists) {
   EXPECT_EQ(Read(dst), Read(src));
   EXPECT_EQ(Entries(dir_), (std::vector<std::string>{"dst.exe", "src.exe"}));
 
-  // A working copy, not flushed to disk, is just as whole and just as alone.
+  // A working copy, not flushed to disk, is just as whole and just as alone
+  // (it takes the place of the old file by exchanging names with it): the
+  // old content goes with the name, and another link to it keeps it.
   Write(dst, "older");
+  ASSERT_EQ(::link(dst.c_str(), Path("older.link").c_str()), 0);
   ASSERT_TRUE(CopyFile(src, dst, false, CopyDurability::Scratch));
   EXPECT_EQ(Read(dst), Read(src));
   EXPECT_EQ(ModeOf(dst), 0750u);
+  EXPECT_EQ(Read(Path("older.link")), "older");
   EXPECT_FALSE(CopyFile(src, dst, true, CopyDurability::Scratch));
   EXPECT_EQ(GetLastError(), kErrorFileExists);
-  EXPECT_EQ(Entries(dir_), (std::vector<std::string>{"dst.exe", "src.exe"}));
+  EXPECT_EQ(Entries(dir_), (std::vector<std::string>{"dst.exe", "older.link", "src.exe"}));
+  ::unlink(Path("older.link").c_str());
 
   // A file whose size the system does not know is copied whole too, and an
   // empty one stays empty.
