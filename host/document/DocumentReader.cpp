@@ -474,6 +474,8 @@ constexpr std::size_t kChunkBytes = std::size_t{64} << 10;
 constexpr std::size_t kChunksAhead = 8;
 
 struct Chunk {
+  std::size_t begin = 0;  ///< where its reading began
+  std::size_t bound = 0;  ///< where the next chunk begins
   std::vector<DocumentEvent> events;
   ShapeReader::RunEnd end;
   bool failed = false;
@@ -481,41 +483,45 @@ struct Chunk {
 
 void ReadInChunks(const ShapeReader& reader, std::string_view bytes, XmlLimits limits, std::size_t workers,
                   const DocumentEventConsumer& onEvent, const DocumentReadProgress& onProgress) {
-  std::vector<std::size_t> bounds{reader.Parser().Offset()};
-  for (std::size_t from = bounds.front() + kChunkBytes; from < bytes.size(); from += kChunkBytes) {
-    const std::size_t line = bytes.find("\n<", from);
-    if (line == std::string_view::npos) break;
-    bounds.push_back(line + 1);
-    from = line + 1;
-  }
-  bounds.push_back(std::numeric_limits<std::size_t>::max());
-  const std::size_t chunks = bounds.size() - 1;
+  constexpr std::size_t kNowhere = std::numeric_limits<std::size_t>::max();
+  const std::size_t base = reader.Parser().Offset();
+  const std::size_t chunks = (bytes.size() - base) / kChunkBytes + 1;
+  // Where chunk k begins: found by its own worker, so that the caller's
+  // thread never waits for a look at the whole document.
+  auto begin = [&](std::size_t k) {
+    if (k == 0) return base;
+    if (k >= chunks) return kNowhere;
+    const std::size_t line = bytes.find("\n<", base + k * kChunkBytes);
+    return line == std::string_view::npos ? kNowhere : line + 1;
+  };
 
   std::vector<Chunk> results(chunks);
   platform::LookaheadExecutor executor(chunks, kChunksAhead, workers, [&](std::size_t k) {
     Chunk& chunk = results[k];
+    chunk.begin = begin(k);
+    chunk.bound = begin(k + 1);
+    if (chunk.begin == kNowhere) return;  // no line begins in it: read on from the chunk before
     try {
-      ShapeReader ahead(reader.Parser().ResumedAt(bounds[k]), limits);
+      ShapeReader ahead(reader.Parser().ResumedAt(chunk.begin), limits);
       chunk.end = ahead.ReadEventsUntil(
-          bounds[k + 1], [&](DocumentEvent&& event, std::size_t) { chunk.events.push_back(std::move(event)); });
+          chunk.bound, [&](DocumentEvent&& event, std::size_t) { chunk.events.push_back(std::move(event)); });
     } catch (...) {
       chunk.failed = true;  // perhaps only for beginning in the wrong place
     }
   });
 
-  std::size_t at = bounds.front();
+  std::size_t at = base;
   std::size_t reported = 0;
   for (std::size_t k = 0; k < chunks; ++k) {
     executor.Wait(k);
     Chunk& chunk = results[k];
     ShapeReader::RunEnd end;
-    if (at == bounds[k] && !chunk.failed) {
+    if (at == chunk.begin && !chunk.failed) {
       for (DocumentEvent& event : chunk.events) onEvent(std::move(event));
       end = chunk.end;
     } else {
       ShapeReader again(reader.Parser().ResumedAt(at), limits);
-      end =
-          again.ReadEventsUntil(bounds[k + 1], [&](DocumentEvent&& event, std::size_t) { onEvent(std::move(event)); });
+      end = again.ReadEventsUntil(chunk.bound, [&](DocumentEvent&& event, std::size_t) { onEvent(std::move(event)); });
     }
     std::vector<DocumentEvent>().swap(chunk.events);
     if (end.documentEnded) return;
