@@ -6,7 +6,6 @@
 // <c u="XXXX"/> elements inside the text.
 #include "host/document/DocumentWriter.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <deque>
 #include <stdexcept>
@@ -359,14 +358,13 @@ CDocumentFileWriter::~CDocumentFileWriter() {
 }
 
 void CDocumentFileWriter::StopFormatter() {
-  if (formatters_.empty()) return;
+  if (!formatter_.joinable()) return;
   {
     std::lock_guard<std::mutex> guard(mutex_);
     closing_ = true;
   }
   changed_.notify_all();
-  for (std::thread& formatter : formatters_) formatter.join();
-  formatters_.clear();
+  formatter_.join();
 }
 
 void CDocumentFileWriter::ThrowIfFailed() {
@@ -381,19 +379,15 @@ void CDocumentFileWriter::Write(const DocumentEvent& event) {
 }
 
 void CDocumentFileWriter::HandOver() {
-  // A small document is formatted by Commit itself; the threads start with
+  // A small document is formatted by Commit itself; the thread starts with
   // the first full chunk.
-  if (formatters_.empty()) {
-    const unsigned cores = std::thread::hardware_concurrency();
-    const std::size_t count = std::clamp<std::size_t>(cores > 2 ? cores - 2 : 1, 1, kMaxFormatters);
-    for (std::size_t i = 0; i < count; ++i) formatters_.emplace_back([this] { Format(); });
-  }
+  if (!formatter_.joinable()) formatter_ = std::thread([this] { Format(); });
   std::unique_lock<std::mutex> lock(mutex_);
-  // A bounded queue: formatters that fall behind hold the caller back
+  // A bounded queue: a formatter that falls behind holds the caller back
   // instead of letting the queue take the whole document.
   changed_.wait(lock, [this] { return queue_.size() < kQueuedChunks || failure_; });
   if (failure_) std::rethrow_exception(failure_);
-  queue_.push_back({handedOver_++, std::move(pending_)});
+  queue_.push_back(std::move(pending_));
   if (!spare_.empty()) {
     pending_ = std::move(spare_.back());
     spare_.pop_back();
@@ -404,32 +398,28 @@ void CDocumentFileWriter::HandOver() {
 }
 
 void CDocumentFileWriter::Format() {
-  // Each thread formats the chunks it takes into XML of its own; the file
-  // gets them in the order they were handed over, each written by its
-  // thread once every chunk before it is.
   std::string out;
   for (;;) {
-    std::size_t number = 0;
     std::u16string chunk;
     {
       std::unique_lock<std::mutex> lock(mutex_);
-      changed_.wait(lock, [this] { return !queue_.empty() || closing_ || failure_; });
-      if (queue_.empty() || failure_) return;
-      number = queue_.front().number;
-      chunk = std::move(queue_.front().records);
+      changed_.wait(lock, [this] { return !queue_.empty() || closing_; });
+      if (queue_.empty()) return;
+      chunk = std::move(queue_.front());
       queue_.pop_front();
     }
     changed_.notify_all();
     try {
-      out.clear();
       RecordReader records(chunk);
-      while (!records.AtEnd()) AppendRecord(out, records);
-      {
-        std::unique_lock<std::mutex> lock(mutex_);
-        changed_.wait(lock, [&] { return written_ == number || failure_; });
-        if (failure_) return;
+      while (!records.AtEnd()) {
+        AppendRecord(out, records);
+        if (out.size() >= kFlushSize) {
+          WriteOut(out);
+          out.clear();
+        }
       }
       WriteOut(out);
+      out.clear();
     } catch (...) {
       std::lock_guard<std::mutex> guard(mutex_);
       failure_ = std::current_exception();
@@ -439,9 +429,7 @@ void CDocumentFileWriter::Format() {
       return;
     }
     std::lock_guard<std::mutex> guard(mutex_);
-    ++written_;
     if (spare_.size() < kQueuedChunks) spare_.push_back(std::move(chunk));
-    changed_.notify_all();
   }
 }
 

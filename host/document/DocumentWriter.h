@@ -48,15 +48,11 @@ class CDocumentFileWriter {
   void Commit();
 
  private:
-  // The formatting runs on threads of their own, a chunk of events at a
+  // The formatting runs on a thread of its own, a chunk of events at a
   // time, so that taking an event costs the caller only a copy.
   static constexpr std::size_t kChunkUnits = 1 << 15;
-  static constexpr std::size_t kMaxFormatters = 3;
-  static constexpr std::size_t kQueuedChunks = 6;
-  struct QueuedChunk {
-    std::size_t number;  // in the order handed over, from 0
-    std::u16string records;
-  };
+  static constexpr std::size_t kQueuedChunks = 4;
+  static constexpr std::size_t kFlushSize = 1 << 16;
   void HandOver();
   void Format();
   void StopFormatter();
@@ -69,14 +65,12 @@ class CDocumentFileWriter {
   std::u16string pending_;
   std::mutex mutex_;
   std::condition_variable changed_;
-  std::deque<QueuedChunk> queue_;
-  std::size_t handedOver_ = 0;
-  std::size_t written_ = 0;  // the chunks in the file
+  std::deque<std::u16string> queue_;
   std::vector<std::u16string> spare_;
   bool closing_ = false;
   std::exception_ptr failure_;
   std::atomic<bool> failed_{false};
-  std::vector<std::thread> formatters_;
+  std::thread formatter_;
 };
 
 }  // namespace host
