@@ -457,15 +457,17 @@ CBilingualDocument ReadDocument(std::string_view bytes, const std::string& fileN
 
 namespace {
 
-// A large document is read in chunks on worker threads, each chunk from a
-// line that begins with '<' (where the writer starts every event) as if the
-// document stood there between two children of the root. The caller's
-// thread takes the chunks in order and checks that guess: a chunk counts
-// only if the chunk before it ended exactly where it began. One that began
-// elsewhere (inside an event that spans lines, or a comment), or failed, is
-// read again on the caller's thread from where the chunk before ended, so
-// the events, their order and any fault are exactly those of one reading
-// from the start.
+// A large document is read in chunks on worker threads. A chunk is a range
+// of bytes; its worker reads the events that begin in it, starting from its
+// first line that begins with '<' (where the writer starts every event) as
+// if the document stood there between two children of the root. The
+// caller's thread takes the chunks in order and checks that guess: a chunk
+// counts only if the chunk before it ended exactly where it began. One that
+// began elsewhere (inside an event that spans lines, or a comment), has no
+// such line, or failed, is read again on the caller's thread from where the
+// chunk before ended, so the events, their order and any fault are exactly
+// those of one reading from the start. No worker looks beyond its chunk for
+// a line, so a document of few, long lines costs no more than one reading.
 constexpr std::size_t kChunksFrom = std::size_t{1} << 20;
 // Small chunks, few ahead: what the workers hold ahead of the caller adds
 // to the peak memory of a merge (8 of 256 KiB took 11 MB more than 8 of
@@ -475,7 +477,6 @@ constexpr std::size_t kChunksAhead = 8;
 
 struct Chunk {
   std::size_t begin = 0;  ///< where its reading began
-  std::size_t bound = 0;  ///< where the next chunk begins
   std::vector<DocumentEvent> events;
   ShapeReader::RunEnd end;
   bool failed = false;
@@ -486,12 +487,18 @@ void ReadInChunks(const ShapeReader& reader, std::string_view bytes, XmlLimits l
   constexpr std::size_t kNowhere = std::numeric_limits<std::size_t>::max();
   const std::size_t base = reader.Parser().Offset();
   const std::size_t chunks = (bytes.size() - base) / kChunkBytes + 1;
-  // Where chunk k begins: found by its own worker, so that the caller's
-  // thread never waits for a look at the whole document.
+  // Chunk k holds the events that begin in [start(k), start(k + 1)): its
+  // reading stops at the first event that begins at start(k + 1) or later.
+  auto start = [&](std::size_t k) { return k >= chunks ? kNowhere : base + k * kChunkBytes; };
+  // Where the reading of chunk k begins: its first line that starts with
+  // '<', looked for in the chunk alone (so that no worker looks further
+  // than its own chunk, however long the document's lines are). Found by
+  // the chunk's own worker, so that the caller's thread never waits for a
+  // look at the whole document.
   auto begin = [&](std::size_t k) {
     if (k == 0) return base;
-    if (k >= chunks) return kNowhere;
-    const std::size_t line = bytes.find("\n<", base + k * kChunkBytes);
+    const std::size_t from = start(k) - 1;  // the line end before its first byte counts
+    const std::size_t line = bytes.substr(0, std::min(bytes.size(), start(k + 1))).find("\n<", from);
     return line == std::string_view::npos ? kNowhere : line + 1;
   };
 
@@ -499,12 +506,11 @@ void ReadInChunks(const ShapeReader& reader, std::string_view bytes, XmlLimits l
   platform::LookaheadExecutor executor(chunks, kChunksAhead, workers, [&](std::size_t k) {
     Chunk& chunk = results[k];
     chunk.begin = begin(k);
-    chunk.bound = begin(k + 1);
     if (chunk.begin == kNowhere) return;  // no line begins in it: read on from the chunk before
     try {
       ShapeReader ahead(reader.Parser().ResumedAt(chunk.begin), limits);
       chunk.end = ahead.ReadEventsUntil(
-          chunk.bound, [&](DocumentEvent&& event, std::size_t) { chunk.events.push_back(std::move(event)); });
+          start(k + 1), [&](DocumentEvent&& event, std::size_t) { chunk.events.push_back(std::move(event)); });
     } catch (...) {
       chunk.failed = true;  // perhaps only for beginning in the wrong place
     }
@@ -521,7 +527,7 @@ void ReadInChunks(const ShapeReader& reader, std::string_view bytes, XmlLimits l
       end = chunk.end;
     } else {
       ShapeReader again(reader.Parser().ResumedAt(at), limits);
-      end = again.ReadEventsUntil(chunk.bound, [&](DocumentEvent&& event, std::size_t) { onEvent(std::move(event)); });
+      end = again.ReadEventsUntil(start(k + 1), [&](DocumentEvent&& event, std::size_t) { onEvent(std::move(event)); });
     }
     std::vector<DocumentEvent>().swap(chunk.events);
     if (end.documentEnded) return;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -550,6 +551,10 @@ TEST(DocumentFileTest, AChunkedReadingGivesTheEventsAndFaultsOfOneReading) {
   const CBilingualDocument whole = Read(bytes);
   ASSERT_GT(whole.events.size(), 10000u);
   EXPECT_EQ(ReadEvents(bytes), whole);
+  // Every event on one line: no chunk after the first has a line to begin at.
+  std::string oneLine = bytes;
+  std::replace(oneLine.begin() + static_cast<std::ptrdiff_t>(std::strlen(kHead)), oneLine.end(), '\n', ' ');
+  EXPECT_EQ(ReadEvents(oneLine), Read(oneLine));
 
   // Faults early, in the middle (inside an event over many lines and in a
   // plain one) and at the very end.
