@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "backward/IResourceWriteTarget.h"
 #include "markup/CLabelPiece.h"
@@ -14,6 +15,20 @@
 #include "model/CResourceVisitor.h"
 
 namespace backward {
+
+/// A string block's strings joined ahead of its visit: what the visit does
+/// with each entry of the block before the checks and the write, which needs
+/// nothing but the block and may run on another thread.
+struct JoinedStringBlock {
+  struct String {
+    std::int32_t id;
+    std::u16string text;
+    bool separator;
+    markup::LabelPiecePtr resourceTag;  // where the messages' names come from
+    markup::LabelPiecePtr controlTag;
+  };
+  std::vector<String> strings;
+};
 
 class CUpdateVisitor : public model::CResourceVisitor {
  public:
@@ -39,6 +54,13 @@ class CUpdateVisitor : public model::CResourceVisitor {
   /// The decimal number between the first two double quotes of `tagText`.
   static std::int32_t QuotedNumber(const std::u16string& tagText);
 
+  /// Makes `resource`'s entries if need be and joins its strings, as its
+  /// visit would; touches nothing but the block and `joined`.
+  static void JoinStringBlock(model::CStringBlockResource& resource, JoinedStringBlock& joined);
+  /// The strings of the next string block visited, joined already (the
+  /// visit joins them itself without); used by that visit only.
+  void UseJoined(const JoinedStringBlock* joined) { joined_ = joined; }
+
   /// Writes the buffer as resource `type`/`name` under `language`.
   int WriteResource(std::uint16_t type, const std::string& name, const model::CResourceBuffer& buffer,
                     std::uint16_t language);
@@ -62,6 +84,7 @@ class CUpdateVisitor : public model::CResourceVisitor {
 
   markup::LabelPiecePtr resourceNameTag_;
   markup::LabelPiecePtr controlNameTag_;
+  const JoinedStringBlock* joined_ = nullptr;
   IResourceWriteTarget& target_;
 };
 
