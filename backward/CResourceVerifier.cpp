@@ -245,6 +245,8 @@ void CResourceVerifier::VerifyTagStructure(const markup::LabelPieceList& collect
   resourceTagName_.clear();
   controlId_.clear();
   resourceId_.clear();
+  resourceNamesDue_ = false;
+  controlNamesDue_ = false;
   for (const markup::LabelPiecePtr& piece : collected) {
     if (const markup::CTagLabelPiece* tag = markup::AsTag(piece)) translated_.push_back(tag);
   }
@@ -297,7 +299,8 @@ void CResourceVerifier::Walk() {
         if (!HasExpected(e)) break;
       }
     } else if (markup::IsShortcutStartTag(*translated_[t]) && previousMatched &&
-               markup::IsStartTagContaining(*previousMatched, u"item") && resourceTagName_ == u"menu") {
+               markup::IsStartTagContaining(*previousMatched, u"item") &&
+               (ReadContextNames(), resourceTagName_ == u"menu")) {
       if (SkipAddedShortcut(t) && t >= translated_.size()) FailUnexpectedEnd(Expected(e));
     }
 
@@ -322,14 +325,29 @@ void CResourceVerifier::Walk() {
 
 void CResourceVerifier::TakeResourceContext(const markup::CTagLabelPiece& tag) {
   if (!markup::IsResourceStartTag(tag)) return;
-  resourceTagName_ = WidenBytes(markup::GetTagName(tag));
-  resourceId_ = markup::GetIdAttribute(tag);
+  resourceContext_ = tag.tagText;
+  resourceNamesDue_ = true;
 }
 
 void CResourceVerifier::TakeControlContext(const markup::CTagLabelPiece& tag) {
   if (!IsStartTag(tag)) return;
-  controlTagName_ = WidenBytes(markup::GetTagName(tag));
-  controlId_ = markup::GetIdAttribute(tag);
+  controlContext_ = tag.tagText;
+  controlNamesDue_ = true;
+}
+
+void CResourceVerifier::ReadContextNames() const {
+  if (resourceNamesDue_) {
+    const markup::CTagLabelPiece tag(resourceContext_, u"", true, false, false);
+    resourceTagName_ = WidenBytes(markup::GetTagName(tag));
+    resourceId_ = markup::GetIdAttribute(tag);
+    resourceNamesDue_ = false;
+  }
+  if (controlNamesDue_) {
+    const markup::CTagLabelPiece tag(controlContext_, u"", true, false, false);
+    controlTagName_ = WidenBytes(markup::GetTagName(tag));
+    controlId_ = markup::GetIdAttribute(tag);
+    controlNamesDue_ = false;
+  }
 }
 
 // Each cursor moves past its own run only: when one side has no inline
@@ -372,6 +390,7 @@ void CResourceVerifier::CompareCategory(const TagRefList& expected, TagRefList& 
   for (const auto& piece : translated) VerifyNumPlaceHolders(*piece, severity, InlineChange::Added);
 
   if (deleted || !translated.empty() || !orderChanged) return;
+  ReadContextNames();
   const std::u16string message =
       Fill(kOrderChanged, {resourceTagName_, WidenBytes(resourceId_), controlTagName_, ControlIdPart()});
   if (severity == kOtherInline) Fail(std::u16string(kOrderErrorPrefix) + message, kVerifyTagStructure);
@@ -379,6 +398,7 @@ void CResourceVerifier::CompareCategory(const TagRefList& expected, TagRefList& 
 }
 
 void CResourceVerifier::VerifyNumPlaceHolders(const markup::CTagLabelPiece& piece, int severity, InlineChange change) {
+  ReadContextNames();
   const std::u16string message =
       Fill(change == InlineChange::Added ? kInlineAdded : kInlineDeleted,
            {piece.name, resourceTagName_, ResourceIdPart(), controlTagName_, ControlIdPart()});
@@ -401,6 +421,7 @@ bool CResourceVerifier::TranslationKeepsShortcut(std::size_t translatedAt) const
 // The walk goes on as if the source had no shortcut: past its start tag,
 // its inline pieces and its end tag.
 void CResourceVerifier::ReportDeletedShortcut(std::size_t& expectedAt) {
+  ReadContextNames();
   AddToMessageList(kAlertPrefix, Fill(kShortcutDeleted, {resourceTagName_, WidenBytes(resourceId_), controlTagName_,
                                                          WidenBytes(controlId_)}));
   ++expectedAt;
@@ -412,6 +433,7 @@ void CResourceVerifier::ReportDeletedShortcut(std::size_t& expectedAt) {
 // it closes with "</shortcut>" after at most one inline piece; otherwise it
 // is left to the ordinary comparison, which fails on it.
 bool CResourceVerifier::SkipAddedShortcut(std::size_t& translatedAt) {
+  ReadContextNames();
   std::size_t at = translatedAt + 1;
   std::u16string added;
   std::size_t inlines = 0;
@@ -431,10 +453,12 @@ bool CResourceVerifier::SkipAddedShortcut(std::size_t& translatedAt) {
 }
 
 std::u16string CResourceVerifier::ResourceIdPart() const {
+  ReadContextNames();
   return resourceId_.empty() ? std::u16string() : Fill(kResourceIdSuffix, {WidenBytes(resourceId_)});
 }
 
 std::u16string CResourceVerifier::ControlIdPart() const {
+  ReadContextNames();
   return controlId_.empty() ? std::u16string() : Fill(kControlIdSuffix, {WidenBytes(controlId_)});
 }
 
@@ -448,6 +472,7 @@ void CResourceVerifier::FailAddedAfterDocument(const markup::CTagLabelPiece& tra
 
 void CResourceVerifier::FailUnexpectedTag(const markup::CTagLabelPiece& expected,
                                           const markup::CTagLabelPiece& translated) const {
+  ReadContextNames();
   const bool groupStart = markup::IsGroupStartTag(expected);
   std::u16string resourcePart;
   if (!groupStart) {

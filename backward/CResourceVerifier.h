@@ -94,10 +94,18 @@ class CResourceVerifier {
 
   std::size_t tagsAheadFrom_ = 256;
   std::u16string summary_;
-  std::u16string controlTagName_;
-  std::u16string resourceTagName_;
-  std::string controlId_;
-  std::string resourceId_;
+  // The names the messages give, of the last resource and control start
+  // tags the walk passed: read from those tags' texts (kept) only when a
+  // message needs them, since most walks report nothing.
+  void ReadContextNames() const;
+  std::u16string resourceContext_;
+  std::u16string controlContext_;
+  mutable bool resourceNamesDue_ = false;
+  mutable bool controlNamesDue_ = false;
+  mutable std::u16string controlTagName_;
+  mutable std::u16string resourceTagName_;
+  mutable std::string controlId_;
+  mutable std::string resourceId_;
   /// The expected tags from document index expectedBase_ on; the walk is
   /// past every tag before walkAt_.
   TagPieceList expected_;
