@@ -529,7 +529,8 @@ void ReadInChunks(const ShapeReader& reader, std::string_view bytes, XmlLimits l
       ShapeReader again(reader.Parser().ResumedAt(at), limits);
       end = again.ReadEventsUntil(start(k + 1), [&](DocumentEvent&& event, std::size_t) { onEvent(std::move(event)); });
     }
-    std::vector<DocumentEvent>().swap(chunk.events);
+    // The chunk's events were made on a worker; they go on one too.
+    executor.Discard([events = std::move(chunk.events)]() mutable { events.clear(); });
     if (end.documentEnded) return;
     at = end.next;
     if (onProgress && at - reported >= kProgressStep) {
