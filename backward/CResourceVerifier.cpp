@@ -183,7 +183,14 @@ class CResourceVerifier::ExpectedTagSource {
   /// needs them): the list no longer refers to them.
   void ReleasePassed(std::size_t base) {
     while (!visitedBlocks_.empty() && visitedBlocks_.front().tagsEnd <= base) {
-      visitedBlocks_.front().block->ReleaseEntries();
+      model::CStringBlockResource* block = visitedBlocks_.front().block;
+      // Tags the workers made are let go on a worker; the walk never comes
+      // back to the block, and the workers are done with it before the
+      // verification returns.
+      if (ahead_)
+        ahead_->Discard([block] { block->ReleaseEntries(); });
+      else
+        block->ReleaseEntries();
       visitedBlocks_.pop_front();
     }
   }
