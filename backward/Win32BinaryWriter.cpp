@@ -128,6 +128,16 @@ std::shared_ptr<markup::CTagLabelPiece> Win32BinaryWriter::MakeTag(const std::u1
   // the collected list shares one piece for each, as copied lists share
   // pieces. Start tags carry identifiers and are made one by one.
   if (isStart && !isInline) return std::make_shared<markup::CTagLabelPiece>(text, name, isStart, isEnd, isInline);
+  const int startFlag = isStart ? 1 : 0, endFlag = isEnd ? 1 : 0, inlineFlag = isInline ? 1 : 0;
+  for (const auto& recent : recentTags_)
+    if (recent && recent->startFlag == startFlag && recent->endFlag == endFlag && recent->inlineFlag == inlineFlag &&
+        recent->tagText == text && recent->name == name)
+      return recent;
+  const auto remember = [this](const std::shared_ptr<markup::CTagLabelPiece>& piece) {
+    recentTags_[nextRecent_] = piece;
+    nextRecent_ = (nextRecent_ + 1) % recentTags_.size();
+    return piece;
+  };
   // The key is built in a buffer kept from tag to tag.
   std::u16string& key = sharedTagKey_;
   key.clear();
@@ -135,10 +145,10 @@ std::shared_ptr<markup::CTagLabelPiece> Win32BinaryWriter::MakeTag(const std::u1
   key += text;
   key += u'\0';
   key += name;
-  if (const auto found = sharedTags_.find(key); found != sharedTags_.end()) return found->second;
+  if (const auto found = sharedTags_.find(key); found != sharedTags_.end()) return remember(found->second);
   auto piece = std::make_shared<markup::CTagLabelPiece>(text, name, isStart, isEnd, isInline);
   if (sharedTags_.size() < kMaxSharedTags) sharedTags_.emplace(key, piece);
-  return piece;
+  return remember(piece);
 }
 
 HRESULT Win32BinaryWriter::Tag(frame::ITag* tag) {

@@ -3,6 +3,7 @@
 // sink and calls Write until the conversion has run.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -64,6 +65,10 @@ class Win32BinaryWriter final : public frame::ComObject<frame::IEvents, frame::I
   /// Inline and end tags already collected, by flags, text and name.
   std::unordered_map<std::u16string, std::shared_ptr<markup::CTagLabelPiece>> sharedTags_;
   std::u16string sharedTagKey_;
+  // The shared tags met last, looked at before the table: a document
+  // repeats a handful of them ("</string>", "%s") over and over.
+  std::array<std::shared_ptr<markup::CTagLabelPiece>, 4> recentTags_;
+  std::size_t nextRecent_ = 0;
   /// A tag event's text and name, read into buffers kept from tag to tag:
   /// most tags are shared ones, whose texts need no copy of their own.
   std::u16string tagText_;
