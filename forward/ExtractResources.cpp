@@ -4,6 +4,9 @@
 // the models of a source binary.
 
 #include <algorithm>
+#include <memory>
+#include <optional>
+#include <span>
 
 #include "frame/Components.h"
 #include "frame/Exceptions.h"
@@ -15,6 +18,8 @@
 #include "model/ResourceFactory.h"
 #include "model/dlginit/CDlgInitRegistry.h"
 #include "model/strings/CStringBlockCommand.h"
+#include "model/strings/CStringBlockResource.h"
+#include "platform/LookaheadExecutor.h"
 
 namespace image {
 
@@ -26,6 +31,11 @@ class ProgressFailure : public std::runtime_error {
   explicit ProgressFailure(frame::HRESULT hr) : std::runtime_error("Progress failed"), status(hr) {}
   frame::HRESULT status;
 };
+
+// How many resources may be made ahead of the one being visited.
+constexpr std::size_t kLookahead = 256;
+// The number of resources from which worker threads pay off.
+constexpr std::size_t kParallelFrom = 256;
 
 }  // namespace
 
@@ -57,6 +67,13 @@ void CResourceParserImpl::CountAsDone() {
   if (frame::HRESULT hr = context_->Progress(percent); frame::Failed(hr)) throw ProgressFailure(hr);
 }
 
+void CResourceParserImpl::ExecuteCommand(std::span<const std::uint8_t> data, model::CResource& entry) const {
+  if (deferStringEntries_ && entry.Kind() == model::ResourceKind::StringTable)
+    model::CStringBlockCommand::ExecuteDeferred(data, entry);
+  else
+    model::CreateCommand(entry.Kind())->Execute(data, entry);
+}
+
 frame::HRESULT CResourceParserImpl::ExtractResources(bool display) {
   frame::Trace("Forward conversion started.....\n");
   progressTotal_ = static_cast<double>(resources_.size());
@@ -85,18 +102,55 @@ frame::HRESULT CResourceParserImpl::ExtractResources(bool display) {
     static const frame::ComponentInfo kNoComponent{};
     markup::COutputVisitor visitor(sink_.Get(), component_ ? *component_ : kNoComponent, componentIid_);
 
+    // The models are made ahead of the visits on worker threads: each
+    // resource's data is found here first, as GetResourceBuffer finds it, and
+    // a resource whose data cannot be had is left to the loop below, which
+    // reports it in its turn. A kept trace reads in order only when the
+    // resources are made one by one.
+    std::vector<std::size_t> toExecute;
+    std::vector<std::size_t> jobOf(resources_.size(), static_cast<std::size_t>(-1));
+    std::vector<std::optional<std::span<const std::uint8_t>>> found(resources_.size());
+    for (std::size_t i = 0; i < resources_.size(); ++i) {
+      if (resources_[i]->Kind() == model::ResourceKind::DialogInit) continue;
+      jobOf[i] = toExecute.size();
+      toExecute.push_back(i);
+      found[i] = FindData(*resources_[i]);
+    }
+    // Without output every model is kept until the caller is done with it:
+    // workers would only add their own heaps to that.
+    // A few resources are made sooner than threads are started.
+    const bool parallel = display && !frame::TraceEnabled() && toExecute.size() >= kParallelFrom;
+    const std::size_t workers = parallel ? platform::LookaheadExecutor::DefaultWorkers() : 0;
+    // A string block that is let go once shown is shown from its events,
+    // made by the worker that made it: the caller's thread then reads one
+    // buffer per block, not pieces made on other cores, and the pieces are
+    // let go where they were made.
+    const bool renderAhead = workers > 0 && releaseAfterOutput_;
+    std::vector<markup::CRenderedEvents> rendered(renderAhead ? toExecute.size() : 0);
+    platform::LookaheadExecutor executor(toExecute.size(), kLookahead, workers, [&](std::size_t k) {
+      model::CResource& resource = *resources_[toExecute[k]];
+      if (!found[toExecute[k]]) return;
+      ExecuteCommand(*found[toExecute[k]], resource);
+      if (!renderAhead || resource.Kind() != model::ResourceKind::StringTable) return;
+      auto& block = static_cast<model::CStringBlockResource&>(resource);
+      rendered[k] = markup::COutputVisitor::RenderStringBlock(block);
+      std::vector<model::CStringBlockResource::Entry>().swap(block.entries);
+    });
+
     const std::size_t batchSize = static_cast<std::size_t>(std::max(batchSize_, 1));
+    std::size_t executed = 0;
     std::vector<model::CResource*> batch;
     for (std::size_t next = 0; next < resources_.size();) {
       batch.clear();
       while (batch.size() < batchSize && next < resources_.size()) {
-        model::CResource& entry = *resources_[next++];
+        const std::size_t index = next++;
+        model::CResource& entry = *resources_[index];
         if (entry.Kind() != model::ResourceKind::DialogInit) {
-          if (GetResourceBuffer(entry) != 0) return frame::E_ACCESSDENIED;
-          if (deferStringEntries_ && entry.Kind() == model::ResourceKind::StringTable)
-            model::CStringBlockCommand::ExecuteDeferred(data_, entry);
-          else
-            model::CreateCommand(entry.Kind())->Execute(data_, entry);
+          if (!found[index]) {
+            if (GetResourceBuffer(entry) != 0) return frame::E_ACCESSDENIED;
+            ExecuteCommand(data_, entry);
+          }
+          executor.Wait(executed++);
           frame::TraceF("Extracting resource %d .....\n", static_cast<int>(entry.Kind()));
           CountAsDone();
         }
@@ -106,8 +160,19 @@ frame::HRESULT CResourceParserImpl::ExtractResources(bool display) {
         std::unique_ptr<model::CResource>& entry = resources_[i];
         frame::TraceF("Displaying resource %d .....\n", static_cast<int>(entry->Kind()));
         if (!display) continue;
+        const std::size_t job = jobOf[i];
+        // A block whose data the workers could not find was made above, on
+        // this thread, and has no rendered events.
+        if (renderAhead && found[i] && entry->Kind() == model::ResourceKind::StringTable)
+          visitor.UseRendered(&rendered[job]);
         entry->Accept(visitor);
-        if (releaseAfterOutput_) entry = model::WithIdentityOnly(*entry);
+        visitor.UseRendered(nullptr);
+        if (job < rendered.size()) markup::CRenderedEvents().Swap(rendered[job]);
+        if (releaseAfterOutput_) {
+          std::shared_ptr<model::CResource> done(std::move(entry));
+          entry = model::WithIdentityOnly(*done);
+          executor.DiscardWhereMade(jobOf[i], [done = std::move(done)]() mutable { done.reset(); });
+        }
       }
     }
   } catch (const frame::CParserException& e) {

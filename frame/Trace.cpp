@@ -41,6 +41,10 @@ void Trace(std::string_view text) {
   TraceFile::Instance().Write(text);
 }
 
+bool TraceEnabled() {
+  return TraceFile::Instance().Enabled();
+}
+
 void TraceF(const char* format, ...) {
   // Most runs keep no trace: nothing to format then.
   if (!TraceFile::Instance().Enabled()) return;

@@ -10,6 +10,9 @@ namespace frame {
 /// Writes one trace entry.
 void Trace(std::string_view text);
 
+/// Whether entries are kept at all.
+bool TraceEnabled();
+
 /// Formats with printf conventions and traces the result.
 void TraceF(const char* format, ...) __attribute__((format(printf, 1, 2)));
 

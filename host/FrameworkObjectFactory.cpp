@@ -47,18 +47,19 @@ ComPtr<IText> NewText(const std::u16string& text) {
 }
 
 namespace {
-// True when `slot`'s reference is the only one left.
-template <class I>
+// True when `slot`'s reference is the only one left. A slot holds only
+// objects the refills below made, so its object is known to be an `Object`;
+// reading the count, instead of a reference taken and given back, costs no
+// atomic write per event.
+template <class Object, class I>
 bool HeldOnlyBy(const ComPtr<I>& slot) {
-  if (!slot) return false;
-  slot->AddRef();
-  return slot->Release() == 1;
+  return slot && static_cast<const Object*>(slot.Get())->UseCount() == 1;
 }
 }  // namespace
 
 void RefillTag(ComPtr<ITag>& slot, const std::u16string& text, const std::u16string& name, bool isStart, bool isEnd,
                bool isInline) {
-  if (!HeldOnlyBy(slot)) {
+  if (!HeldOnlyBy<CTag>(slot)) {
     slot = NewTag(text, name, isStart, isEnd, isInline);
     return;
   }
@@ -70,7 +71,7 @@ void RefillTag(ComPtr<ITag>& slot, const std::u16string& text, const std::u16str
 }
 
 void RefillText(ComPtr<IText>& slot, const std::u16string& text) {
-  if (!HeldOnlyBy(slot)) {
+  if (!HeldOnlyBy<CText>(slot)) {
     slot = NewText(text);
     return;
   }
@@ -78,7 +79,7 @@ void RefillText(ComPtr<IText>& slot, const std::u16string& text) {
 }
 
 void RefillSegment(ComPtr<ISegment>& slot, std::int32_t id) {
-  if (!HeldOnlyBy(slot)) {
+  if (!HeldOnlyBy<CSegment>(slot)) {
     slot = NewSegment(id);
     return;
   }

@@ -19,7 +19,8 @@ frame::ComPtr<frame::IText> NewText(const std::u16string& text);
 /// Sets `slot` to a tag or text of these values. The object already in the
 /// slot is refilled when nobody else holds it (the sink let it go), so that
 /// a sender of many events does not make an object per event; otherwise the
-/// slot gets a new one and the holder keeps the old one unchanged.
+/// slot gets a new one and the holder keeps the old one unchanged. A slot
+/// must be empty or hold what the same refill put there.
 void RefillTag(frame::ComPtr<frame::ITag>& slot, const std::u16string& text, const std::u16string& name, bool isStart,
                bool isEnd, bool isInline);
 void RefillText(frame::ComPtr<frame::IText>& slot, const std::u16string& text);

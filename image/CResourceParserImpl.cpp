@@ -184,6 +184,19 @@ int CResourceParserImpl::GetResourceBuffer(const model::CResource& entry) {
   }
 }
 
+std::optional<std::span<const std::uint8_t>> CResourceParserImpl::FindData(const model::CResource& entry) const {
+  try {
+    platform::SetLastError(platform::kErrorSuccess);
+    std::optional<platform::ResourceHandle> handle = FindEntry(entry);
+    if (!handle || platform::GetLastError() != platform::kErrorSuccess) return std::nullopt;
+    std::span<const std::uint8_t> data = image_->Data(*handle);
+    if (platform::GetLastError() != platform::kErrorSuccess) return std::nullopt;
+    return data;
+  } catch (...) {
+    return std::nullopt;
+  }
+}
+
 std::uint32_t CResourceParserImpl::GetSizeofResource(const model::CResource& entry) {
   platform::SetLastError(platform::kErrorSuccess);
   std::optional<platform::ResourceHandle> handle = FindEntry(entry);

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -44,6 +45,11 @@ class CResourceParserImpl {
   /// Looks `entry` up and makes its data the current data: 0, or 1 on failure.
   int GetResourceBuffer(const model::CResource& entry);
   /// The size of `entry`'s data; raises Win32FilterException when it cannot be found.
+  /// The data of `entry` as GetResourceBuffer finds it, without reporting
+  /// anything; nothing when it cannot be had.
+  std::optional<std::span<const std::uint8_t>> FindData(const model::CResource& entry) const;
+  /// Makes `entry`'s model from its data (string entries deferred when asked to).
+  void ExecuteCommand(std::span<const std::uint8_t> data, model::CResource& entry) const;
   std::uint32_t GetSizeofResource(const model::CResource& entry);
   /// Releases the image; every data span handed out becomes invalid.
   void ReleaseImage();

@@ -41,8 +41,13 @@ frame::HRESULT COutputVisitor::SendTag(const CTagLabelPiece& piece) {
     tap_->Tag(piece, transientTag_);
     return frame::S_OK;
   }
+  return SendTagEvent(piece.tagText, piece.name, piece.IsStart(), piece.IsEnd(), piece.IsInline());
+}
+
+frame::HRESULT COutputVisitor::SendTagEvent(const std::u16string& text, const std::u16string& name, bool isStart,
+                                            bool isEnd, bool isInline) {
   try {
-    host::RefillTag(tagObject_, piece.tagText, piece.name, piece.IsStart(), piece.IsEnd(), piece.IsInline());
+    host::RefillTag(tagObject_, text, name, isStart, isEnd, isInline);
     if (!tagObject_) return frame::E_FAIL;
     if (!sink_) return frame::S_OK;
     frame::HRESULT hr = sink_->Tag(tagObject_.Get());
@@ -53,6 +58,25 @@ frame::HRESULT COutputVisitor::SendTag(const CTagLabelPiece& piece) {
                        frame::E_FAIL);
     return frame::E_FAIL;
   }
+}
+
+void COutputVisitor::SendRendered(const CRenderedEvents& rendered) {
+  rendered.ForEach([this](const CRenderedEvents::Event& event) {
+    scratchText_.assign(event.text);
+    if (!event.isTag) {
+      SendText(scratchText_);
+      return;
+    }
+    scratchName_.assign(event.name);
+    if (tap_) {
+      const CTagLabelPiece tag(scratchText_, scratchName_, event.isStart, event.isEnd, event.isInline);
+      transientTag_ = true;
+      SendTag(tag);
+      transientTag_ = false;
+      return;
+    }
+    SendTagEvent(scratchText_, scratchName_, event.isStart, event.isEnd, event.isInline);
+  });
 }
 
 frame::HRESULT COutputVisitor::SendText(const std::u16string& text) {

@@ -12,6 +12,7 @@
 #include "frame/FilterInterfaces.h"
 #include "markup/CDocumentState.h"
 #include "markup/CLabelPiece.h"
+#include "markup/CRenderedEvents.h"
 #include "model/CResourceVisitor.h"
 
 namespace frame {
@@ -72,11 +73,27 @@ class COutputVisitor : public model::CResourceVisitor {
   /// restores the sink).
   void SetTagTap(CTagTap* tap) { tap_ = tap; }
 
+  /// The events a visit of `resource` sends between its group tags, made
+  /// without a visitor, on any thread; the block's entries are made if they
+  /// were not.
+  static CRenderedEvents RenderStringBlock(model::CStringBlockResource& resource);
+  /// The next string block visit sends `rendered` (made by RenderStringBlock
+  /// of that block) in place of the block's entries; it must live until then.
+  void UseRendered(const CRenderedEvents* rendered) { rendered_ = rendered; }
+  /// Sends rendered events in order.
+  void SendRendered(const CRenderedEvents& rendered);
+
  private:
   frame::HRESULT ReportSinkFailure(frame::HRESULT hr);
+  frame::HRESULT SendTagEvent(const std::u16string& text, const std::u16string& name, bool isStart, bool isEnd,
+                              bool isInline);
   frame::ComPtr<frame::IEvents> sink_;
   CTagTap* tap_ = nullptr;
   bool transientTag_ = false;
+  const CRenderedEvents* rendered_ = nullptr;
+  // Rendered texts are sent from these, which keep their capacity.
+  std::u16string scratchText_;
+  std::u16string scratchName_;
   // The event objects, refilled for the next event once the sink lets go.
   frame::ComPtr<frame::ITag> tagObject_;
   frame::ComPtr<frame::IText> textObject_;

@@ -1,11 +1,36 @@
 // The markup of a string table block: one line per non-empty string, the
 // string's element indented by two tabs inside the stringtable group.
+#include <utility>
+
 #include "markup/COutputVisitor.h"
 #include "model/strings/CStringBlockResource.h"
 
 namespace markup {
 
+namespace {
+constexpr std::u16string_view kEntryIndent = u"\t\t";
+constexpr std::u16string_view kNewline = u"\n";
+}  // namespace
+
+CRenderedEvents COutputVisitor::RenderStringBlock(model::CStringBlockResource& resource) {
+  resource.EnsureEntries();
+  CRenderedEvents rendered;
+  rendered.hasContent = !resource.entries.empty();
+  for (const model::CStringBlockResource::Entry& entry : resource.entries) {
+    rendered.AddText(kEntryIndent);
+    rendered.AddPieces(entry.pieces);
+    rendered.AddText(kNewline);
+  }
+  return rendered;
+}
+
 int COutputVisitor::VisitStringBlock(model::CStringBlockResource& resource) {
+  if (const CRenderedEvents* rendered = std::exchange(rendered_, nullptr); rendered && !tap_) {
+    BeginVisit(Group::StringTables, rendered->hasContent);
+    SendRendered(*rendered);
+    EndVisit(Group::StringTables);
+    return 0;
+  }
   // A tap takes the tags alone.
   if (tap_)
     resource.EnsureTags();

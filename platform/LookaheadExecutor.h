@@ -36,6 +36,11 @@ class LookaheadExecutor {
   /// without workers it runs at once. What is left runs before the
   /// executor is gone.
   void Discard(std::function<void()> work);
+  /// As Discard, on the thread that ran job `index`: what a job made is
+  /// best let go where it was made, since an allocator takes back memory
+  /// fastest on the thread that handed it out, and workers freeing each
+  /// other's memory contend for it.
+  void DiscardWhereMade(std::size_t index, std::function<void()> work);
 
   /// The number of worker threads worth starting on this machine.
   static std::size_t DefaultWorkers();
@@ -43,9 +48,16 @@ class LookaheadExecutor {
  private:
   static constexpr unsigned char kPending = 0;
   static constexpr unsigned char kDone = 1;
-  void Work();
-  void Run(std::size_t index);
+  void Work(std::size_t worker);
+  void Run(std::size_t index, std::size_t worker);
   void RunDiscards();
+  void RunOwnDiscards(std::size_t worker);
+  // The thread a job ran on: a worker's number, or kConsumer.
+  static constexpr std::size_t kConsumer = static_cast<std::size_t>(-1);
+  struct WorkerDiscards {
+    std::mutex mutex;
+    std::vector<std::function<void()>> work;
+  };
 
   const std::size_t count_;
   const std::size_t window_;
@@ -53,6 +65,8 @@ class LookaheadExecutor {
   // Per job: kPending until it has run; what it threw.
   std::unique_ptr<std::atomic<unsigned char>[]> states_;
   std::vector<std::exception_ptr> failures_;
+  std::unique_ptr<std::size_t[]> ranOn_;
+  std::unique_ptr<WorkerDiscards[]> ownDiscards_;
   std::atomic<std::size_t> next_{0};      // the first job no worker has taken
   std::atomic<std::size_t> consumed_{0};  // the jobs the consumer has taken
   std::atomic<bool> stopping_{false};

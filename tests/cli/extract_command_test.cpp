@@ -122,6 +122,39 @@ std::filesystem::path TruncatedCopy(const std::string& fixture, int type, const 
   return out;
 }
 
+// Hundreds of resources are made, and string blocks rendered, on worker
+// threads; a kept trace makes them one by one on the caller's thread. The
+// two documents must be the same bytes.
+TEST(ExtractCommandTest, ResourcesMadeOnWorkersGiveTheDocumentMadeOneByOne) {
+  std::filesystem::path folder = testsupport::FreshFolder("workers-or-not");
+  for (const char* arch : {"x86", "x64"}) {
+    const std::string binary = testsupport::Fixture(arch, "forward_many_blocks.exe").string();
+    const std::filesystem::path parallel = folder / (std::string(arch) + "-workers.vqd");
+    const std::filesystem::path sequential = folder / (std::string(arch) + "-one-by-one.vqd");
+    testsupport::CommandResult a =
+        RunCommand(Program() + " extract " + ShellQuote(binary) + " -o " + ShellQuote(parallel.string()));
+    testsupport::CommandResult b =
+        RunCommand("QUORVANE_TRACE=" + ShellQuote((folder / "trace.log").string()) + " " + Program() + " extract " +
+                   ShellQuote(binary) + " -o " + ShellQuote(sequential.string()));
+    ASSERT_EQ(a.status, 0) << a.err;
+    ASSERT_EQ(b.status, 0) << b.err;
+    auto read = [](const std::filesystem::path& path) {
+      std::ifstream in(path, std::ios::binary);
+      std::stringstream text;
+      text << in.rdbuf();
+      return text.str();
+    };
+    const std::string document = read(parallel);
+    EXPECT_EQ(document, read(sequential)) << arch;
+    // 639 strings in 320 blocks, each with its start and end tag.
+    std::size_t strings = 0;
+    for (std::size_t at = document.find("name=\"string\""); at != std::string::npos;
+         at = document.find("name=\"string\"", at + 1))
+      ++strings;
+    EXPECT_EQ(strings, 2u * 639) << arch;
+  }
+}
+
 TEST(ExtractCommandTest, ADamagedResourceFailsWithTheCorruptedDocumentMessageAndLeavesNoDocument) {
   std::filesystem::path folder = testsupport::FreshFolder("damaged");
   struct Case {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <stdexcept>
 #include <vector>
@@ -72,6 +73,23 @@ TEST(LookaheadExecutorDiscardTest, EveryDiscardedWorkRunsByTheTimeTheExecutorIsG
       if (workers == 0) EXPECT_EQ(discarded.load(), 200) << "without workers it runs at once";
     }
     EXPECT_EQ(discarded.load(), 200) << workers << " workers";
+  }
+}
+
+TEST(LookaheadExecutorDiscardTest, WorkDiscardedWhereMadeRunsOnTheThreadThatRanTheJob) {
+  for (std::size_t workers : {0, 3}) {
+    constexpr std::size_t kJobs = 300;
+    std::vector<std::thread::id> ranOn(kJobs), discardedOn(kJobs);
+    {
+      LookaheadExecutor executor(kJobs, 16, workers, [&](std::size_t i) { ranOn[i] = std::this_thread::get_id(); });
+      for (std::size_t i = 0; i < kJobs; ++i) {
+        executor.Wait(i);
+        executor.DiscardWhereMade(i, [&discardedOn, i] { discardedOn[i] = std::this_thread::get_id(); });
+      }
+    }
+    EXPECT_EQ(discardedOn, ranOn) << workers << " workers";
+    if (workers > 0)
+      EXPECT_EQ(std::count(ranOn.begin(), ranOn.end(), std::this_thread::get_id()), 0) << "the workers ran every job";
   }
 }
 
