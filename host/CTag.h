@@ -1,6 +1,9 @@
 // The framework's tag object: one markup tag with its text, name and flags.
 #pragma once
 
+#include <string>
+#include <string_view>
+
 #include "frame/ComObject.h"
 #include "frame/FrameworkObjects.h"
 
@@ -18,6 +21,14 @@ class CTag final : public frame::ComObject<frame::ITag> {
   frame::HRESULT put_IsStartTag(std::int32_t value) override;
   frame::HRESULT get_IsInline(std::int32_t* value) override;
   frame::HRESULT put_IsInline(std::int32_t value) override;
+  /// Every property at once, for the refill of an event object.
+  void Assign(std::u16string_view text, std::u16string_view name, bool isStart, bool isEnd, bool isInline) {
+    text_.assign(text);
+    name_.assign(name);
+    isStart_ = isStart ? 1 : 0;
+    isEnd_ = isEnd ? 1 : 0;
+    isInline_ = isInline ? 1 : 0;
+  }
 
  private:
   std::u16string text_;

@@ -1,6 +1,9 @@
 // The framework's text object: a run of markup text.
 #pragma once
 
+#include <string>
+#include <string_view>
+
 #include "frame/ComObject.h"
 #include "frame/FrameworkObjects.h"
 
@@ -10,6 +13,8 @@ class CText final : public frame::ComObject<frame::IText> {
  public:
   frame::HRESULT get_Text(std::u16string* value) override;
   frame::HRESULT put_Text(const std::u16string& value) override;
+  /// The text, for the refill of an event object.
+  void Assign(std::u16string_view text) { text_.assign(text); }
 
  private:
   std::u16string text_;

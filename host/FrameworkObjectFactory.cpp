@@ -57,25 +57,21 @@ bool HeldOnlyBy(const ComPtr<I>& slot) {
 }
 }  // namespace
 
-void RefillTag(ComPtr<ITag>& slot, const std::u16string& text, const std::u16string& name, bool isStart, bool isEnd,
+void RefillTag(ComPtr<ITag>& slot, std::u16string_view text, std::u16string_view name, bool isStart, bool isEnd,
                bool isInline) {
   if (!HeldOnlyBy<CTag>(slot)) {
-    slot = NewTag(text, name, isStart, isEnd, isInline);
+    slot = NewTag(std::u16string(text), std::u16string(name), isStart, isEnd, isInline);
     return;
   }
-  slot->put_Text(text);
-  slot->put_Name(name);
-  slot->put_IsStartTag(isStart ? 1 : 0);
-  slot->put_IsEndTag(isEnd ? 1 : 0);
-  slot->put_IsInline(isInline ? 1 : 0);
+  static_cast<CTag*>(slot.Get())->Assign(text, name, isStart, isEnd, isInline);
 }
 
-void RefillText(ComPtr<IText>& slot, const std::u16string& text) {
+void RefillText(ComPtr<IText>& slot, std::u16string_view text) {
   if (!HeldOnlyBy<CText>(slot)) {
-    slot = NewText(text);
+    slot = NewText(std::u16string(text));
     return;
   }
-  slot->put_Text(text);
+  static_cast<CText*>(slot.Get())->Assign(text);
 }
 
 void RefillSegment(ComPtr<ISegment>& slot, std::int32_t id) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "frame/ComPtr.h"
 #include "frame/FrameworkObjects.h"
@@ -21,9 +22,9 @@ frame::ComPtr<frame::IText> NewText(const std::u16string& text);
 /// a sender of many events does not make an object per event; otherwise the
 /// slot gets a new one and the holder keeps the old one unchanged. A slot
 /// must be empty or hold what the same refill put there.
-void RefillTag(frame::ComPtr<frame::ITag>& slot, const std::u16string& text, const std::u16string& name, bool isStart,
+void RefillTag(frame::ComPtr<frame::ITag>& slot, std::u16string_view text, std::u16string_view name, bool isStart,
                bool isEnd, bool isInline);
-void RefillText(frame::ComPtr<frame::IText>& slot, const std::u16string& text);
+void RefillText(frame::ComPtr<frame::IText>& slot, std::u16string_view text);
 /// The same for a segment of identifier `id`.
 void RefillSegment(frame::ComPtr<frame::ISegment>& slot, std::int32_t id);
 

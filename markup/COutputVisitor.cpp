@@ -44,7 +44,7 @@ frame::HRESULT COutputVisitor::SendTag(const CTagLabelPiece& piece) {
   return SendTagEvent(piece.tagText, piece.name, piece.IsStart(), piece.IsEnd(), piece.IsInline());
 }
 
-frame::HRESULT COutputVisitor::SendTagEvent(const std::u16string& text, const std::u16string& name, bool isStart,
+frame::HRESULT COutputVisitor::SendTagEvent(std::u16string_view text, std::u16string_view name, bool isStart,
                                             bool isEnd, bool isInline) {
   try {
     host::RefillTag(tagObject_, text, name, isStart, isEnd, isInline);
@@ -62,25 +62,28 @@ frame::HRESULT COutputVisitor::SendTagEvent(const std::u16string& text, const st
 
 void COutputVisitor::SendRendered(const CRenderedEvents& rendered) {
   rendered.ForEach([this](const CRenderedEvents::Event& event) {
-    scratchText_.assign(event.text);
-    if (!event.isTag) {
-      SendText(scratchText_);
+    if (!tap_) {
+      if (event.isTag)
+        SendTagEvent(event.text, event.name, event.isStart, event.isEnd, event.isInline);
+      else
+        SendTextEvent(event.text);
       return;
     }
-    scratchName_.assign(event.name);
-    if (tap_) {
-      const CTagLabelPiece tag(scratchText_, scratchName_, event.isStart, event.isEnd, event.isInline);
-      transientTag_ = true;
-      SendTag(tag);
-      transientTag_ = false;
-      return;
-    }
-    SendTagEvent(scratchText_, scratchName_, event.isStart, event.isEnd, event.isInline);
+    if (!event.isTag) return;
+    const CTagLabelPiece tag(std::u16string(event.text), std::u16string(event.name), event.isStart, event.isEnd,
+                             event.isInline);
+    transientTag_ = true;
+    SendTag(tag);
+    transientTag_ = false;
   });
 }
 
 frame::HRESULT COutputVisitor::SendText(const std::u16string& text) {
   if (tap_) return frame::S_OK;
+  return SendTextEvent(text);
+}
+
+frame::HRESULT COutputVisitor::SendTextEvent(std::u16string_view text) {
   try {
     host::RefillText(textObject_, text);
     if (!textObject_) return frame::E_FAIL;

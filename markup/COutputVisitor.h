@@ -85,15 +85,13 @@ class COutputVisitor : public model::CResourceVisitor {
 
  private:
   frame::HRESULT ReportSinkFailure(frame::HRESULT hr);
-  frame::HRESULT SendTagEvent(const std::u16string& text, const std::u16string& name, bool isStart, bool isEnd,
+  frame::HRESULT SendTagEvent(std::u16string_view text, std::u16string_view name, bool isStart, bool isEnd,
                               bool isInline);
+  frame::HRESULT SendTextEvent(std::u16string_view text);
   frame::ComPtr<frame::IEvents> sink_;
   CTagTap* tap_ = nullptr;
   bool transientTag_ = false;
   const CRenderedEvents* rendered_ = nullptr;
-  // Rendered texts are sent from these, which keep their capacity.
-  std::u16string scratchText_;
-  std::u16string scratchName_;
   // The event objects, refilled for the next event once the sink lets go.
   frame::ComPtr<frame::ITag> tagObject_;
   frame::ComPtr<frame::IText> textObject_;

@@ -20,8 +20,7 @@ bool IsEnd(const CTagLabelPiece& tag) {
 
 // Tags are short and asked often: a plain scan for the first character,
 // then the rest compared in place.
-bool Contains(const CTagLabelPiece& tag, const char16_t* searchText) {
-  const std::u16string_view text(tag.tagText);
+bool Contains(std::u16string_view text, const char16_t* searchText) {
   const std::u16string_view word(searchText);
   if (word.size() > text.size()) return false;
   if (word.empty()) return true;
@@ -34,6 +33,10 @@ bool Contains(const CTagLabelPiece& tag, const char16_t* searchText) {
     if (i == rest.size()) return true;
   }
   return false;
+}
+
+bool Contains(const CTagLabelPiece& tag, const char16_t* searchText) {
+  return Contains(std::u16string_view(tag.tagText), searchText);
 }
 
 bool StartContainsAny(const CTagLabelPiece& tag, std::initializer_list<const char16_t*> searchTexts) {
@@ -88,11 +91,14 @@ constexpr std::initializer_list<const char16_t*> kLabelTextTags = {
 constexpr std::initializer_list<const char16_t*> kControlTags = {u"item",  u"radiobutton", u"button",
                                                                  u"label", u"checkbox",    u"caption"};
 
-bool ContainsAnyOf(const CTagLabelPiece& tag, std::initializer_list<const char16_t*> searchTexts) {
+bool ContainsAnyOf(std::u16string_view text, std::initializer_list<const char16_t*> searchTexts) {
   for (const char16_t* searchText : searchTexts) {
-    if (Contains(tag, searchText)) return true;
+    if (Contains(text, searchText)) return true;
   }
   return false;
+}
+bool ContainsAnyOf(const CTagLabelPiece& tag, std::initializer_list<const char16_t*> searchTexts) {
+  return ContainsAnyOf(std::u16string_view(tag.tagText), searchTexts);
 }
 
 // Numbered placeholders are recognised the way the tag checks always have:
@@ -224,14 +230,21 @@ bool IsShortcutEndTag(const CTagLabelPiece& tag) {
   return IsEndTagContaining(tag, u"shortcut");
 }
 
+bool IsTextStartTag(std::u16string_view tagText, bool isStart, bool isEnd) {
+  if (!isStart || isEnd || Contains(tagText, u"items")) return false;
+  return Contains(tagText, u"string id") || ContainsAnyOf(tagText, kLabelTextTags);
+}
 bool IsTextStartTag(const CTagLabelPiece& tag) {
-  if (!IsStart(tag) || Contains(tag, u"items")) return false;
-  return Contains(tag, u"string id") || ContainsAnyOf(tag, kLabelTextTags);
+  return IsTextStartTag(tag.tagText, tag.IsStart(), tag.IsEnd());
 }
 
+bool IsTextEndTag(std::u16string_view tagText, bool isStart, bool isEnd) {
+  if (isEnd && !isStart) return Contains(tagText, u"string") || ContainsAnyOf(tagText, kLabelTextTags);
+  // An item start tag that is not the items tag.
+  return isStart && !isEnd && Contains(tagText, u"item") && !Contains(tagText, u"items");
+}
 bool IsTextEndTag(const CTagLabelPiece& tag) {
-  if (IsEnd(tag)) return Contains(tag, u"string") || ContainsAnyOf(tag, kLabelTextTags);
-  return IsItemStartTag(tag);
+  return IsTextEndTag(tag.tagText, tag.IsStart(), tag.IsEnd());
 }
 
 bool IsControlStartTag(const CTagLabelPiece& tag) {

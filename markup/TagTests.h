@@ -14,6 +14,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "markup/CLabelPiece.h"
 
@@ -88,6 +89,10 @@ bool IsTextStartTag(const CTagLabelPiece& tag);
 /// that is not the items tag (a menu item's label ends where its sub-items
 /// begin).
 bool IsTextEndTag(const CTagLabelPiece& tag);
+/// The same two on a tag's text and flags, for callers that hold them
+/// apart from a piece.
+bool IsTextStartTag(std::u16string_view tagText, bool isStart, bool isEnd);
+bool IsTextEndTag(std::u16string_view tagText, bool isStart, bool isEnd);
 
 /// Start (end) tag, not containing "items", of an item, a radiobutton, a
 /// button, a label, a checkbox or a caption.

@@ -19,10 +19,13 @@ LookaheadExecutor::LookaheadExecutor(std::size_t count, std::size_t window, std:
 }
 
 LookaheadExecutor::~LookaheadExecutor() {
-  stopping_.store(true);
-  // Wakes the workers that wait for room ahead of the consumer.
-  consumed_.store(std::numeric_limits<std::size_t>::max() / 2);
-  consumed_.notify_all();
+  {
+    std::lock_guard<std::mutex> guard(waitMutex_);
+    stopping_.store(true);
+    // Wakes the workers that wait for room ahead of the consumer.
+    consumed_.store(std::numeric_limits<std::size_t>::max() / 2);
+  }
+  roomChanged_.notify_all();
   for (std::thread& thread : threads_) thread.join();
   RunDiscards();
   for (std::size_t i = 0; i < threads_.size(); ++i) RunOwnDiscards(i);
@@ -79,8 +82,14 @@ void LookaheadExecutor::Run(std::size_t index, std::size_t worker) {
   } catch (...) {
     failures_[index] = std::current_exception();
   }
-  states_[index].store(kDone, std::memory_order_release);
-  states_[index].notify_one();
+  states_[index].store(kDone);
+  // The consumer sets its flag before it looks at the state, and this
+  // thread stored the state before it looks at the flag: one of the two
+  // sees the other.
+  if (consumerWaiting_.load()) {
+    { std::lock_guard<std::mutex> guard(waitMutex_); }
+    jobDone_.notify_one();
+  }
 }
 
 void LookaheadExecutor::Work(std::size_t worker) {
@@ -88,8 +97,14 @@ void LookaheadExecutor::Work(std::size_t worker) {
     const std::size_t index = next_.fetch_add(1);
     if (index >= count_) break;
     // Room ahead of the consumer.
-    for (std::size_t consumed = consumed_.load(); index >= consumed + window_; consumed = consumed_.load())
-      consumed_.wait(consumed);
+    if (index >= consumed_.load() + window_) {
+      // Blocking, not spinning: a worker ahead has nothing to do but let
+      // the threads that have work run.
+      std::unique_lock<std::mutex> lock(waitMutex_);
+      waitingWorkers_.fetch_add(1);
+      roomChanged_.wait(lock, [&] { return index < consumed_.load() + window_ || stopping_.load(); });
+      waitingWorkers_.fetch_sub(1);
+    }
     if (stopping_.load()) break;
     RunDiscards();
     RunOwnDiscards(worker);
@@ -99,7 +114,10 @@ void LookaheadExecutor::Work(std::size_t worker) {
   // until the executor is gone.
   for (std::size_t seen = consumed_.load(); !stopping_.load(); seen = consumed_.load()) {
     RunOwnDiscards(worker);
-    consumed_.wait(seen);
+    std::unique_lock<std::mutex> lock(waitMutex_);
+    waitingWorkers_.fetch_add(1);
+    roomChanged_.wait(lock, [&] { return consumed_.load() != seen || stopping_.load(); });
+    waitingWorkers_.fetch_sub(1);
   }
   RunOwnDiscards(worker);
 }
@@ -108,11 +126,19 @@ void LookaheadExecutor::Wait(std::size_t index) {
   if (threads_.empty()) {
     Run(index, kConsumer);
   } else {
-    while (states_[index].load(std::memory_order_acquire) != kDone) states_[index].wait(kPending);
+    if (states_[index].load() != kDone) {
+      std::unique_lock<std::mutex> lock(waitMutex_);
+      consumerWaiting_.store(true);
+      jobDone_.wait(lock, [&] { return states_[index].load() == kDone; });
+      consumerWaiting_.store(false);
+    }
   }
   consumed_.store(index + 1);
   // The workers wait for room in steps, not for every job.
-  if ((index + 1) % std::max<std::size_t>(window_ / 4, 1) == 0) consumed_.notify_all();
+  if ((index + 1) % std::max<std::size_t>(window_ / 4, 1) == 0 && waitingWorkers_.load() > 0) {
+    { std::lock_guard<std::mutex> guard(waitMutex_); }
+    roomChanged_.notify_all();
+  }
   if (std::exception_ptr failure = std::move(failures_[index])) std::rethrow_exception(failure);
 }
 

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <cstddef>
 #include <exception>
 #include <functional>
@@ -70,6 +71,12 @@ class LookaheadExecutor {
   std::atomic<std::size_t> next_{0};      // the first job no worker has taken
   std::atomic<std::size_t> consumed_{0};  // the jobs the consumer has taken
   std::atomic<bool> stopping_{false};
+  // Waiting blocks on these instead of spinning.
+  std::mutex waitMutex_;
+  std::condition_variable roomChanged_;  // consumed_ or stopping_ moved
+  std::condition_variable jobDone_;      // a job the consumer waits for is done
+  std::atomic<bool> consumerWaiting_{false};
+  std::atomic<std::size_t> waitingWorkers_{0};
   std::mutex discardMutex_;
   std::vector<std::function<void()>> discards_;
   std::vector<std::thread> threads_;

@@ -41,13 +41,31 @@ Piece& CDocumentRecorder::NextSegmentPiece() {
   return std::get<Piece>(pieces[at]);
 }
 
+template <class Write>
+void CDocumentRecorder::WriteWith(Write&& write) {
+  if (writeFailure_) return;
+  try {
+    write(*writer_);
+  } catch (...) {
+    writeFailure_ = std::current_exception();
+  }
+}
+
+void CDocumentRecorder::Hand(DocumentEvent&& event) {
+  if (!writer_) {
+    consumer_(std::move(event));
+    return;
+  }
+  WriteWith([&](CDocumentFileWriter& writer) { writer.Write(event); });
+}
+
 void CDocumentRecorder::CloseSegment() {
   if (!segmentOpen_) return;
   segmentOpen_ = false;
   auto& segment = std::get<DocumentSegment>(segmentEvent_);
   segment.source.resize(segmentPieces_, DocumentText{});
   segment.target.reset();
-  consumer_(std::move(segmentEvent_));
+  Hand(std::move(segmentEvent_));
 }
 
 HRESULT CDocumentRecorder::Property(IProperty*) {
@@ -102,10 +120,14 @@ HRESULT CDocumentRecorder::Text(IText* text) {
   }
   CloseSegment();
   if (!std::holds_alternative<DocumentText>(textEvent_)) textEvent_ = DocumentText{};
+  const std::u16string& units = std::get<DocumentText>(textEvent_).text;
   if (HRESULT hr = text->get_Text(&std::get<DocumentText>(textEvent_).text); Failed(hr)) {
     return hr;
   }
-  consumer_(std::move(textEvent_));
+  if (writer_)
+    WriteWith([&](CDocumentFileWriter& writer) { writer.WriteText(units); });
+  else
+    consumer_(std::move(textEvent_));
   return S_OK;
 }
 
@@ -144,19 +166,15 @@ HRESULT CDocumentRecorder::Tag(ITag* tag) {
     return S_OK;
   }
   CloseSegment();
-  if (piece.kind == DocumentTagKind::kStart || piece.kind == DocumentTagKind::kEnd) {
-    probe_.tagText = piece.text;
-    probe_.name = piece.name;
-    probe_.startFlag = isStart != 0 ? 1 : 0;
-    probe_.endFlag = isEnd != 0 ? 1 : 0;
-    probe_.inlineFlag = 0;
-    if (piece.kind == DocumentTagKind::kStart && markup::IsTextStartTag(probe_)) {
-      inLabelText_ = true;
-    } else if (piece.kind == DocumentTagKind::kEnd && markup::IsTextEndTag(probe_)) {
-      inLabelText_ = false;
-    }
+  if (piece.kind == DocumentTagKind::kStart && markup::IsTextStartTag(piece.text, true, false)) {
+    inLabelText_ = true;
+  } else if (piece.kind == DocumentTagKind::kEnd && markup::IsTextEndTag(piece.text, false, true)) {
+    inLabelText_ = false;
   }
-  consumer_(std::move(tagEvent_));
+  if (writer_)
+    WriteWith([&](CDocumentFileWriter& writer) { writer.WriteTag(piece.kind, piece.name, piece.text); });
+  else
+    consumer_(std::move(tagEvent_));
   return S_OK;
 }
 

@@ -10,12 +10,14 @@
 // segments). Everything else, the layout text included, is kept as it came.
 #pragma once
 
+#include <exception>
 #include <functional>
 #include <optional>
 
 #include "frame/ComObject.h"
 #include "frame/FilterInterfaces.h"
 #include "host/document/CBilingualDocument.h"
+#include "host/document/DocumentWriter.h"
 #include "markup/CLabelPiece.h"
 
 namespace host {
@@ -32,6 +34,12 @@ class CDocumentRecorder final : public frame::ComObject<frame::IEvents> {
   /// the recorder's own buffer, reused for the next event of its kind: a
   /// consumer that keeps it moves it out.
   explicit CDocumentRecorder(Consumer consumer) : consumer_(std::move(consumer)) {}
+  /// A recorder that writes every completed event with `writer`, straight
+  /// from its own buffers. What the writer throws is kept (see
+  /// WriteFailure) and ends the writing; the events go on being taken.
+  explicit CDocumentRecorder(CDocumentFileWriter& writer) : writer_(&writer) {}
+  /// What the writer threw, if anything.
+  std::exception_ptr WriteFailure() const { return writeFailure_; }
 
   /// The document recorded so far; complete once EndOfInput has come.
   const CBilingualDocument& Document() const { return document_; }
@@ -60,8 +68,15 @@ class CDocumentRecorder final : public frame::ComObject<frame::IEvents> {
   Piece& NextSegmentPiece();
   // Hands over the run being gathered, if any.
   void CloseSegment();
+  // Hands a completed event to the consumer or the writer.
+  void Hand(DocumentEvent&& event);
+  // Runs `write` with the writer unless a write failed before.
+  template <class Write>
+  void WriteWith(Write&& write);
 
   Consumer consumer_;
+  CDocumentFileWriter* writer_ = nullptr;
+  std::exception_ptr writeFailure_;
   CBilingualDocument document_;
   bool inLabelText_ = false;
   bool finished_ = false;
@@ -72,8 +87,6 @@ class CDocumentRecorder final : public frame::ComObject<frame::IEvents> {
   DocumentEvent segmentEvent_{DocumentSegment{}};
   std::size_t segmentPieces_ = 0;
   bool segmentOpen_ = false;
-  // The tag as the label-text tests see it.
-  markup::CTagLabelPiece probe_{u"", u"", false, false, false};
 };
 
 }  // namespace host

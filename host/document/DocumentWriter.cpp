@@ -200,21 +200,45 @@ void PutLength(std::u16string& to, std::size_t length) {
   to.append(units, 2);
 }
 
-void PutUnits(std::u16string& to, std::u16string_view units) {
-  PutLength(to, units.size());
-  to += units;
+// A record is made room for once and filled in place: the caller's thread
+// copies every event, so its few units cost no more than the copy.
+char16_t* PutLengthAt(char16_t* at, std::size_t length) {
+  at[0] = static_cast<char16_t>(length & 0xFFFF);
+  at[1] = static_cast<char16_t>(length >> 16);
+  return at + 2;
+}
+
+char16_t* PutUnitsAt(char16_t* at, std::u16string_view units) {
+  at = PutLengthAt(at, units.size());
+  std::char_traits<char16_t>::copy(at, units.data(), units.size());
+  return at + units.size();
+}
+
+void PutTagRecord(std::u16string& to, DocumentTagKind kind, std::u16string_view name, std::u16string_view text) {
+  if (name.size() > 0xFFFFFFFFu || text.size() > 0xFFFFFFFFu) throw std::length_error("a document event is too long");
+  const std::size_t start = to.size();
+  to.resize(start + 6 + name.size() + text.size());
+  char16_t* at = to.data() + start;
+  *at++ = kTagRecord;
+  *at++ = static_cast<char16_t>(kind);
+  PutUnitsAt(PutUnitsAt(at, name), text);
+}
+
+void PutTextRecord(std::u16string& to, std::u16string_view text) {
+  if (text.size() > 0xFFFFFFFFu) throw std::length_error("a document event is too long");
+  const std::size_t start = to.size();
+  to.resize(start + 3 + text.size());
+  char16_t* at = to.data() + start;
+  *at++ = kTextRecord;
+  PutUnitsAt(at, text);
 }
 
 void PutTag(std::u16string& to, const DocumentTag& tag) {
-  to += kTagRecord;
-  to += static_cast<char16_t>(tag.kind);
-  PutUnits(to, tag.name);
-  PutUnits(to, tag.text);
+  PutTagRecord(to, tag.kind, tag.name, tag.text);
 }
 
 void PutText(std::u16string& to, const DocumentText& text) {
-  to += kTextRecord;
-  PutUnits(to, text.text);
+  PutTextRecord(to, text.text);
 }
 
 void PutPieces(std::u16string& to, const SegmentPieces& pieces) {
@@ -373,8 +397,20 @@ void CDocumentFileWriter::ThrowIfFailed() {
 }
 
 void CDocumentFileWriter::Write(const DocumentEvent& event) {
-  if (failed_.load(std::memory_order_relaxed)) ThrowIfFailed();
+  TakeRecord();
   PutEvent(pending_, event);
+  if (pending_.size() >= kChunkUnits) HandOver();
+}
+
+void CDocumentFileWriter::WriteTag(DocumentTagKind kind, std::u16string_view name, std::u16string_view text) {
+  TakeRecord();
+  PutTagRecord(pending_, kind, name, text);
+  if (pending_.size() >= kChunkUnits) HandOver();
+}
+
+void CDocumentFileWriter::WriteText(std::u16string_view text) {
+  TakeRecord();
+  PutTextRecord(pending_, text);
   if (pending_.size() >= kChunkUnits) HandOver();
 }
 

@@ -44,6 +44,9 @@ class CDocumentFileWriter {
   CDocumentFileWriter& operator=(const CDocumentFileWriter&) = delete;
 
   void Write(const DocumentEvent& event);
+  /// The same as Write of a tag or a text event, from its parts.
+  void WriteTag(DocumentTagKind kind, std::u16string_view name, std::u16string_view text);
+  void WriteText(std::u16string_view text);
   /// Ends the document and puts it in place.
   void Commit();
 
@@ -54,6 +57,9 @@ class CDocumentFileWriter {
   static constexpr std::size_t kQueuedChunks = 4;
   static constexpr std::size_t kFlushSize = 1 << 16;
   void HandOver();
+  void TakeRecord() {
+    if (failed_.load(std::memory_order_relaxed)) ThrowIfFailed();
+  }
   void Format();
   void StopFormatter();
   void ThrowIfFailed();

@@ -155,6 +155,20 @@ TEST(ExtractCommandTest, ResourcesMadeOnWorkersGiveTheDocumentMadeOneByOne) {
   }
 }
 
+// The document is written while the parser still sends events; a write
+// that fails midway (here a file size limit) fails the extraction, and
+// neither the document nor a part of it is left.
+TEST(ExtractCommandTest, ADocumentThatCannotBeWrittenWholeFailsAndLeavesNothing) {
+  std::filesystem::path folder = testsupport::FreshFolder("write-fails");
+  const std::string binary = testsupport::Fixture("x64", "forward_many_blocks.exe").string();
+  const std::filesystem::path doc = folder / "many.vqd";
+  testsupport::CommandResult r = RunCommand("trap '' XFSZ; ulimit -f 64; " + Program() + " extract " +
+                                            ShellQuote(binary) + " -o " + ShellQuote(doc.string()));
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("cannot write the document"), std::string::npos) << r.err;
+  EXPECT_TRUE(std::filesystem::is_empty(folder)) << "no document and no temporary file";
+}
+
 TEST(ExtractCommandTest, ADamagedResourceFailsWithTheCorruptedDocumentMessageAndLeavesNoDocument) {
   std::filesystem::path folder = testsupport::FreshFolder("damaged");
   struct Case {
