@@ -6,6 +6,7 @@
 
 #include "frame/ComObject.h"
 #include "frame/FrameworkObjects.h"
+#include "host/PropertyAccess.h"
 
 namespace host {
 
@@ -23,8 +24,8 @@ class CTag final : public frame::ComObject<frame::ITag> {
   frame::HRESULT put_IsInline(std::int32_t value) override;
   /// Every property at once, for the refill of an event object.
   void Assign(std::u16string_view text, std::u16string_view name, bool isStart, bool isEnd, bool isInline) {
-    text_.assign(text);
-    name_.assign(name);
+    AssignUnits(text_, text);
+    AssignUnits(name_, name);
     isStart_ = isStart ? 1 : 0;
     isEnd_ = isEnd ? 1 : 0;
     isInline_ = isInline ? 1 : 0;

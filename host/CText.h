@@ -6,6 +6,7 @@
 
 #include "frame/ComObject.h"
 #include "frame/FrameworkObjects.h"
+#include "host/PropertyAccess.h"
 
 namespace host {
 
@@ -14,7 +15,7 @@ class CText final : public frame::ComObject<frame::IText> {
   frame::HRESULT get_Text(std::u16string* value) override;
   frame::HRESULT put_Text(const std::u16string& value) override;
   /// The text, for the refill of an event object.
-  void Assign(std::u16string_view text) { text_.assign(text); }
+  void Assign(std::u16string_view text) { AssignUnits(text_, text); }
 
  private:
   std::u16string text_;

@@ -2,6 +2,9 @@
 // checked, or a value that is stored.
 #pragma once
 
+#include <string>
+#include <string_view>
+
 #include "frame/ComTypes.h"
 
 namespace host {
@@ -17,6 +20,18 @@ template <class T>
 frame::HRESULT WriteProperty(T& field, const T& value) {
   field = value;
   return frame::S_OK;
+}
+
+/// Copies `from` into `to`, within the capacity `to` has when it suffices:
+/// an event object refilled for every event then copies its units and
+/// nothing else. `from` must not lie inside `to`.
+inline void AssignUnits(std::u16string& to, std::u16string_view from) {
+  if (from.size() > to.capacity()) {
+    to.assign(from);
+    return;
+  }
+  to.resize(from.size());
+  std::char_traits<char16_t>::copy(to.data(), from.data(), from.size());
 }
 
 }  // namespace host

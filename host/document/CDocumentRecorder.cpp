@@ -41,6 +41,18 @@ Piece& CDocumentRecorder::NextSegmentPiece() {
   return std::get<Piece>(pieces[at]);
 }
 
+std::u16string& CDocumentRecorder::TextBuffer() {
+  // A consumer may have left something else in the buffer it was given.
+  if (!std::holds_alternative<DocumentText>(textEvent_)) textEvent_ = DocumentText{};
+  return std::get<DocumentText>(textEvent_).text;
+}
+
+void CDocumentRecorder::OpenSegmentRecord() {
+  if (segmentOpen_) return;
+  segmentOpen_ = true;
+  WriteWith([](CDocumentFileWriter& writer) { writer.BeginSegmentRecord(); });
+}
+
 template <class Write>
 void CDocumentRecorder::WriteWith(Write&& write) {
   if (writeFailure_) return;
@@ -62,6 +74,10 @@ void CDocumentRecorder::Hand(DocumentEvent&& event) {
 void CDocumentRecorder::CloseSegment() {
   if (!segmentOpen_) return;
   segmentOpen_ = false;
+  if (writer_) {
+    WriteWith([](CDocumentFileWriter& writer) { writer.EndSegmentRecord(); });
+    return;
+  }
   auto& segment = std::get<DocumentSegment>(segmentEvent_);
   segment.source.resize(segmentPieces_, DocumentText{});
   segment.target.reset();
@@ -110,6 +126,13 @@ HRESULT CDocumentRecorder::Text(IText* text) {
   if (!text) {
     return E_POINTER;
   }
+  if (inLabelText_ && writer_) {
+    std::u16string& units = TextBuffer();
+    if (HRESULT hr = text->get_Text(&units); Failed(hr)) return hr;
+    OpenSegmentRecord();
+    WriteWith([&](CDocumentFileWriter& writer) { writer.AddSegmentText(units); });
+    return S_OK;
+  }
   if (inLabelText_) {
     if (HRESULT hr = text->get_Text(&NextSegmentPiece<DocumentText>().text); Failed(hr)) {
       // The text could not be read: the run stays as it was.
@@ -119,9 +142,8 @@ HRESULT CDocumentRecorder::Text(IText* text) {
     return S_OK;
   }
   CloseSegment();
-  if (!std::holds_alternative<DocumentText>(textEvent_)) textEvent_ = DocumentText{};
-  const std::u16string& units = std::get<DocumentText>(textEvent_).text;
-  if (HRESULT hr = text->get_Text(&std::get<DocumentText>(textEvent_).text); Failed(hr)) {
+  std::u16string& units = TextBuffer();
+  if (HRESULT hr = text->get_Text(&units); Failed(hr)) {
     return hr;
   }
   if (writer_)
@@ -158,6 +180,11 @@ HRESULT CDocumentRecorder::Tag(ITag* tag) {
       return E_INVALIDARG;
   }
 
+  if (piece.kind == DocumentTagKind::kInline && inLabelText_ && writer_) {
+    OpenSegmentRecord();
+    WriteWith([&](CDocumentFileWriter& writer) { writer.AddSegmentInlineTag(piece.name, piece.text); });
+    return S_OK;
+  }
   if (piece.kind == DocumentTagKind::kInline && inLabelText_) {
     DocumentTag& inSegment = NextSegmentPiece<DocumentTag>();
     inSegment.kind = piece.kind;

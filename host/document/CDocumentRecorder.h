@@ -68,6 +68,10 @@ class CDocumentRecorder final : public frame::ComObject<frame::IEvents> {
   Piece& NextSegmentPiece();
   // Hands over the run being gathered, if any.
   void CloseSegment();
+  // The buffer a text event is read into.
+  std::u16string& TextBuffer();
+  // With a writer: begins the segment record of the run unless it is begun.
+  void OpenSegmentRecord();
   // Hands a completed event to the consumer or the writer.
   void Hand(DocumentEvent&& event);
   // Runs `write` with the writer unless a write failed before.

@@ -6,6 +6,7 @@
 // <c u="XXXX"/> elements inside the text.
 #include "host/document/DocumentWriter.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <deque>
 #include <stdexcept>
@@ -382,13 +383,14 @@ CDocumentFileWriter::~CDocumentFileWriter() {
 }
 
 void CDocumentFileWriter::StopFormatter() {
-  if (!formatter_.joinable()) return;
+  if (formatters_.empty()) return;
   {
     std::lock_guard<std::mutex> guard(mutex_);
     closing_ = true;
   }
   changed_.notify_all();
-  formatter_.join();
+  for (std::thread& formatter : formatters_) formatter.join();
+  formatters_.clear();
 }
 
 void CDocumentFileWriter::ThrowIfFailed() {
@@ -414,16 +416,51 @@ void CDocumentFileWriter::WriteText(std::u16string_view text) {
   if (pending_.size() >= kChunkUnits) HandOver();
 }
 
+void CDocumentFileWriter::BeginSegmentRecord() {
+  TakeRecord();
+  pending_ += kSegmentRecord;
+  segmentCountAt_ = pending_.size();
+  segmentPieces_ = 0;
+  pending_.append(2, u'\0');
+}
+
+void CDocumentFileWriter::AddSegmentText(std::u16string_view text) {
+  PutTextRecord(pending_, text);
+  ++segmentPieces_;
+}
+
+void CDocumentFileWriter::AddSegmentInlineTag(std::u16string_view name, std::u16string_view text) {
+  PutTagRecord(pending_, DocumentTagKind::kInline, name, text);
+  ++segmentPieces_;
+}
+
+void CDocumentFileWriter::EndSegmentRecord() {
+  // The piece count, known now, goes before the pieces; then "no target".
+  PutLengthAt(pending_.data() + segmentCountAt_, segmentPieces_);
+  pending_ += static_cast<char16_t>(0);
+  if (pending_.size() >= kChunkUnits) HandOver();
+}
+
+std::size_t CDocumentFileWriter::FormatterCount() {
+  // Formatting costs more than taking the events: a few threads keep up
+  // with the caller, each with a chunk of its own.
+  const unsigned cores = std::thread::hardware_concurrency();
+  return cores <= 2 ? 1 : std::min<std::size_t>(cores - 2, kFormatters);
+}
+
 void CDocumentFileWriter::HandOver() {
-  // A small document is formatted by Commit itself; the thread starts with
+  // A small document is formatted by Commit itself; the threads start with
   // the first full chunk.
-  if (!formatter_.joinable()) formatter_ = std::thread([this] { Format(); });
+  if (formatters_.empty()) {
+    const std::size_t count = FormatterCount();
+    for (std::size_t i = 0; i < count; ++i) formatters_.emplace_back([this] { Format(); });
+  }
   std::unique_lock<std::mutex> lock(mutex_);
-  // A bounded queue: a formatter that falls behind holds the caller back
+  // A bounded queue: formatters that fall behind hold the caller back
   // instead of letting the queue take the whole document.
   changed_.wait(lock, [this] { return queue_.size() < kQueuedChunks || failure_; });
   if (failure_) std::rethrow_exception(failure_);
-  queue_.push_back(std::move(pending_));
+  queue_.push_back(Chunk{nextChunk_++, std::move(pending_)});
   if (!spare_.empty()) {
     pending_ = std::move(spare_.back());
     spare_.pop_back();
@@ -434,38 +471,44 @@ void CDocumentFileWriter::HandOver() {
 }
 
 void CDocumentFileWriter::Format() {
+  // Chunks are formatted side by side and written in the order they were
+  // handed over: each formatter waits for its chunk's turn to write.
   std::string out;
   for (;;) {
-    std::u16string chunk;
+    Chunk chunk;
     {
       std::unique_lock<std::mutex> lock(mutex_);
-      changed_.wait(lock, [this] { return !queue_.empty() || closing_; });
-      if (queue_.empty()) return;
+      changed_.wait(lock, [this] { return !queue_.empty() || closing_ || failure_; });
+      if (queue_.empty() || failure_) return;
       chunk = std::move(queue_.front());
       queue_.pop_front();
     }
     changed_.notify_all();
     try {
-      RecordReader records(chunk);
-      while (!records.AtEnd()) {
-        AppendRecord(out, records);
-        if (out.size() >= kFlushSize) {
-          WriteOut(out);
-          out.clear();
-        }
-      }
-      WriteOut(out);
       out.clear();
+      RecordReader records(chunk.units);
+      while (!records.AtEnd()) AppendRecord(out, records);
+      {
+        std::unique_lock<std::mutex> lock(mutex_);
+        changed_.wait(lock, [&] { return written_ == chunk.number || failure_; });
+        if (failure_) return;
+      }
+      // Only the chunk whose turn it is writes; the others wait above.
+      WriteOut(out);
     } catch (...) {
       std::lock_guard<std::mutex> guard(mutex_);
-      failure_ = std::current_exception();
+      if (!failure_) failure_ = std::current_exception();
       failed_.store(true);
       queue_.clear();
       changed_.notify_all();
       return;
     }
-    std::lock_guard<std::mutex> guard(mutex_);
-    if (spare_.size() < kQueuedChunks) spare_.push_back(std::move(chunk));
+    {
+      std::lock_guard<std::mutex> guard(mutex_);
+      ++written_;
+      if (spare_.size() < kQueuedChunks) spare_.push_back(std::move(chunk.units));
+    }
+    changed_.notify_all();
   }
 }
 

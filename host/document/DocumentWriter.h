@@ -47,6 +47,12 @@ class CDocumentFileWriter {
   /// The same as Write of a tag or a text event, from its parts.
   void WriteTag(DocumentTagKind kind, std::u16string_view name, std::u16string_view text);
   void WriteText(std::u16string_view text);
+  /// A segment without a target, written as its pieces arrive: Begin, then
+  /// its text and inline tag pieces in order, then End.
+  void BeginSegmentRecord();
+  void AddSegmentText(std::u16string_view text);
+  void AddSegmentInlineTag(std::u16string_view name, std::u16string_view text);
+  void EndSegmentRecord();
   /// Ends the document and puts it in place.
   void Commit();
 
@@ -55,7 +61,8 @@ class CDocumentFileWriter {
   // time, so that taking an event costs the caller only a copy.
   static constexpr std::size_t kChunkUnits = 1 << 15;
   static constexpr std::size_t kQueuedChunks = 4;
-  static constexpr std::size_t kFlushSize = 1 << 16;
+  static constexpr std::size_t kFormatters = 3;
+  static std::size_t FormatterCount();
   void HandOver();
   void TakeRecord() {
     if (failed_.load(std::memory_order_relaxed)) ThrowIfFailed();
@@ -69,14 +76,22 @@ class CDocumentFileWriter {
   platform::AtomicFile::Flush flush_;
   std::optional<platform::AtomicFile> file_;
   std::u16string pending_;
+  std::size_t segmentCountAt_ = 0;  // where the open segment's count goes
+  std::size_t segmentPieces_ = 0;
   std::mutex mutex_;
   std::condition_variable changed_;
-  std::deque<std::u16string> queue_;
+  struct Chunk {
+    std::size_t number = 0;  // in the order of hand-over
+    std::u16string units;
+  };
+  std::deque<Chunk> queue_;
+  std::size_t nextChunk_ = 0;  // the number the next chunk handed over gets
+  std::size_t written_ = 0;    // the chunks written so far, in order
   std::vector<std::u16string> spare_;
   bool closing_ = false;
   std::exception_ptr failure_;
   std::atomic<bool> failed_{false};
-  std::thread formatter_;
+  std::vector<std::thread> formatters_;
 };
 
 }  // namespace host
