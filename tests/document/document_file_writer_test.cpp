@@ -205,4 +205,34 @@ TEST(DocumentRecorderTest, AnUnreadableTextLeavesTheRunAsItWas) {
   EXPECT_EQ(kept, expected);
 }
 
+// A recorder that writes with a file writer, straight from its buffers,
+// gives the file of the events a consumer would have been given: segment
+// pieces written as they come, and a text that cannot be read left out.
+TEST(DocumentRecorderTest, ARecorderWritingTheFileGivesTheDocumentOfItsEvents) {
+  const std::filesystem::path folder = testsupport::FreshFolder("recorder_writer");
+  CBilingualDocument document = LargeDocument(20000);
+  document.targetLanguage.reset();
+  for (host::DocumentEvent& event : document.events)
+    if (auto* segment = std::get_if<DocumentSegment>(&event)) segment->target.reset();
+  const std::filesystem::path path = folder / "written.vqd";
+  {
+    host::CDocumentFileWriter writer(path.string(), document.sourcePath, std::nullopt);
+    frame::ComPtr<host::CDocumentRecorder> recorder = frame::MakeObject<host::CDocumentRecorder>(writer);
+    Send(recorder.Get(), document);
+    frame::ComPtr<UnreadableText> unreadable = frame::MakeObject<UnreadableText>();
+    ASSERT_EQ(recorder->Tag(host::NewTag(u"<string id=\"9\">", u"string", true, false, false).Get()), frame::S_OK);
+    EXPECT_EQ(recorder->Text(unreadable.Get()), frame::E_FAIL);
+    ASSERT_EQ(recorder->Text(host::NewText(u"kept").Get()), frame::S_OK);
+    EXPECT_EQ(recorder->Text(unreadable.Get()), frame::E_FAIL);
+    ASSERT_EQ(recorder->Tag(host::NewTag(u"</string>", u"string", false, true, false).Get()), frame::S_OK);
+    ASSERT_EQ(recorder->EndOfInput(), frame::S_OK);
+    EXPECT_FALSE(recorder->WriteFailure());
+    writer.Commit();
+  }
+  document.events.push_back(DocumentTag{DocumentTagKind::kStart, u"string", u"<string id=\"9\">"});
+  document.events.push_back(DocumentSegment{{DocumentText{u"kept"}}, std::nullopt});
+  document.events.push_back(DocumentTag{DocumentTagKind::kEnd, u"string", u"</string>"});
+  EXPECT_EQ(ReadFile(path), host::WriteDocument(document));
+}
+
 }  // namespace
