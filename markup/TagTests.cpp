@@ -20,8 +20,7 @@ bool IsEnd(const CTagLabelPiece& tag) {
 
 // Tags are short and asked often: a plain scan for the first character,
 // then the rest compared in place.
-bool Contains(std::u16string_view text, const char16_t* searchText) {
-  const std::u16string_view word(searchText);
+bool Contains(std::u16string_view text, std::u16string_view word) {
   if (word.size() > text.size()) return false;
   if (word.empty()) return true;
   const char16_t first = word.front();
@@ -35,20 +34,22 @@ bool Contains(std::u16string_view text, const char16_t* searchText) {
   return false;
 }
 
-bool Contains(const CTagLabelPiece& tag, const char16_t* searchText) {
-  return Contains(std::u16string_view(tag.tagText), searchText);
+bool Contains(const CTagLabelPiece& tag, std::u16string_view word) {
+  return Contains(std::u16string_view(tag.tagText), word);
 }
 
-bool StartContainsAny(const CTagLabelPiece& tag, std::initializer_list<const char16_t*> searchTexts) {
-  for (const char16_t* searchText : searchTexts) {
-    if (IsStartTagContaining(tag, searchText)) return true;
+bool StartContainsAny(const CTagLabelPiece& tag, std::initializer_list<std::u16string_view> searchTexts) {
+  if (!IsStart(tag)) return false;
+  for (std::u16string_view searchText : searchTexts) {
+    if (Contains(tag, searchText)) return true;
   }
   return false;
 }
 
-bool EndContainsAny(const CTagLabelPiece& tag, std::initializer_list<const char16_t*> searchTexts) {
-  for (const char16_t* searchText : searchTexts) {
-    if (IsEndTagContaining(tag, searchText)) return true;
+bool EndContainsAny(const CTagLabelPiece& tag, std::initializer_list<std::u16string_view> searchTexts) {
+  if (!IsEnd(tag)) return false;
+  for (std::u16string_view searchText : searchTexts) {
+    if (Contains(tag, searchText)) return true;
   }
   return false;
 }
@@ -79,25 +80,25 @@ GroupCode ClassifyGroup(const CTagLabelPiece& tag, Test test) {
   return kNoGroup;
 }
 
-constexpr std::initializer_list<const char16_t*> kGroupTags = {u"menus", u"dialogs", u"versioninfo", u"stringtable"};
+constexpr std::initializer_list<std::u16string_view> kGroupTags = {u"menus", u"dialogs", u"versioninfo", u"stringtable"};
 
 // The tags whose content is label text, but for one string: its start tag is
 // recognised by "string id" so that "<stringtable>" does not qualify, its end
 // tag by "string".
-constexpr std::initializer_list<const char16_t*> kLabelTextTags = {
+constexpr std::initializer_list<std::u16string_view> kLabelTextTags = {
     u"legalcopyright", u"productversion", u"productname", u"comments", u"legaltrademarks", u"item",
     u"button",         u"label",          u"radiobutton", u"checkbox", u"caption"};
 
-constexpr std::initializer_list<const char16_t*> kControlTags = {u"item",  u"radiobutton", u"button",
+constexpr std::initializer_list<std::u16string_view> kControlTags = {u"item",  u"radiobutton", u"button",
                                                                  u"label", u"checkbox",    u"caption"};
 
-bool ContainsAnyOf(std::u16string_view text, std::initializer_list<const char16_t*> searchTexts) {
-  for (const char16_t* searchText : searchTexts) {
+bool ContainsAnyOf(std::u16string_view text, std::initializer_list<std::u16string_view> searchTexts) {
+  for (std::u16string_view searchText : searchTexts) {
     if (Contains(text, searchText)) return true;
   }
   return false;
 }
-bool ContainsAnyOf(const CTagLabelPiece& tag, std::initializer_list<const char16_t*> searchTexts) {
+bool ContainsAnyOf(const CTagLabelPiece& tag, std::initializer_list<std::u16string_view> searchTexts) {
   return ContainsAnyOf(std::u16string_view(tag.tagText), searchTexts);
 }
 
@@ -108,13 +109,14 @@ bool ContainsAnyOf(const CTagLabelPiece& tag, std::initializer_list<const char16
 // keeps a long run of digits from overflowing.
 bool IsNumberedPlaceholder(std::u16string_view text) {
   if (text.empty() || text.front() != u'%') return false;
-  std::u16string reversed(text.substr(1).rbegin(), text.substr(1).rend());
-  std::size_t at = 0;
+  // The text after "%", read from its last character to its first.
+  const std::u16string_view digits = text.substr(1);
+  auto at = digits.rbegin();
   auto isSpace = [](char16_t c) { return c == u' ' || (c >= u'\t' && c <= u'\r'); };
-  while (at < reversed.size() && isSpace(reversed[at])) ++at;
-  if (at < reversed.size() && (reversed[at] == u'+' || reversed[at] == u'-')) ++at;
-  for (; at < reversed.size() && reversed[at] >= u'0' && reversed[at] <= u'9'; ++at) {
-    if (reversed[at] != u'0') return true;
+  while (at != digits.rend() && isSpace(*at)) ++at;
+  if (at != digits.rend() && (*at == u'+' || *at == u'-')) ++at;
+  for (; at != digits.rend() && *at >= u'0' && *at <= u'9'; ++at) {
+    if (*at != u'0') return true;
   }
   return false;
 }

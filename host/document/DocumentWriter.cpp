@@ -195,10 +195,8 @@ constexpr char16_t kTagRecord = u'T';
 constexpr char16_t kTextRecord = u'X';
 constexpr char16_t kSegmentRecord = u'S';
 
-void PutLength(std::u16string& to, std::size_t length) {
+void CheckLength(std::size_t length) {
   if (length > 0xFFFFFFFFu) throw std::length_error("a document event is too long");
-  const char16_t units[2] = {static_cast<char16_t>(length & 0xFFFF), static_cast<char16_t>(length >> 16)};
-  to.append(units, 2);
 }
 
 // A record is made room for once and filled in place: the caller's thread
@@ -215,56 +213,56 @@ char16_t* PutUnitsAt(char16_t* at, std::u16string_view units) {
   return at + units.size();
 }
 
-void PutTagRecord(std::u16string& to, DocumentTagKind kind, std::u16string_view name, std::u16string_view text) {
-  if (name.size() > 0xFFFFFFFFu || text.size() > 0xFFFFFFFFu) throw std::length_error("a document event is too long");
-  const std::size_t start = to.size();
-  to.resize(start + 6 + name.size() + text.size());
-  char16_t* at = to.data() + start;
+void PutLength(RecordBuffer& to, std::size_t length) {
+  CheckLength(length);
+  PutLengthAt(to.Extend(2), length);
+}
+
+void PutUnit(RecordBuffer& to, char16_t unit) {
+  *to.Extend(1) = unit;
+}
+
+void PutTagRecord(RecordBuffer& to, DocumentTagKind kind, std::u16string_view name, std::u16string_view text) {
+  CheckLength(name.size());
+  CheckLength(text.size());
+  char16_t* at = to.Extend(6 + name.size() + text.size());
   *at++ = kTagRecord;
   *at++ = static_cast<char16_t>(kind);
   PutUnitsAt(PutUnitsAt(at, name), text);
 }
 
-void PutTextRecord(std::u16string& to, std::u16string_view text) {
-  if (text.size() > 0xFFFFFFFFu) throw std::length_error("a document event is too long");
-  const std::size_t start = to.size();
-  to.resize(start + 3 + text.size());
-  char16_t* at = to.data() + start;
+void PutTextRecord(RecordBuffer& to, std::u16string_view text) {
+  CheckLength(text.size());
+  char16_t* at = to.Extend(3 + text.size());
   *at++ = kTextRecord;
   PutUnitsAt(at, text);
 }
 
-void PutTag(std::u16string& to, const DocumentTag& tag) {
-  PutTagRecord(to, tag.kind, tag.name, tag.text);
-}
-
-void PutText(std::u16string& to, const DocumentText& text) {
-  PutTextRecord(to, text.text);
-}
-
-void PutPieces(std::u16string& to, const SegmentPieces& pieces) {
+void PutPieces(RecordBuffer& to, const SegmentPieces& pieces) {
   PutLength(to, pieces.size());
   for (const SegmentPiece& piece : pieces) {
-    if (const auto* text = std::get_if<DocumentText>(&piece))
-      PutText(to, *text);
-    else
-      PutTag(to, std::get<DocumentTag>(piece));
+    if (const auto* text = std::get_if<DocumentText>(&piece)) {
+      PutTextRecord(to, text->text);
+    } else {
+      const DocumentTag& tag = std::get<DocumentTag>(piece);
+      PutTagRecord(to, tag.kind, tag.name, tag.text);
+    }
   }
 }
 
-void PutEvent(std::u16string& to, const DocumentEvent& event) {
+void PutEvent(RecordBuffer& to, const DocumentEvent& event) {
   if (const auto* tag = std::get_if<DocumentTag>(&event)) {
-    PutTag(to, *tag);
+    PutTagRecord(to, tag->kind, tag->name, tag->text);
   } else if (const auto* text = std::get_if<DocumentText>(&event)) {
-    PutText(to, *text);
+    PutTextRecord(to, text->text);
   } else {
     const DocumentSegment& segment = std::get<DocumentSegment>(event);
     for (const SegmentPiece& piece : segment.source) CheckSegmentPiece(piece);
     if (segment.target)
       for (const SegmentPiece& piece : *segment.target) CheckSegmentPiece(piece);
-    to += kSegmentRecord;
+    PutUnit(to, kSegmentRecord);
     PutPieces(to, segment.source);
-    to += static_cast<char16_t>(segment.target ? 1 : 0);
+    PutUnit(to, static_cast<char16_t>(segment.target ? 1 : 0));
     if (segment.target) PutPieces(to, *segment.target);
   }
 }
@@ -345,9 +343,9 @@ void AppendDocumentHeader(std::string& out, std::u16string_view sourcePath,
 
 void AppendDocumentEvent(std::string& out, const DocumentEvent& event) {
   // The same records the file writer's thread formats.
-  std::u16string record;
+  RecordBuffer record;
   PutEvent(record, event);
-  RecordReader records(record);
+  RecordReader records(record.View());
   AppendRecord(out, records);
 }
 
@@ -401,27 +399,36 @@ void CDocumentFileWriter::ThrowIfFailed() {
 void CDocumentFileWriter::Write(const DocumentEvent& event) {
   TakeRecord();
   PutEvent(pending_, event);
-  if (pending_.size() >= kChunkUnits) HandOver();
+  if (pending_.Size() >= kChunkUnits) HandOver();
 }
 
 void CDocumentFileWriter::WriteTag(DocumentTagKind kind, std::u16string_view name, std::u16string_view text) {
   TakeRecord();
   PutTagRecord(pending_, kind, name, text);
-  if (pending_.size() >= kChunkUnits) HandOver();
+  if (pending_.Size() >= kChunkUnits) HandOver();
 }
 
 void CDocumentFileWriter::WriteText(std::u16string_view text) {
   TakeRecord();
   PutTextRecord(pending_, text);
-  if (pending_.size() >= kChunkUnits) HandOver();
+  if (pending_.Size() >= kChunkUnits) HandOver();
+}
+
+void RecordBuffer::Grow(std::size_t count) {
+  // At least doubled: a writer's chunks, reused, stop growing soon.
+  const std::size_t wanted = std::max({size_ + count, capacity_ * 2, std::size_t{256}});
+  auto units = std::make_unique_for_overwrite<char16_t[]>(wanted);
+  if (size_ > 0) std::char_traits<char16_t>::copy(units.get(), units_.get(), size_);
+  units_ = std::move(units);
+  capacity_ = wanted;
 }
 
 void CDocumentFileWriter::BeginSegmentRecord() {
   TakeRecord();
-  pending_ += kSegmentRecord;
-  segmentCountAt_ = pending_.size();
+  PutUnit(pending_, kSegmentRecord);
+  segmentCountAt_ = pending_.Size();
   segmentPieces_ = 0;
-  pending_.append(2, u'\0');
+  pending_.Extend(2);
 }
 
 void CDocumentFileWriter::AddSegmentText(std::u16string_view text) {
@@ -436,9 +443,10 @@ void CDocumentFileWriter::AddSegmentInlineTag(std::u16string_view name, std::u16
 
 void CDocumentFileWriter::EndSegmentRecord() {
   // The piece count, known now, goes before the pieces; then "no target".
-  PutLengthAt(pending_.data() + segmentCountAt_, segmentPieces_);
-  pending_ += static_cast<char16_t>(0);
-  if (pending_.size() >= kChunkUnits) HandOver();
+  CheckLength(segmentPieces_);
+  PutLengthAt(pending_.Data() + segmentCountAt_, segmentPieces_);
+  PutUnit(pending_, 0);
+  if (pending_.Size() >= kChunkUnits) HandOver();
 }
 
 std::size_t CDocumentFileWriter::FormatterCount() {
@@ -465,7 +473,7 @@ void CDocumentFileWriter::HandOver() {
     pending_ = std::move(spare_.back());
     spare_.pop_back();
   }
-  pending_.clear();
+  pending_.Clear();
   lock.unlock();
   changed_.notify_all();
 }
@@ -486,7 +494,7 @@ void CDocumentFileWriter::Format() {
     changed_.notify_all();
     try {
       out.clear();
-      RecordReader records(chunk.units);
+      RecordReader records(chunk.units.View());
       while (!records.AtEnd()) AppendRecord(out, records);
       {
         std::unique_lock<std::mutex> lock(mutex_);
@@ -522,9 +530,9 @@ void CDocumentFileWriter::Commit() {
   ThrowIfFailed();
   // What is left after the last full chunk.
   std::string out;
-  RecordReader records(pending_);
+  RecordReader records(pending_.View());
   while (!records.AtEnd()) AppendRecord(out, records);
-  pending_.clear();
+  pending_.Clear();
   AppendDocumentTrailer(out);
   WriteOut(out);
   if (!file_->Commit(0644, platform::AtomicFile::Existing::Replace, flush_))

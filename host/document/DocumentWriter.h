@@ -7,11 +7,13 @@
 #include <condition_variable>
 #include <deque>
 #include <exception>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "host/document/CBilingualDocument.h"
@@ -27,6 +29,40 @@ std::string WriteDocument(const CBilingualDocument& document);
 /// Saves the document at `path` atomically: a reader sees the old file or
 /// the new one, never a part. Throws CDocumentError when it cannot.
 void SaveDocument(const CBilingualDocument& document, const std::string& path);
+
+/// Units appended at the end without being cleared first: the records of
+/// the events a file writer has taken and not yet formatted.
+class RecordBuffer {
+ public:
+  RecordBuffer() = default;
+  RecordBuffer(RecordBuffer&& other) noexcept
+      : units_(std::move(other.units_)), size_(std::exchange(other.size_, 0)),
+        capacity_(std::exchange(other.capacity_, 0)) {}
+  RecordBuffer& operator=(RecordBuffer&& other) noexcept {
+    units_ = std::move(other.units_);
+    size_ = std::exchange(other.size_, 0);
+    capacity_ = std::exchange(other.capacity_, 0);
+    return *this;
+  }
+
+  /// Room for `count` more units at the end, to be written by the caller.
+  char16_t* Extend(std::size_t count) {
+    if (capacity_ - size_ < count) Grow(count);
+    char16_t* at = units_.get() + size_;
+    size_ += count;
+    return at;
+  }
+  char16_t* Data() { return units_.get(); }
+  std::size_t Size() const { return size_; }
+  std::u16string_view View() const { return {units_.get(), size_}; }
+  void Clear() { size_ = 0; }
+
+ private:
+  void Grow(std::size_t count);
+  std::unique_ptr<char16_t[]> units_;
+  std::size_t size_ = 0;
+  std::size_t capacity_ = 0;
+};
 
 /// Writes a document event by event, as it arrives, so that a large
 /// document is never held whole: into a temporary file beside `path` that
@@ -75,19 +111,19 @@ class CDocumentFileWriter {
   std::string path_;
   platform::AtomicFile::Flush flush_;
   std::optional<platform::AtomicFile> file_;
-  std::u16string pending_;
+  RecordBuffer pending_;
   std::size_t segmentCountAt_ = 0;  // where the open segment's count goes
   std::size_t segmentPieces_ = 0;
   std::mutex mutex_;
   std::condition_variable changed_;
   struct Chunk {
     std::size_t number = 0;  // in the order of hand-over
-    std::u16string units;
+    RecordBuffer units;
   };
   std::deque<Chunk> queue_;
   std::size_t nextChunk_ = 0;  // the number the next chunk handed over gets
   std::size_t written_ = 0;    // the chunks written so far, in order
-  std::vector<std::u16string> spare_;
+  std::vector<RecordBuffer> spare_;
   bool closing_ = false;
   std::exception_ptr failure_;
   std::atomic<bool> failed_{false};

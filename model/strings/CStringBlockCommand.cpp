@@ -167,8 +167,9 @@ namespace {
 
 // Calls `take(text, id)` for every string of the block, in order; a string
 // that runs past the end raises CParserException with the
-// corrupted-document message.
-template <typename Take>
+// corrupted-document message. Without `kTexts` the strings are only
+// checked, and `take` is not called.
+template <bool kTexts = true, typename Take>
 void ReadStrings(std::span<const std::uint8_t> data, const CStringBlockResource& block, Take&& take) {
   const std::int64_t firstId = block.FirstStringId();
   platform::ByteCursor cursor(data);
@@ -176,8 +177,12 @@ void ReadStrings(std::span<const std::uint8_t> data, const CStringBlockResource&
   try {
     for (; !cursor.atEnd(); ++index) {
       const std::uint16_t length = cursor.read16("string length");
-      const std::u16string text = cursor.readString16(length, "string characters");
-      take(text, static_cast<std::int32_t>(firstId + index));
+      if constexpr (kTexts) {
+        const std::u16string text = cursor.readString16(length, "string characters");
+        take(text, static_cast<std::int32_t>(firstId + index));
+      } else {
+        cursor.skip(2 * std::uint64_t{length}, "string characters");
+      }
     }
   } catch (const platform::CursorError& error) {
     frame::TraceF("String table block %s, string %lld: %s\n", block.identifierText.c_str(),
@@ -215,7 +220,7 @@ void CStringBlockCommand::Execute(std::span<const std::uint8_t> data, CResource&
 
 void CStringBlockCommand::ExecuteDeferred(std::span<const std::uint8_t> data, CResource& resource) {
   CStringBlockResource& block = AsBlock(resource);
-  ReadStrings(data, block, [](const std::u16string&, std::int32_t) {});
+  ReadStrings<false>(data, block, [](const std::u16string&, std::int32_t) {});
   block.DeferEntries(std::vector<std::uint8_t>(data.begin(), data.end()));
 }
 
