@@ -25,6 +25,7 @@ constexpr const char* kEventUnexpected = "Unexpected error when accessing Initia
 constexpr const char* kTextUnexpected = "Unexpected error when accessing raw_Text  method [Win32BinaryWriter ].";
 // Distinct inline and end tags kept for sharing; a document with more
 // (inline tags are free text to a translator) gets the rest unshared.
+constexpr std::size_t kMaxSharedTags = 4096;
 
 std::int64_t TimeStamp() {
   using namespace std::chrono;
@@ -75,8 +76,7 @@ HRESULT Win32BinaryWriter::Initialize(const std::u16string& targetPath, std::int
     writer_.report.clear();
     frame::Trace(kContextBanner);
     frame::TraceF("\n\n\nFile %s is selected for dest file.\n", platform::CodePages::ToAnsi(targetPath).c_str());
-    documentStarted_ = endOfInput_ = false;
-    collector_.Reset();
+    inText_ = documentStarted_ = endOfInput_ = segment_ = false;
     *ownSink = static_cast<frame::IEvents*>(this);
     AddRef();
     return frame::S_OK;
@@ -112,21 +112,43 @@ HRESULT Win32BinaryWriter::EndOfInput() {
 }
 
 HRESULT Win32BinaryWriter::BeginSegment(frame::ISegment*) {
-  try {
-    collector_.BeginSegment();
-    return frame::S_OK;
-  } catch (...) {
-    return Fail(kEventUnexpected, frame::E_FAIL);
-  }
+  segment_ = true;
+  return frame::S_OK;
 }
 
 HRESULT Win32BinaryWriter::EndSegment() {
-  try {
-    collector_.EndSegment();
-    return frame::S_OK;
-  } catch (...) {
-    return Fail(kEventUnexpected, frame::E_FAIL);
-  }
+  segment_ = false;
+  return frame::S_OK;
+}
+
+std::shared_ptr<markup::CTagLabelPiece> Win32BinaryWriter::MakeTag(const std::u16string& text,
+                                                                   const std::u16string& name, bool isStart, bool isEnd,
+                                                                   bool isInline) {
+  // Inline and end tags repeat all through a document ("%s", "</string>"):
+  // the collected list shares one piece for each, as copied lists share
+  // pieces. Start tags carry identifiers and are made one by one.
+  if (isStart && !isInline) return std::make_shared<markup::CTagLabelPiece>(text, name, isStart, isEnd, isInline);
+  const int startFlag = isStart ? 1 : 0, endFlag = isEnd ? 1 : 0, inlineFlag = isInline ? 1 : 0;
+  for (const auto& recent : recentTags_)
+    if (recent && recent->startFlag == startFlag && recent->endFlag == endFlag && recent->inlineFlag == inlineFlag &&
+        recent->tagText == text && recent->name == name)
+      return recent;
+  const auto remember = [this](const std::shared_ptr<markup::CTagLabelPiece>& piece) {
+    recentTags_[nextRecent_] = piece;
+    nextRecent_ = (nextRecent_ + 1) % recentTags_.size();
+    return piece;
+  };
+  // The key is built in a buffer kept from tag to tag.
+  std::u16string& key = sharedTagKey_;
+  key.clear();
+  key += static_cast<char16_t>(u'0' + (isStart ? 1 : 0) + (isEnd ? 2 : 0) + (isInline ? 4 : 0));
+  key += text;
+  key += u'\0';
+  key += name;
+  if (const auto found = sharedTags_.find(key); found != sharedTags_.end()) return remember(found->second);
+  auto piece = std::make_shared<markup::CTagLabelPiece>(text, name, isStart, isEnd, isInline);
+  if (sharedTags_.size() < kMaxSharedTags) sharedTags_.emplace(key, piece);
+  return remember(piece);
 }
 
 HRESULT Win32BinaryWriter::Tag(frame::ITag* tag) {
@@ -139,7 +161,17 @@ HRESULT Win32BinaryWriter::Tag(frame::ITag* tag) {
     tag->get_IsStartTag(&start);
     tag->get_IsEndTag(&end);
     tag->get_IsInline(&isInline);
-    collector_.Tag(tagText_, tagName_, start != 0, end != 0, isInline != 0);
+    std::shared_ptr<markup::CTagLabelPiece> piece = MakeTag(tagText_, tagName_, start != 0, end != 0, isInline != 0);
+    const bool isStartTag = piece->startFlag == 1 && piece->endFlag == 0;
+    const bool isEndTag = piece->endFlag == 1 && piece->startFlag == 0;
+    if (isStartTag && !piece->IsInline()) segment_ = false;
+    if (isStartTag && markup::IsTextStartTag(*piece))
+      inText_ = true;
+    else if (isEndTag && markup::IsTextEndTag(*piece))
+      inText_ = false;
+    const bool standalone = piece->startFlag == 0 && piece->endFlag == 0;
+    if (standalone && piece->IsInline() && !inText_) return frame::S_OK;
+    writer_.pieces.push_back(std::move(piece));
     return frame::S_OK;
   } catch (...) {
     return Fail(kEventUnexpected, frame::E_FAIL);
@@ -148,10 +180,13 @@ HRESULT Win32BinaryWriter::Tag(frame::ITag* tag) {
 
 HRESULT Win32BinaryWriter::Text(frame::IText* text) {
   try {
-    // Whether the text is label text is known where the pieces are made.
-    textBuffer_.clear();
-    text->get_Text(&textBuffer_);
-    collector_.Text(textBuffer_);
+    if (!inText_) return frame::S_OK;
+    std::u16string value;
+    text->get_Text(&value);
+    if (value.empty()) return frame::S_OK;
+    auto piece = markup::MakeTextPiece(std::move(value));
+    piece->segmentText = segment_ ? 1 : 0;
+    writer_.pieces.push_back(std::move(piece));
     return frame::S_OK;
   } catch (...) {
     return Fail(kTextUnexpected, frame::E_FAIL);
@@ -186,11 +221,6 @@ HRESULT Win32BinaryWriter::Write(std::int32_t value) {
       return frame::S_OK;
     }
     converted_ = true;
-    try {
-      collector_.Finish();
-    } catch (...) {
-      return Fail(kEventUnexpected, frame::E_FAIL);
-    }
     writer_.ConvertBack(reader_.Resources(), model::ConversionMode::Write);
     if (!writer_.firstError.empty()) return Fail(std::u16string_view(writer_.firstError), frame::E_ACCESSDENIED);
     writeEnd_ = TimeStamp();

@@ -9,7 +9,6 @@
 #include <string>
 #include <unordered_map>
 
-#include "backward/CPieceCollector.h"
 #include "backward/CResourceWriter.h"
 #include "frame/ComObject.h"
 #include "frame/FilterInterfaces.h"
@@ -47,26 +46,33 @@ class Win32BinaryWriter final : public frame::ComObject<frame::IEvents, frame::I
   frame::HRESULT Fail(std::string_view description, frame::HRESULT code);
   frame::HRESULT Fail(std::u16string_view description, frame::HRESULT code);
   frame::HRESULT PassOn(std::int32_t value);
+  std::shared_ptr<markup::CTagLabelPiece> MakeTag(const std::u16string& text, const std::u16string& name, bool isStart,
+                                                  bool isEnd, bool isInline);
 
   std::int64_t initialiseStart_ = 0;
   std::int64_t writeStart_ = 0;
   std::int64_t writeEnd_ = 0;
   frame::ComPtr<frame::IContext> context_;
   CResourceWriter writer_;
-  // Makes writer_'s pieces from the events, on a thread of its own for a
-  // large document.
-  CPieceCollector collector_{writer_.pieces};
   image::CResourceParserImpl reader_;
+  bool inText_ = false;
   bool documentStarted_ = false;
   bool endOfInput_ = false;
+  bool segment_ = false;
   bool modelBuilt_ = false;
   bool converted_ = false;
   std::string accessFailure_;
+  /// Inline and end tags already collected, by flags, text and name.
+  std::unordered_map<std::u16string, std::shared_ptr<markup::CTagLabelPiece>> sharedTags_;
+  std::u16string sharedTagKey_;
+  // The shared tags met last, looked at before the table: a document
+  // repeats a handful of them ("</string>", "%s") over and over.
+  std::array<std::shared_ptr<markup::CTagLabelPiece>, 4> recentTags_;
+  std::size_t nextRecent_ = 0;
   /// A tag event's text and name, read into buffers kept from tag to tag:
   /// most tags are shared ones, whose texts need no copy of their own.
   std::u16string tagText_;
   std::u16string tagName_;
-  std::u16string textBuffer_;
 };
 
 frame::HRESULT CreateWin32BinaryWriter(const frame::IID& iid, void** object);

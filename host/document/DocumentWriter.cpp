@@ -414,6 +414,15 @@ void CDocumentFileWriter::WriteText(std::u16string_view text) {
   if (pending_.Size() >= kChunkUnits) HandOver();
 }
 
+void RecordBuffer::Grow(std::size_t count) {
+  // At least doubled: a writer's chunks, reused, stop growing soon.
+  const std::size_t wanted = std::max({size_ + count, capacity_ * 2, std::size_t{256}});
+  auto units = std::make_unique_for_overwrite<char16_t[]>(wanted);
+  if (size_ > 0) std::char_traits<char16_t>::copy(units.get(), units_.get(), size_);
+  units_ = std::move(units);
+  capacity_ = wanted;
+}
+
 void CDocumentFileWriter::BeginSegmentRecord() {
   TakeRecord();
   PutUnit(pending_, kSegmentRecord);

@@ -18,7 +18,6 @@
 
 #include "host/document/CBilingualDocument.h"
 #include "platform/AtomicFile.h"
-#include "platform/UnitBuffer.h"
 
 namespace host {
 
@@ -31,7 +30,39 @@ std::string WriteDocument(const CBilingualDocument& document);
 /// the new one, never a part. Throws CDocumentError when it cannot.
 void SaveDocument(const CBilingualDocument& document, const std::string& path);
 
-using RecordBuffer = platform::UnitBuffer;
+/// Units appended at the end without being cleared first: the records of
+/// the events a file writer has taken and not yet formatted.
+class RecordBuffer {
+ public:
+  RecordBuffer() = default;
+  RecordBuffer(RecordBuffer&& other) noexcept
+      : units_(std::move(other.units_)), size_(std::exchange(other.size_, 0)),
+        capacity_(std::exchange(other.capacity_, 0)) {}
+  RecordBuffer& operator=(RecordBuffer&& other) noexcept {
+    units_ = std::move(other.units_);
+    size_ = std::exchange(other.size_, 0);
+    capacity_ = std::exchange(other.capacity_, 0);
+    return *this;
+  }
+
+  /// Room for `count` more units at the end, to be written by the caller.
+  char16_t* Extend(std::size_t count) {
+    if (capacity_ - size_ < count) Grow(count);
+    char16_t* at = units_.get() + size_;
+    size_ += count;
+    return at;
+  }
+  char16_t* Data() { return units_.get(); }
+  std::size_t Size() const { return size_; }
+  std::u16string_view View() const { return {units_.get(), size_}; }
+  void Clear() { size_ = 0; }
+
+ private:
+  void Grow(std::size_t count);
+  std::unique_ptr<char16_t[]> units_;
+  std::size_t size_ = 0;
+  std::size_t capacity_ = 0;
+};
 
 /// Writes a document event by event, as it arrives, so that a large
 /// document is never held whole: into a temporary file beside `path` that
