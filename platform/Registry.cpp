@@ -1,6 +1,7 @@
 // The registry stand-in's operations on the hive files (see the header).
 #include "platform/Registry.h"
 
+#include <mutex>
 #include <system_error>
 
 #include "platform/DataFolder.h"
@@ -56,7 +57,14 @@ Registry::Status Extract(const RegistryHive::Value* value, std::optional<T>& out
 
 }  // namespace
 
-Registry::Registry(std::filesystem::path folder) : folder_(std::move(folder)) {}
+struct Registry::ReadCache {
+  std::mutex mutex;
+  Hive hive{};
+  std::vector<std::uint8_t> bytes;
+  std::optional<RegistryHive> parsed;
+};
+
+Registry::Registry(std::filesystem::path folder) : folder_(std::move(folder)), cache_(std::make_shared<ReadCache>()) {}
 
 std::filesystem::path Registry::DefaultFolder() {
   if (auto folder = DataFolder::FromEnvironment(kFolderVariable)) {
@@ -119,6 +127,38 @@ Registry::Status Registry::Modify(Hive hive, const Change& change) {
   return Done(kErrorSuccess);
 }
 
+Registry::Status Registry::LoadForReading(Hive hive, const RegistryHive*& hiveOut,
+                                          std::optional<RegistryHive>& storage) const {
+  const std::string file = HiveFile(hive).string();
+  std::error_code error;
+  if (!std::filesystem::exists(file, error) && !error) {
+    storage.emplace(hive);
+    hiveOut = &*storage;
+    return Done(kErrorSuccess);
+  }
+  auto bytes = ReadWholeFile(file);
+  if (!bytes) {
+    return static_cast<Status>(GetLastError());
+  }
+  // The caller holds the cache's mutex.
+  ReadCache& cache = *cache_;
+  if (cache.parsed && cache.hive == hive && cache.bytes == *bytes) {
+    hiveOut = &*cache.parsed;
+    return Done(kErrorSuccess);
+  }
+  cache.parsed.reset();
+  try {
+    cache.parsed.emplace(
+        RegistryHive::Parse(hive, std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size())));
+  } catch (const RegistryHive::FormatError&) {
+    return Done(kErrorBadDatabase);
+  }
+  cache.hive = hive;
+  cache.bytes = std::move(*bytes);
+  hiveOut = &*cache.parsed;
+  return Done(kErrorSuccess);
+}
+
 Registry::Status Registry::Read(Hive hive, const Reader& reader) const {
   std::error_code error;
   std::optional<RegistryHive> loaded;
@@ -131,10 +171,12 @@ Registry::Status Registry::Read(Hive hive, const Reader& reader) const {
   // Saves replace the file by rename, so a reader without the lock (a
   // folder it may not write) still sees one whole version.
   const auto lock = FileLock::Acquire((folder_ / kLockFile).string(), FileLock::Mode::Shared);
-  if (const Status status = Load(hive, loaded); status != kErrorSuccess) {
+  std::lock_guard<std::mutex> guard(cache_->mutex);
+  const RegistryHive* read = nullptr;
+  if (const Status status = LoadForReading(hive, read, loaded); status != kErrorSuccess) {
     return status;
   }
-  return Done(static_cast<DWORD>(reader(*loaded)));
+  return Done(static_cast<DWORD>(reader(*read)));
 }
 
 Registry::Status Registry::CreateKey(Hive hive, std::string_view key) {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -85,8 +86,15 @@ class Registry {
   Status Read(Hive hive, const Reader& reader) const;
   /// The hive as stored; an absent file is an empty hive.
   Status Load(Hive hive, std::optional<RegistryHive>& hiveOut) const;
+  /// The same for a reader, which may be given the hive parsed from the
+  /// same bytes before.
+  Status LoadForReading(Hive hive, const RegistryHive*& hiveOut, std::optional<RegistryHive>& storage) const;
 
   std::filesystem::path folder_;
+  // The hive read last, with the bytes it was parsed from: one lookup after
+  // another (a class's ProgID, then its server) parses the file once.
+  struct ReadCache;
+  std::shared_ptr<ReadCache> cache_;
 };
 
 }  // namespace platform
