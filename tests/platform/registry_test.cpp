@@ -153,6 +153,29 @@ TEST_F(RegistryTest, HivesPersistAcrossInstancesInTheirOwnFiles) {
   EXPECT_FALSE(fs::exists(reader.HiveFile(Hive::ClassesRoot)));
 }
 
+// A reader keeps the hive it parsed last; it must still see every change
+// made since, by another instance (another process), by a hand edit in
+// place of the same length, or in another hive.
+TEST_F(RegistryTest, AReaderSeesEveryChangeSinceItsLastLookup) {
+  Registry reader(Folder());
+  Registry writer(Folder());
+  ASSERT_EQ(writer.SetString(Hive::CurrentUser, "Key", "v", "1"), kOk);
+  ASSERT_EQ(writer.SetString(Hive::ClassesRoot, "Key", "v", "other"), kOk);
+  EXPECT_EQ(reader.QueryString(Hive::CurrentUser, "Key", "v"), "1");
+  ASSERT_EQ(writer.SetString(Hive::CurrentUser, "Key", "v", "2"), kOk);
+  EXPECT_EQ(reader.QueryString(Hive::CurrentUser, "Key", "v"), "2");
+  EXPECT_EQ(reader.QueryString(Hive::ClassesRoot, "Key", "v"), "other");
+  EXPECT_EQ(reader.QueryString(Hive::CurrentUser, "Key", "v"), "2");
+
+  const fs::path file = reader.HiveFile(Hive::CurrentUser);
+  std::string text = Read(file);
+  text.replace(text.find("\"2\""), 3, "\"3\"");
+  std::fstream(file, std::ios::binary | std::ios::in | std::ios::out) << text;
+  EXPECT_EQ(reader.QueryString(Hive::CurrentUser, "Key", "v"), "3");
+  ASSERT_EQ(reader.SetString(Hive::CurrentUser, "Key", "v", "4"), kOk);
+  EXPECT_EQ(reader.QueryString(Hive::CurrentUser, "Key", "v"), "4");
+}
+
 TEST_F(RegistryTest, AwkwardTextsRoundTripExactly) {
   const std::vector<std::pair<std::string, std::string>> values = {
       {"quote\"name", "say \"hi\""},
