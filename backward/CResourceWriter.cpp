@@ -208,8 +208,14 @@ bool CResourceWriter::MoveToTarget() {
   platform::SetLastError(platform::kErrorSuccess);
   // The replacement is atomic (a rename in the target's folder, or a copy to
   // a temporary file there first), and a failure fails the conversion: the
-  // target then stays exactly as it was.
-  if (!platform::MoveFileReplace(update, target, platform::MoveSource::Scratch)) {
+  // target then stays exactly as it was. A new target is made again from the
+  // source and the document, which the move leaves alone, so it need not be
+  // on disk before it takes its name; a target that is the source itself
+  // must be.
+  const std::string source = Narrow(sourcePath);
+  const bool replacesSource = sourcePath == targetPath || platform::IsSameExistingFile(source, target);
+  const auto durability = replacesSource ? platform::MoveDurability::Flushed : platform::MoveDurability::Regenerable;
+  if (!platform::MoveFileReplace(update, target, platform::MoveSource::Scratch, durability)) {
     const platform::DWORD code = platform::GetLastError();
     const std::string message = "Error: The target file " + target + " could not be written: " +
                                 platform::SystemMessage(code).value_or("error " + std::to_string(code));

@@ -55,6 +55,8 @@ int RenameNoReplace(const std::string& from, const std::string& to) {
   return 0;
 }
 
+}  // namespace
+
 // Puts `from` in place of the existing regular file `to` by exchanging the
 // two names, then removes the old file under `from`: for a file not flushed
 // to disk, whose rename over another would make the file system write it
@@ -69,8 +71,6 @@ bool ExchangeAndRemoveOld(const std::string& from, const std::string& to) {
   ::unlink(from.c_str());  // the old content; what is left of a failure is a stray temporary file only
   return true;
 }
-
-}  // namespace
 
 std::optional<AtomicFile> AtomicFile::CreateBeside(const std::string& target) {
   for (int attempt = 0; attempt < kNameAttempts; ++attempt) {

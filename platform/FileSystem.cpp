@@ -178,7 +178,13 @@ bool CopyFile(const std::string& src, const std::string& dst, bool failIfExists,
                       durability);
 }
 
-bool MoveFileReplace(const std::string& src, const std::string& dst, MoveSource source) {
+bool IsSameExistingFile(const std::string& a, const std::string& b) {
+  const auto first = StatOf(a);
+  const auto second = StatOf(b);
+  return first && second && SameFile(*first, *second);
+}
+
+bool MoveFileReplace(const std::string& src, const std::string& dst, MoveSource source, MoveDurability durability) {
   const auto how = source == MoveSource::Scratch ? UpdateWrite::InPlace : UpdateWrite::Replace;
   if (!FlushUpdates(src, how) || !FlushUpdates(dst)) {
     return false;
@@ -187,18 +193,25 @@ bool MoveFileReplace(const std::string& src, const std::string& dst, MoveSource 
   if (::lstat(src.c_str(), &from) != 0) {
     return FailErrno(errno);
   }
-  if (const auto existing = StatOf(dst); existing && !SameFile(from, *existing)) {
+  const auto existing = StatOf(dst);
+  if (existing && !SameFile(from, *existing)) {
     if (S_ISDIR(existing->st_mode) || HasNoWriteBit(*existing)) {
       return FailWith(kErrorAccessDenied);
     }
   }
   // The content goes to disk before it takes the target's name (a file
-  // already flushed costs little here). One that cannot be opened for
-  // reading moves as it is.
-  if (S_ISREG(from.st_mode)) {
+  // already flushed costs little here), unless it can be made again. One
+  // that cannot be opened for reading moves as it is.
+  if (durability == MoveDurability::Flushed && S_ISREG(from.st_mode)) {
     if (UniqueFd file(::open(src.c_str(), O_RDONLY | O_CLOEXEC)); file && ::fsync(file.Get()) != 0) {
       return FailErrno(errno);
     }
+  }
+  // Content not flushed takes an existing target's place by an exchange of
+  // names: a rename over it would make ext4 write it out there and then.
+  if (durability == MoveDurability::Regenerable && S_ISREG(from.st_mode) && existing && !SameFile(from, *existing) &&
+      ExchangeAndRemoveOld(src, dst)) {
+    return true;
   }
   if (::rename(src.c_str(), dst.c_str()) == 0) {
     return true;
