@@ -365,6 +365,23 @@ void CResourceVerifier::CompareInlineRuns(std::size_t& expectedAt, std::size_t& 
   // not to the list's slots: visiting a further resource may move the
   // slots, and drops only tags before the walk's own. The lists are kept
   // from run to run; a document has hundreds of thousands of runs.
+  // Most runs come back as they went out: the same inline tags in the same
+  // order, which no category can find fault with. Such a run is passed in
+  // one look at both sides; any other is compared category by category.
+  {
+    std::size_t e = expectedAt, t = translatedAt;
+    for (; HasExpected(e) && Expected(e).IsInline(); ++e, ++t) {
+      if (t >= translated_.size() || !translated_[t]->IsInline() || translated_[t]->tagText != Expected(e).tagText)
+        break;
+    }
+    const bool expectedRunEnds = !HasExpected(e) || !Expected(e).IsInline();
+    const bool translatedRunEnds = t >= translated_.size() || !translated_[t]->IsInline();
+    if (expectedRunEnds && translatedRunEnds) {
+      expectedAt = e;
+      translatedAt = t;
+      return;
+    }
+  }
   for (TagRefList& list : expectedBySeverity_) list.clear();
   for (TagRefList& list : translatedBySeverity_) list.clear();
   for (; HasExpected(expectedAt) && Expected(expectedAt).IsInline(); ++expectedAt) {
