@@ -2,6 +2,10 @@
 // group code, id and name accessors built on its text.
 #include "markup/TagTests.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <initializer_list>
 #include <string_view>
 
@@ -18,19 +22,34 @@ bool IsEnd(const CTagLabelPiece& tag) {
   return tag.IsEnd() && !tag.IsStart();
 }
 
-// Tags are short and asked often: a plain scan for the first character,
-// then the rest compared in place.
+// Tags are short and asked often, a few words at a time: the first
+// character of the word is looked for eight units at a time, and only where
+// it stands is the rest compared.
 bool Contains(std::u16string_view text, std::u16string_view word) {
   if (word.size() > text.size()) return false;
   if (word.empty()) return true;
   const char16_t first = word.front();
   const std::u16string_view rest = word.substr(1);
-  for (std::size_t at = 0, last = text.size() - word.size(); at <= last; ++at) {
-    if (text[at] != first) continue;
-    std::size_t i = 0;
-    while (i < rest.size() && text[at + 1 + i] == rest[i]) ++i;
-    if (i == rest.size()) return true;
+  const char16_t* units = text.data();
+  const std::size_t last = text.size() - word.size();  // the last place the word can start
+  auto matchesAt = [&](std::size_t at) {
+    return std::char_traits<char16_t>::compare(units + at + 1, rest.data(), rest.size()) == 0;
+  };
+  std::size_t at = 0;
+#if defined(__SSE2__)
+  const __m128i wanted = _mm_set1_epi16(static_cast<short>(first));
+  for (; at + 8 <= text.size() && at <= last; at += 8) {
+    const __m128i eight = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + at));
+    for (unsigned found = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(eight, wanted))); found != 0;
+         found &= found - 1) {
+      const std::size_t candidate = at + static_cast<std::size_t>(__builtin_ctz(found)) / 2;
+      found &= found - 1;  // the second byte of the same unit
+      if (candidate <= last && matchesAt(candidate)) return true;
+    }
   }
+#endif
+  for (; at <= last; ++at)
+    if (units[at] == first && matchesAt(at)) return true;
   return false;
 }
 
@@ -80,7 +99,8 @@ GroupCode ClassifyGroup(const CTagLabelPiece& tag, Test test) {
   return kNoGroup;
 }
 
-constexpr std::initializer_list<std::u16string_view> kGroupTags = {u"menus", u"dialogs", u"versioninfo", u"stringtable"};
+constexpr std::initializer_list<std::u16string_view> kGroupTags = {u"menus", u"dialogs", u"versioninfo",
+                                                                   u"stringtable"};
 
 // The tags whose content is label text, but for one string: its start tag is
 // recognised by "string id" so that "<stringtable>" does not qualify, its end
@@ -90,7 +110,7 @@ constexpr std::initializer_list<std::u16string_view> kLabelTextTags = {
     u"button",         u"label",          u"radiobutton", u"checkbox", u"caption"};
 
 constexpr std::initializer_list<std::u16string_view> kControlTags = {u"item",  u"radiobutton", u"button",
-                                                                 u"label", u"checkbox",    u"caption"};
+                                                                     u"label", u"checkbox",    u"caption"};
 
 bool ContainsAnyOf(std::u16string_view text, std::initializer_list<std::u16string_view> searchTexts) {
   for (std::u16string_view searchText : searchTexts) {

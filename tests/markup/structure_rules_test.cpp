@@ -142,6 +142,34 @@ TEST(TagTests, BaseTestsNeedOneFlagAndASearchText) {
   EXPECT_FALSE(markup::IsStartTagContaining(Alone(u"<menus>"), u"menus"));
 }
 
+// The substring search looks at eight units at a time: words at every
+// place of long and short texts, across the eight-unit steps, at the very
+// end, repeated first characters, and words longer than what is left.
+TEST(TagTests, ASearchTextIsFoundWhereverItStands) {
+  struct Case {
+    std::u16string text;
+    const char16_t* word;
+    bool found;
+  };
+  const Case cases[] = {
+      {u"<a>", u"a", true},
+      {u"<a>", u"<a>", true},
+      {u"<a>", u"<a>>", false},
+      {u"<1234567item>", u"item", true},          // begins in the first eight, ends after
+      {u"<12345678item>", u"item", true},         // begins the second eight
+      {u"<123456789012345item>", u"item", true},  // the very end of the last full eight
+      {u"<1234567890123456 ite>", u"item", false},
+      {u"<iiiiiiiiiiiiiitem>", u"item", true},  // the first character everywhere
+      {u"<iiiiiiiiiiiiiitex>", u"item", false},
+      {u"<dialog id=\"1\" x=\"0\" y=\"0\">", u"y=\"0\">", true},
+      {u"<dialog id=\"1\" x=\"0\" y=\"0\">", u"y=\"1\"", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.text.begin(), c.text.end()));
+    EXPECT_EQ(markup::IsStartTagContaining(Start(c.text), c.word), c.found);
+  }
+}
+
 TEST(TagTests, GroupOfTagFollowsTheClassificationOrder) {
   struct Case {
     std::u16string text;
