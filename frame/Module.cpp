@@ -1,5 +1,8 @@
 #include "frame/Module.h"
 
+#include <limits.h>
+#include <stdlib.h>
+
 #include <utility>
 
 namespace frame {
@@ -10,7 +13,15 @@ CModule& CModule::Instance() {
 }
 
 void CModule::RecordPath(std::string path) {
-  path_ = std::move(path);
+  loadedName_ = std::move(path);
+}
+
+const std::string& CModule::Path() const {
+  std::call_once(resolved_, [this] {
+    char resolved[PATH_MAX];
+    path_ = !loadedName_.empty() && realpath(loadedName_.c_str(), resolved) ? resolved : loadedName_;
+  });
+  return path_;
 }
 
 }  // namespace frame

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <atomic>
+#include <mutex>
 #include <string>
 
 namespace frame {
@@ -12,10 +13,12 @@ class CModule {
   /// The module of the calling code (one per binary that links the frame).
   static CModule& Instance();
 
-  /// Records where the module was loaded from (the load entry calls it).
+  /// Records the name the loader gave the module (the load entry calls it).
   void RecordPath(std::string path);
-  /// The module's real path, empty before the load entry ran.
-  const std::string& Path() const { return path_; }
+  /// The module's real path, empty before the load entry ran. Resolved when
+  /// first asked for: most runs never ask (registering the module does),
+  /// and resolving looks at every folder of the path.
+  const std::string& Path() const;
 
   void ObjectCreated() { objects_.fetch_add(1, std::memory_order_relaxed); }
   void ObjectDestroyed() { objects_.fetch_sub(1, std::memory_order_relaxed); }
@@ -29,7 +32,9 @@ class CModule {
 
  private:
   CModule() = default;
-  std::string path_;
+  std::string loadedName_;
+  mutable std::once_flag resolved_;
+  mutable std::string path_;
   std::atomic<long> objects_{0};
   std::atomic<long> locks_{0};
 };

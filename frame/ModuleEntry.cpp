@@ -43,17 +43,15 @@ ComponentCreator CreatorOf(const CLSID& clsid) {
   return nullptr;
 }
 
-std::string ModuleRealPath() {
+std::string ModuleLoadedName() {
   Dl_info info{};
-  if (dladdr(reinterpret_cast<void*>(&ModuleRealPath), &info) == 0 || !info.dli_fname) return {};
-  char resolved[PATH_MAX];
-  if (realpath(info.dli_fname, resolved)) return resolved;
+  if (dladdr(reinterpret_cast<void*>(&ModuleLoadedName), &info) == 0 || !info.dli_fname) return {};
   return info.dli_fname;
 }
 
 // The load entry: records the module instance when the loader maps it.
 __attribute__((constructor)) void ModuleLoaded() {
-  CModule::Instance().RecordPath(ModuleRealPath());
+  CModule::Instance().RecordPath(ModuleLoadedName());
 }
 
 }  // namespace
