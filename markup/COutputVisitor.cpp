@@ -61,20 +61,13 @@ frame::HRESULT COutputVisitor::SendTagEvent(std::u16string_view text, std::u16st
 }
 
 void COutputVisitor::SendRendered(const CRenderedEvents& rendered) {
+  // A tap takes the model's own tag pieces; rendered events go to the sink.
+  if (tap_) return;
   rendered.ForEach([this](const CRenderedEvents::Event& event) {
-    if (!tap_) {
-      if (event.isTag)
-        SendTagEvent(event.text, event.name, event.isStart, event.isEnd, event.isInline);
-      else
-        SendTextEvent(event.text);
-      return;
-    }
-    if (!event.isTag) return;
-    const CTagLabelPiece tag(std::u16string(event.text), std::u16string(event.name), event.isStart, event.isEnd,
-                             event.isInline);
-    transientTag_ = true;
-    SendTag(tag);
-    transientTag_ = false;
+    if (event.isTag)
+      SendTagEvent(event.text, event.name, event.isStart, event.isEnd, event.isInline);
+    else
+      SendTextEvent(event.text);
   });
 }
 

@@ -80,7 +80,7 @@ class COutputVisitor : public model::CResourceVisitor {
   /// The next string block visit sends `rendered` (made by RenderStringBlock
   /// of that block) in place of the block's entries; it must live until then.
   void UseRendered(const CRenderedEvents* rendered) { rendered_ = rendered; }
-  /// Sends rendered events in order.
+  /// Sends rendered events in order (to the sink: nothing while a tap is set).
   void SendRendered(const CRenderedEvents& rendered);
 
  private:

@@ -175,8 +175,9 @@ TEST(ExtractCommandTest, ADamagedResourceFailsWithTheCorruptedDocumentMessageAnd
     const char* fixture;
     int type;
   };
-  for (Case c : {Case{"strings_two_languages.exe", 6}, Case{"dialogs.exe", 5}, Case{"menus.exe", 4},
-                 Case{"version_dlginit.exe", 16}, Case{"version_dlginit.exe", 240}}) {
+  // The many blocks are made on worker threads, which the failure stops.
+  for (Case c : {Case{"strings_two_languages.exe", 6}, Case{"forward_many_blocks.exe", 6}, Case{"dialogs.exe", 5},
+                 Case{"menus.exe", 4}, Case{"version_dlginit.exe", 16}, Case{"version_dlginit.exe", 240}}) {
     for (const char* arch : {"x86", "x64"}) {
       SCOPED_TRACE(std::string(arch) + "/" + c.fixture + " type " + std::to_string(c.type));
       std::filesystem::path damaged = TruncatedCopy(testsupport::Fixture(arch, c.fixture), c.type, folder);
