@@ -151,6 +151,16 @@ std::shared_ptr<markup::CTagLabelPiece> Win32BinaryWriter::MakeTag(const std::u1
   return remember(piece);
 }
 
+bool Win32BinaryWriter::EndsText(const std::shared_ptr<markup::CTagLabelPiece>& endTag) {
+  // End tags are shared pieces, and one of them ("</string>") ends most
+  // label texts of a document: its answer is kept.
+  if (endTag != lastEndTag_) {
+    lastEndTag_ = endTag;
+    lastEndTagEndsText_ = markup::IsTextEndTag(*endTag);
+  }
+  return lastEndTagEndsText_;
+}
+
 HRESULT Win32BinaryWriter::Tag(frame::ITag* tag) {
   try {
     std::int32_t start = 0, end = 0, isInline = 0;
@@ -167,7 +177,7 @@ HRESULT Win32BinaryWriter::Tag(frame::ITag* tag) {
     if (isStartTag && !piece->IsInline()) segment_ = false;
     if (isStartTag && markup::IsTextStartTag(*piece))
       inText_ = true;
-    else if (isEndTag && markup::IsTextEndTag(*piece))
+    else if (isEndTag && EndsText(piece))
       inText_ = false;
     const bool standalone = piece->startFlag == 0 && piece->endFlag == 0;
     if (standalone && piece->IsInline() && !inText_) return frame::S_OK;

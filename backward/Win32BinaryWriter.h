@@ -48,6 +48,8 @@ class Win32BinaryWriter final : public frame::ComObject<frame::IEvents, frame::I
   frame::HRESULT PassOn(std::int32_t value);
   std::shared_ptr<markup::CTagLabelPiece> MakeTag(const std::u16string& text, const std::u16string& name, bool isStart,
                                                   bool isEnd, bool isInline);
+  // Whether an end tag ends label text.
+  bool EndsText(const std::shared_ptr<markup::CTagLabelPiece>& endTag);
 
   std::int64_t initialiseStart_ = 0;
   std::int64_t writeStart_ = 0;
@@ -69,6 +71,9 @@ class Win32BinaryWriter final : public frame::ComObject<frame::IEvents, frame::I
   // repeats a handful of them ("</string>", "%s") over and over.
   std::array<std::shared_ptr<markup::CTagLabelPiece>, 4> recentTags_;
   std::size_t nextRecent_ = 0;
+  // The end tag asked about last, kept alive with its answer.
+  std::shared_ptr<markup::CTagLabelPiece> lastEndTag_;
+  bool lastEndTagEndsText_ = false;
   /// A tag event's text and name, read into buffers kept from tag to tag:
   /// most tags are shared ones, whose texts need no copy of their own.
   std::u16string tagText_;

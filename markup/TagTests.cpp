@@ -242,7 +242,8 @@ bool IsResourcesEndTag(const CTagLabelPiece& tag) {
 }
 
 bool IsResourceStartTag(const CTagLabelPiece& tag) {
-  return StartContainsAny(tag, {u"dialog id", u"menu id", u"string id", u"versioninfo"});
+  // Any of the four; strings, the most numerous resources, are asked first.
+  return StartContainsAny(tag, {u"string id", u"dialog id", u"menu id", u"versioninfo"});
 }
 
 bool IsShortcutStartTag(const CTagLabelPiece& tag) {
