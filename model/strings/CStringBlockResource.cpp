@@ -111,9 +111,18 @@ std::int32_t CStringBlockResource::EntryId(const markup::LabelPieceList& pieces)
     if (open == std::u16string::npos) return 0;
     const std::size_t close = tag->tagText.find(u'"', open + 1);
     if (close == std::u16string::npos) return 0;
-    std::string digits;
-    for (std::size_t i = open + 1; i < close; ++i) digits += static_cast<char>(tag->tagText[i] & 0xFF);
-    return LeadingNumber(digits);
+    // The identifier's text, each unit cut to its low byte; one of ordinary
+    // length is narrowed on the stack.
+    const std::size_t length = close - open - 1;
+    char shortDigits[32];
+    std::string longDigits;
+    char* digits = shortDigits;
+    if (length > sizeof shortDigits) {
+      longDigits.resize(length);
+      digits = longDigits.data();
+    }
+    for (std::size_t i = 0; i < length; ++i) digits[i] = static_cast<char>(tag->tagText[open + 1 + i] & 0xFF);
+    return LeadingNumber(std::string_view(digits, length));
   }
   return 0;
 }
