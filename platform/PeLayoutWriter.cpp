@@ -339,8 +339,12 @@ std::vector<std::uint8_t> Assembler::Assemble() {
   const std::uint64_t bodyEnd = std::max(regionEnd_, tailTarget_);
   std::vector<std::uint8_t> out(bodyEnd + tailSize, 0);
   std::copy(in_.begin(), in_.begin() + static_cast<std::ptrdiff_t>(keepPrefix_), out.begin());
-  std::fill(out.begin() + static_cast<std::ptrdiff_t>(treeFileOffset_),
-            out.begin() + static_cast<std::ptrdiff_t>(regionEnd_), 0);
+  // The resource region starts cleared; only the part of it the kept prefix
+  // wrote over (an update in place) needs clearing again.
+  const std::uint64_t overwritten = std::min(regionEnd_, keepPrefix_);
+  if (overwritten > treeFileOffset_)
+    std::fill(out.begin() + static_cast<std::ptrdiff_t>(treeFileOffset_),
+              out.begin() + static_cast<std::ptrdiff_t>(overwritten), 0);
   for (std::size_t i = 0; i < movedRaw_.size(); ++i) {
     const auto [start, length] = movedRaw_[i];
     std::copy(in_.begin() + static_cast<std::ptrdiff_t>(start),
