@@ -129,8 +129,10 @@ std::shared_ptr<markup::CTagLabelPiece> Win32BinaryWriter::MakeTag(const std::u1
   // pieces. Start tags carry identifiers and are made one by one.
   if (isStart && !isInline) return std::make_shared<markup::CTagLabelPiece>(text, name, isStart, isEnd, isInline);
   const int startFlag = isStart ? 1 : 0, endFlag = isEnd ? 1 : 0, inlineFlag = isInline ? 1 : 0;
+  // The lengths tell most of the recent tags apart before any unit is read.
   for (const auto& recent : recentTags_)
-    if (recent && recent->startFlag == startFlag && recent->endFlag == endFlag && recent->inlineFlag == inlineFlag &&
+    if (recent && recent->tagText.size() == text.size() && recent->name.size() == name.size() &&
+        recent->startFlag == startFlag && recent->endFlag == endFlag && recent->inlineFlag == inlineFlag &&
         recent->tagText == text && recent->name == name)
       return recent;
   const auto remember = [this](const std::shared_ptr<markup::CTagLabelPiece>& piece) {
