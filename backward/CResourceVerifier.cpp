@@ -285,6 +285,10 @@ bool CResourceVerifier::HasExpected(std::size_t at) {
   return true;
 }
 
+namespace {
+constexpr std::u16string_view kResourcesEnd = u"/resources";
+}  // namespace
+
 void CResourceVerifier::Walk() {
   const markup::CTagLabelPiece* previousMatched = nullptr;
   std::size_t e = 0;
@@ -323,7 +327,9 @@ void CResourceVerifier::Walk() {
     // Nothing may follow the end of the document. This holds whatever the
     // lengths of the lists: a deleted shortcut makes the translation shorter
     // and must not let a trailing tag through.
-    if (markup::IsEndTagContaining(expected, u"/resources") && t + 1 < translated_.size())
+    // (An end tag shorter than "/resources" cannot hold it: most of them.)
+    if (expected.tagText.size() >= kResourcesEnd.size() && markup::IsEndTagContaining(expected, kResourcesEnd.data()) &&
+        t + 1 < translated_.size())
       FailAddedAfterDocument(*translated_[t + 1]);
     ++e;
     ++t;
