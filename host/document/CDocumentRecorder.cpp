@@ -63,14 +63,6 @@ void CDocumentRecorder::WriteWith(Write&& write) {
   }
 }
 
-void CDocumentRecorder::Hand(DocumentEvent&& event) {
-  if (!writer_) {
-    consumer_(std::move(event));
-    return;
-  }
-  WriteWith([&](CDocumentFileWriter& writer) { writer.Write(event); });
-}
-
 void CDocumentRecorder::CloseSegment() {
   if (!segmentOpen_) return;
   segmentOpen_ = false;
@@ -81,7 +73,7 @@ void CDocumentRecorder::CloseSegment() {
   auto& segment = std::get<DocumentSegment>(segmentEvent_);
   segment.source.resize(segmentPieces_, DocumentText{});
   segment.target.reset();
-  Hand(std::move(segmentEvent_));
+  consumer_(std::move(segmentEvent_));
 }
 
 HRESULT CDocumentRecorder::Property(IProperty*) {

@@ -72,8 +72,6 @@ class CDocumentRecorder final : public frame::ComObject<frame::IEvents> {
   std::u16string& TextBuffer();
   // With a writer: begins the segment record of the run unless it is begun.
   void OpenSegmentRecord();
-  // Hands a completed event to the consumer or the writer.
-  void Hand(DocumentEvent&& event);
   // Runs `write` with the writer unless a write failed before.
   template <class Write>
   void WriteWith(Write&& write);
