@@ -3,6 +3,7 @@
 #include "frame/Components.h"
 #include "frame/ErrorReporting.h"
 #include "host/FrameworkObjectFactory.h"
+#include "markup/TagTests.h"
 #include "platform/CodePages.h"
 
 namespace markup {
@@ -12,7 +13,7 @@ namespace {
 constexpr std::string_view kGroupNames[] = {"menus", "dialogs", "stringtable", "versioninfo"};
 
 bool Contains(const std::u16string& text, std::u16string_view word) {
-  return text.find(word) != std::u16string::npos;
+  return ContainsText(text, word);
 }
 
 template <std::size_t N>

@@ -162,6 +162,10 @@ std::string LowBytes(std::u16string_view text) {
 
 }  // namespace
 
+bool ContainsText(std::u16string_view text, std::u16string_view word) {
+  return Contains(text, word);
+}
+
 std::string GroupTagName(int groupCode) {
   switch (groupCode) {
     case kMenusGroup: return "menus";

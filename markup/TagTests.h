@@ -37,6 +37,9 @@ std::string GroupTagName(int groupCode);
 /// ANSI code page, with a leading "/" for an end tag ("menu", "/menu").
 std::string GetTagKey(const CTagLabelPiece& tag);
 
+/// Whether `text` contains `word` (an empty word is in every text).
+bool ContainsText(std::u16string_view text, std::u16string_view word);
+
 // Base tests. A null search text yields false.
 
 /// True when the piece is a start tag (start flag set, end flag clear) and

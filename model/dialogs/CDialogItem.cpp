@@ -4,6 +4,7 @@
 #include "model/dialogs/CDialogItem.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 
 #include "frame/Exceptions.h"
@@ -67,12 +68,27 @@ void ExchangeSort(std::vector<std::size_t>& list, std::size_t from, Less less) {
       if (less(list[j], list[i])) std::swap(list[i], list[j]);
 }
 
+// ` name="value"` for a number, without a format string: dialogs have
+// thousands of controls.
+void AppendNumberAttribute(std::string& out, std::string_view name, long value) {
+  char digits[24];
+  const auto written = std::to_chars(digits, digits + sizeof digits, value);
+  out += ' ';
+  out += name;
+  out += "=\"";
+  out.append(digits, written.ptr);
+  out += '"';
+}
+
 std::string ControlAttributes(std::string_view kind, const std::string& style, const DialogControl& control) {
-  char position[96];
-  std::snprintf(position, sizeof position, " x=\"%ld\" y=\"%ld\" width=\"%ld\" height=\"%ld\"",
-                static_cast<long>(control.x), static_cast<long>(control.y), static_cast<long>(control.width),
-                static_cast<long>(control.height));
-  return std::string(kind) + style + position + IdAttribute(control.id);
+  std::string attributes(kind);
+  attributes += style;
+  AppendNumberAttribute(attributes, "x", control.x);
+  AppendNumberAttribute(attributes, "y", control.y);
+  AppendNumberAttribute(attributes, "width", control.width);
+  AppendNumberAttribute(attributes, "height", control.height);
+  attributes += IdAttribute(control.id);
+  return attributes;
 }
 
 }  // namespace
