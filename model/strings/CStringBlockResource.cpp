@@ -3,6 +3,7 @@
 #include "model/strings/CStringBlockResource.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "markup/TagTests.h"
 #include "model/CResourceVisitor.h"
@@ -53,6 +54,37 @@ void CStringBlockResource::ReleaseEntries() {
   state_ = EntryState::Released;
 }
 
+namespace {
+
+// The identifier of the entry whose pieces are [first, last); see EntryId.
+template <class Iterator>
+std::int32_t EntryIdIn(Iterator first, Iterator last) {
+  for (; first != last; ++first) {
+    const markup::LabelPiecePtr& piece = *first;
+    const markup::CTagLabelPiece* tag = markup::AsTag(piece);
+    if (!tag || tag->IsInline()) continue;
+    const std::size_t open = tag->tagText.find(u'"');
+    if (open == std::u16string::npos) return 0;
+    const std::size_t close = tag->tagText.find(u'"', open + 1);
+    if (close == std::u16string::npos) return 0;
+    // The identifier's text, each unit cut to its low byte; one of ordinary
+    // length is narrowed on the stack.
+    const std::size_t length = close - open - 1;
+    char shortDigits[32];
+    std::string longDigits;
+    char* digits = shortDigits;
+    if (length > sizeof shortDigits) {
+      longDigits.resize(length);
+      digits = longDigits.data();
+    }
+    for (std::size_t i = 0; i < length; ++i) digits[i] = static_cast<char>(tag->tagText[open + 1 + i] & 0xFF);
+    return CStringBlockResource::LeadingNumber(std::string_view(digits, length));
+  }
+  return 0;
+}
+
+}  // namespace
+
 void CStringBlockResource::LoadFromMarkup(markup::LabelPieceList& pieces) {
   entries.clear();
   state_ = EntryState::Made;
@@ -75,11 +107,12 @@ void CStringBlockResource::LoadFromMarkup(markup::LabelPieceList& pieces) {
     const markup::CTagLabelPiece* tag = markup::AsTag(*it);
     if (tag && markup::IsEndTagContaining(*tag, kGroupTagText)) break;
     if (!tag || !tag->IsEnd() || tag->IsStart()) continue;
-    // An entry ends at an end tag: its pieces are copied as one range.
-    Entry current{0, markup::LabelPieceList(entryStart, it + 1)};
-    current.id = EntryId(current.pieces);
-    if (current.id < low || current.id > high) break;
-    entries.push_back(std::move(current));
+    // An entry ends at an end tag: its pieces move as one range, out of the
+    // list that lets go of them below (the next block's stay).
+    const std::int32_t id = EntryIdIn(entryStart, it + 1);
+    if (id < low || id > high) break;
+    entries.push_back(
+        Entry{id, markup::LabelPieceList(std::make_move_iterator(entryStart), std::make_move_iterator(it + 1))});
     keptEnd = it + 1;
     entryStart = it + 1;
   }
@@ -96,7 +129,7 @@ void CStringBlockResource::CopyTranslation(CResource& translated) {
   const bool ownPiecesGone = state_ == EntryState::Released || state_ == EntryState::TagsOnly;
   if (!ownPiecesGone || other->entries.size() < entries.size()) EnsureEntries();
   const std::size_t count = std::min(entries.size(), other->entries.size());
-  for (std::size_t i = 0; i < count; ++i) entries[i].pieces = other->entries[i].pieces;
+  for (std::size_t i = 0; i < count; ++i) entries[i].pieces = std::move(other->entries[i].pieces);
   // The pieces are the translation's now: nothing may release them.
   state_ = EntryState::Made;
   data_.clear();
@@ -104,27 +137,7 @@ void CStringBlockResource::CopyTranslation(CResource& translated) {
 }
 
 std::int32_t CStringBlockResource::EntryId(const markup::LabelPieceList& pieces) {
-  for (const markup::LabelPiecePtr& piece : pieces) {
-    const markup::CTagLabelPiece* tag = markup::AsTag(piece);
-    if (!tag || tag->IsInline()) continue;
-    const std::size_t open = tag->tagText.find(u'"');
-    if (open == std::u16string::npos) return 0;
-    const std::size_t close = tag->tagText.find(u'"', open + 1);
-    if (close == std::u16string::npos) return 0;
-    // The identifier's text, each unit cut to its low byte; one of ordinary
-    // length is narrowed on the stack.
-    const std::size_t length = close - open - 1;
-    char shortDigits[32];
-    std::string longDigits;
-    char* digits = shortDigits;
-    if (length > sizeof shortDigits) {
-      longDigits.resize(length);
-      digits = longDigits.data();
-    }
-    for (std::size_t i = 0; i < length; ++i) digits[i] = static_cast<char>(tag->tagText[open + 1 + i] & 0xFF);
-    return LeadingNumber(std::string_view(digits, length));
-  }
-  return 0;
+  return EntryIdIn(pieces.begin(), pieces.end());
 }
 
 std::int32_t CStringBlockResource::LeadingNumber(std::string_view text) {

@@ -29,7 +29,8 @@ class CStringBlockResource : public CResource {
   /// which are removed from `pieces` (the group tags stay).
   void LoadFromMarkup(markup::LabelPieceList& pieces) override;
   /// Each entry takes the pieces of the translated block's entry at the same
-  /// position; entries the translation lacks keep their own.
+  /// position (the translated block is left without them); entries the
+  /// translation lacks keep their own.
   void CopyTranslation(CResource& translated) override;
 
   /// The block number b: the identifier text read as a decimal integer the
