@@ -255,7 +255,7 @@ void CResourceWriter::CopyLoop(ResourceList& resources) {
         frame::TraceF("String resource id = %s is copying translated items.......\n", idText);
         std::unique_ptr<model::CResource> fresh = model::WithIdentityOnly(*resource);
         fresh->LoadFromMarkup(pieces);
-        resource->CopyTranslation(*fresh);
+        resource->TakeTranslation(*fresh);
         frame::TraceF("String resource id = %s is copied translated items.\n", idText);
         if (DeleteResource(6, id, resource->language) != 0) frame::Trace("Cannot delete the string resource.\n");
         break;

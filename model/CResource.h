@@ -44,6 +44,9 @@ class CResource {
   /// Takes over the label pieces of `translated`, a model of the same kind;
   /// the base does nothing.
   virtual void CopyTranslation(CResource& translated);
+  /// As CopyTranslation, for a translated model that is let go right after:
+  /// its pieces may be taken instead of shared.
+  virtual void TakeTranslation(CResource& translated) { CopyTranslation(translated); }
 
   std::uint16_t language = 0;
   std::uint16_t targetLanguage = 0;  // set by backward conversion

@@ -119,7 +119,7 @@ void CStringBlockResource::LoadFromMarkup(markup::LabelPieceList& pieces) {
   pieces.erase(first, keptEnd);
 }
 
-void CStringBlockResource::CopyTranslation(CResource& translated) {
+void CStringBlockResource::AdoptTranslation(CResource& translated, bool take) {
   auto* other = dynamic_cast<CStringBlockResource*>(&translated);
   if (!other) return;
   other->EnsureEntries();
@@ -129,11 +129,24 @@ void CStringBlockResource::CopyTranslation(CResource& translated) {
   const bool ownPiecesGone = state_ == EntryState::Released || state_ == EntryState::TagsOnly;
   if (!ownPiecesGone || other->entries.size() < entries.size()) EnsureEntries();
   const std::size_t count = std::min(entries.size(), other->entries.size());
-  for (std::size_t i = 0; i < count; ++i) entries[i].pieces = std::move(other->entries[i].pieces);
+  for (std::size_t i = 0; i < count; ++i) {
+    if (take)
+      entries[i].pieces = std::move(other->entries[i].pieces);
+    else
+      entries[i].pieces = other->entries[i].pieces;
+  }
   // The pieces are the translation's now: nothing may release them.
   state_ = EntryState::Made;
   data_.clear();
   data_.shrink_to_fit();
+}
+
+void CStringBlockResource::CopyTranslation(CResource& translated) {
+  AdoptTranslation(translated, false);
+}
+
+void CStringBlockResource::TakeTranslation(CResource& translated) {
+  AdoptTranslation(translated, true);
 }
 
 std::int32_t CStringBlockResource::EntryId(const markup::LabelPieceList& pieces) {

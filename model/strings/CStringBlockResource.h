@@ -29,9 +29,11 @@ class CStringBlockResource : public CResource {
   /// which are removed from `pieces` (the group tags stay).
   void LoadFromMarkup(markup::LabelPieceList& pieces) override;
   /// Each entry takes the pieces of the translated block's entry at the same
-  /// position (the translated block is left without them); entries the
-  /// translation lacks keep their own.
+  /// position; entries the translation lacks keep their own.
   void CopyTranslation(CResource& translated) override;
+  /// The same, moving the pieces out of the translated block: a copy of a
+  /// shared piece and the release of the original are two atomic writes.
+  void TakeTranslation(CResource& translated) override;
 
   /// The block number b: the identifier text read as a decimal integer the
   /// way the C run-time reads it (leading digits; 0 for a named block).
@@ -71,6 +73,7 @@ class CStringBlockResource : public CResource {
   std::vector<Entry> entries;
 
  private:
+  void AdoptTranslation(CResource& translated, bool take);
   enum class EntryState : std::uint8_t { Made, Deferred, TagsOnly, Released };
   EntryState state_ = EntryState::Made;
   std::vector<std::uint8_t> data_;  ///< kept while the state is not Made
