@@ -77,28 +77,40 @@ std::filesystem::path Registry::HiveFile(Hive hive) const {
   return folder_ / (std::string(HiveName(hive)) + kHiveExtension);
 }
 
-Registry::Status Registry::Load(Hive hive, std::optional<RegistryHive>& hiveOut) const {
+Registry::Status Registry::ReadHiveFile(Hive hive, std::optional<std::vector<std::uint8_t>>& bytesOut) const {
   const std::string file = HiveFile(hive).string();
   std::error_code error;
+  bytesOut.reset();
   // Hive files are only ever replaced, never removed, so one that is
   // missing now was never written.
-  if (!std::filesystem::exists(file, error) && !error) {
-    hiveOut.emplace(hive);
-    return Done(kErrorSuccess);
-  }
-  auto bytes = ReadWholeFile(file);
-  if (!bytes) {
-    return static_cast<Status>(GetLastError());
-  }
+  if (!std::filesystem::exists(file, error) && !error) return Done(kErrorSuccess);
+  bytesOut = ReadWholeFile(file);
+  if (!bytesOut) return static_cast<Status>(GetLastError());
+  return Done(kErrorSuccess);
+}
+
+Registry::Status Registry::ParseHive(Hive hive, const std::vector<std::uint8_t>& bytes,
+                                     std::optional<RegistryHive>& hiveOut) {
   try {
     hiveOut.emplace(
-        RegistryHive::Parse(hive, std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size())));
+        RegistryHive::Parse(hive, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())));
   } catch (const RegistryHive::FormatError&) {
     // Refusing the whole hive is what keeps a damaged file from being
     // overwritten with the part of it that happened to parse.
+    hiveOut.reset();
     return Done(kErrorBadDatabase);
   }
   return Done(kErrorSuccess);
+}
+
+Registry::Status Registry::Load(Hive hive, std::optional<RegistryHive>& hiveOut) const {
+  std::optional<std::vector<std::uint8_t>> bytes;
+  if (const Status status = ReadHiveFile(hive, bytes); status != kErrorSuccess) return status;
+  if (!bytes) {
+    hiveOut.emplace(hive);
+    return Done(kErrorSuccess);
+  }
+  return ParseHive(hive, *bytes, hiveOut);
 }
 
 Registry::Status Registry::Modify(Hive hive, const Change& change) {
@@ -129,32 +141,20 @@ Registry::Status Registry::Modify(Hive hive, const Change& change) {
 
 Registry::Status Registry::LoadForReading(Hive hive, const RegistryHive*& hiveOut,
                                           std::optional<RegistryHive>& storage) const {
-  const std::string file = HiveFile(hive).string();
-  std::error_code error;
-  if (!std::filesystem::exists(file, error) && !error) {
+  std::optional<std::vector<std::uint8_t>> bytes;
+  if (const Status status = ReadHiveFile(hive, bytes); status != kErrorSuccess) return status;
+  if (!bytes) {
     storage.emplace(hive);
     hiveOut = &*storage;
     return Done(kErrorSuccess);
   }
-  auto bytes = ReadWholeFile(file);
-  if (!bytes) {
-    return static_cast<Status>(GetLastError());
-  }
   // The caller holds the cache's mutex.
   ReadCache& cache = *cache_;
-  if (cache.parsed && cache.hive == hive && cache.bytes == *bytes) {
-    hiveOut = &*cache.parsed;
-    return Done(kErrorSuccess);
+  if (!(cache.parsed && cache.hive == hive && cache.bytes == *bytes)) {
+    if (const Status status = ParseHive(hive, *bytes, cache.parsed); status != kErrorSuccess) return status;
+    cache.hive = hive;
+    cache.bytes = std::move(*bytes);
   }
-  cache.parsed.reset();
-  try {
-    cache.parsed.emplace(
-        RegistryHive::Parse(hive, std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size())));
-  } catch (const RegistryHive::FormatError&) {
-    return Done(kErrorBadDatabase);
-  }
-  cache.hive = hive;
-  cache.bytes = std::move(*bytes);
   hiveOut = &*cache.parsed;
   return Done(kErrorSuccess);
 }

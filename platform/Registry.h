@@ -86,6 +86,10 @@ class Registry {
   Status Read(Hive hive, const Reader& reader) const;
   /// The hive as stored; an absent file is an empty hive.
   Status Load(Hive hive, std::optional<RegistryHive>& hiveOut) const;
+  /// The hive file's bytes; none when it was never written.
+  Status ReadHiveFile(Hive hive, std::optional<std::vector<std::uint8_t>>& bytesOut) const;
+  /// The hive stored in `bytes`; kErrorBadDatabase for a damaged one.
+  static Status ParseHive(Hive hive, const std::vector<std::uint8_t>& bytes, std::optional<RegistryHive>& hiveOut);
   /// The same for a reader, which may be given the hive parsed from the
   /// same bytes before.
   Status LoadForReading(Hive hive, const RegistryHive*& hiveOut, std::optional<RegistryHive>& storage) const;
