@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
@@ -349,11 +350,14 @@ UniqueFd OpenRegularForReading(const std::string& path, struct stat& st) {
 }
 
 std::optional<std::vector<std::uint8_t>> ReadRest(int fd, const struct stat& st) {
-  std::vector<std::uint8_t> bytes;
-  bytes.reserve(static_cast<std::size_t>(st.st_size));
-  std::vector<std::uint8_t> buffer(kCopyChunk);
+  // Read straight into the result, sized for the file as it was when
+  // opened; it grows only when the file has grown since, and one byte more
+  // than its size lets the read that sees the end avoid growing it.
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(std::max<off_t>(st.st_size, 0)) + 1);
+  std::size_t filled = 0;
   for (;;) {
-    const ssize_t n = ::read(fd, buffer.data(), buffer.size());
+    if (filled == bytes.size()) bytes.resize(std::max(bytes.size() * 2, kCopyChunk));
+    const ssize_t n = ::read(fd, bytes.data() + filled, bytes.size() - filled);
     if (n < 0) {
       if (errno == EINTR) {
         continue;
@@ -362,9 +366,10 @@ std::optional<std::vector<std::uint8_t>> ReadRest(int fd, const struct stat& st)
       return std::nullopt;
     }
     if (n == 0) {
+      bytes.resize(filled);
       return bytes;
     }
-    bytes.insert(bytes.end(), buffer.begin(), buffer.begin() + n);
+    filled += static_cast<std::size_t>(n);
   }
 }
 

@@ -348,8 +348,15 @@ std::size_t CDocumentFileWriter::FormatterCount() {
 }
 
 void CDocumentFileWriter::HandOver() {
-  // A small document is formatted by Commit itself; the threads start with
-  // the first full chunk.
+  // The first chunks are formatted here, on the caller's thread: a small
+  // document is done sooner than threads would start, and they would add
+  // their own stacks and heaps to it. The threads take over after those.
+  if (formatters_.empty() && nextChunk_ < kChunksFormattedHere) {
+    FormatHere();
+    ++nextChunk_;
+    ++written_;
+    return;
+  }
   if (formatters_.empty()) {
     const std::size_t count = FormatterCount();
     for (std::size_t i = 0; i < count; ++i) formatters_.emplace_back([this] { Format(); });
@@ -411,6 +418,15 @@ void CDocumentFileWriter::Format() {
   }
 }
 
+void CDocumentFileWriter::FormatHere(bool last) {
+  formatted_.clear();
+  RecordReader records(pending_.View());
+  while (!records.AtEnd()) AppendRecord(formatted_, records);
+  pending_.Clear();
+  if (last) AppendDocumentTrailer(formatted_);
+  WriteOut(formatted_);
+}
+
 void CDocumentFileWriter::WriteOut(std::string_view bytes) {
   if (!file_->Write(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()))
     throw CDocumentError::ForLastError(path_, "write the document");
@@ -420,12 +436,7 @@ void CDocumentFileWriter::Commit() {
   StopFormatter();
   ThrowIfFailed();
   // What is left after the last full chunk.
-  std::string out;
-  RecordReader records(pending_.View());
-  while (!records.AtEnd()) AppendRecord(out, records);
-  pending_.Clear();
-  AppendDocumentTrailer(out);
-  WriteOut(out);
+  FormatHere(true);
   if (!file_->Commit(0644, platform::AtomicFile::Existing::Replace, flush_))
     throw CDocumentError::ForLastError(path_, "write the document");
 }

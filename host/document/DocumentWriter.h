@@ -36,7 +36,8 @@ class RecordBuffer {
  public:
   RecordBuffer() = default;
   RecordBuffer(RecordBuffer&& other) noexcept
-      : units_(std::move(other.units_)), size_(std::exchange(other.size_, 0)),
+      : units_(std::move(other.units_)),
+        size_(std::exchange(other.size_, 0)),
         capacity_(std::exchange(other.capacity_, 0)) {}
   RecordBuffer& operator=(RecordBuffer&& other) noexcept {
     units_ = std::move(other.units_);
@@ -93,17 +94,21 @@ class CDocumentFileWriter {
   void Commit();
 
  private:
-  // The formatting runs on a thread of its own, a chunk of events at a
-  // time, so that taking an event costs the caller only a copy.
+  // Past the first chunks the formatting runs on threads of its own, a
+  // chunk of events at a time, so that taking an event costs the caller
+  // only a copy.
   static constexpr std::size_t kChunkUnits = 1 << 15;
   static constexpr std::size_t kQueuedChunks = 4;
   static constexpr std::size_t kFormatters = 3;
+  static constexpr std::size_t kChunksFormattedHere = 8;
   static std::size_t FormatterCount();
   void HandOver();
   void TakeRecord() {
     if (failed_.load(std::memory_order_relaxed)) ThrowIfFailed();
   }
   void Format();
+  /// Formats the pending chunk on the caller's thread and writes it.
+  void FormatHere(bool last = false);
   void StopFormatter();
   void ThrowIfFailed();
   void WriteOut(std::string_view bytes);
@@ -112,6 +117,7 @@ class CDocumentFileWriter {
   platform::AtomicFile::Flush flush_;
   std::optional<platform::AtomicFile> file_;
   RecordBuffer pending_;
+  std::string formatted_;           // the caller's own formatting, kept between chunks
   std::size_t segmentCountAt_ = 0;  // where the open segment's count goes
   std::size_t segmentPieces_ = 0;
   std::mutex mutex_;
