@@ -4,6 +4,7 @@
 #include "frame/ErrorReporting.h"
 #include "host/FrameworkObjectFactory.h"
 #include "markup/TagTests.h"
+#include "markup/WordSet.h"
 #include "platform/CodePages.h"
 
 namespace markup {
@@ -11,17 +12,6 @@ namespace markup {
 namespace {
 
 constexpr std::string_view kGroupNames[] = {"menus", "dialogs", "stringtable", "versioninfo"};
-
-bool Contains(const std::u16string& text, std::u16string_view word) {
-  return ContainsText(text, word);
-}
-
-template <std::size_t N>
-bool ContainsAny(const std::u16string& text, const std::u16string_view (&words)[N]) {
-  for (std::u16string_view w : words)
-    if (Contains(text, w)) return true;
-  return false;
-}
 
 }  // namespace
 
@@ -118,27 +108,50 @@ void COutputVisitor::SendPieces(const LabelPieceList& pieces) {
   }
 }
 
-void COutputVisitor::IndentDialogTag(const std::u16string& text, bool start) {
+namespace {
+// Every word the dialog layout rules ask of a tag, looked for in one pass.
+constexpr std::u16string_view kDialogLayoutWords[] = {
+    u"dialog",      u"combobox", u"listbox",      u"groupbox",  u"items",  u"button",    u"label",
+    u"radiobutton", u"checkbox", u"caption",      u"item",      u"/items", u"/combobox", u"/listbox",
+    u"/label",      u"/button",  u"/radiobutton", u"/checkbox", u"/edit",  u"/caption",  u"/item"};
+constexpr WordSet kDialogLayout(kDialogLayoutWords);
+
+// A start tag is indented when it holds one of these, and deepens the
+// indentation for what follows when it holds one of the second.
+constexpr std::u16string_view kIndentedStart[] = {u"dialog",   u"combobox", u"listbox", u"groupbox",
+                                                  u"items",    u"button",   u"label",   u"radiobutton",
+                                                  u"checkbox", u"caption",  u"item"};
+constexpr std::u16string_view kDeepens[] = {u"items", u"combobox", u"listbox"};
+// Any other tag gets shallower first when it holds one of these, and is
+// indented when it holds one of the second.
+constexpr std::u16string_view kShallows[] = {u"/items", u"/combobox", u"/listbox"};
+constexpr std::u16string_view kIndentedOther[] = {u"dialog", u"combobox", u"listbox", u"groupbox", u"items"};
+// A newline follows a tag that holds one of these.
+constexpr std::u16string_view kFollowedByNewline[] = {u"dialog",    u"groupbox", u"combobox", u"listbox",
+                                                      u"items",     u"/label",   u"/button",  u"/radiobutton",
+                                                      u"/checkbox", u"/edit",    u"/caption", u"/item"};
+
+constexpr WordSet::Mask kIndentedStartBits = kDialogLayout.BitsOf(kIndentedStart);
+constexpr WordSet::Mask kDeepensBits = kDialogLayout.BitsOf(kDeepens);
+constexpr WordSet::Mask kShallowsBits = kDialogLayout.BitsOf(kShallows);
+constexpr WordSet::Mask kIndentedOtherBits = kDialogLayout.BitsOf(kIndentedOther);
+constexpr WordSet::Mask kFollowedByNewlineBits = kDialogLayout.BitsOf(kFollowedByNewline);
+}  // namespace
+
+std::uint32_t COutputVisitor::IndentDialogTag(const std::u16string& text, bool start) {
+  const WordSet::Mask words = kDialogLayout.Found(text);
   if (start) {
-    static constexpr std::u16string_view kIndented[] = {u"dialog",   u"combobox", u"listbox", u"groupbox",
-                                                        u"items",    u"button",   u"label",   u"radiobutton",
-                                                        u"checkbox", u"caption",  u"item"};
-    static constexpr std::u16string_view kDeepens[] = {u"items", u"combobox", u"listbox"};
-    if (ContainsAny(text, kIndented)) SendIndent(indentDepth);
-    if (ContainsAny(text, kDeepens)) ++indentDepth;
+    if (words & kIndentedStartBits) SendIndent(indentDepth);
+    if (words & kDeepensBits) ++indentDepth;
   } else {
-    static constexpr std::u16string_view kShallows[] = {u"/items", u"/combobox", u"/listbox"};
-    static constexpr std::u16string_view kIndented[] = {u"dialog", u"combobox", u"listbox", u"groupbox", u"items"};
-    if (ContainsAny(text, kShallows)) --indentDepth;
-    if (ContainsAny(text, kIndented)) SendIndent(indentDepth);
+    if (words & kShallowsBits) --indentDepth;
+    if (words & kIndentedOtherBits) SendIndent(indentDepth);
   }
+  return words;
 }
 
-void COutputVisitor::NewlineAfterDialogTag(const std::u16string& text) {
-  static constexpr std::u16string_view kFollowedByNewline[] = {u"dialog",    u"groupbox", u"combobox", u"listbox",
-                                                               u"items",     u"/label",   u"/button",  u"/radiobutton",
-                                                               u"/checkbox", u"/edit",    u"/caption", u"/item"};
-  if (ContainsAny(text, kFollowedByNewline)) SendNewline();
+void COutputVisitor::NewlineAfterDialogTag(std::uint32_t words) {
+  if (words & kFollowedByNewlineBits) SendNewline();
 }
 
 void COutputVisitor::BeginVisit(Group group, bool hasSomethingToEmit) {

@@ -58,9 +58,11 @@ class COutputVisitor : public model::CResourceVisitor {
   void SendNewline();
   /// Text pieces as text events, tag pieces as tag events, in order.
   void SendPieces(const LabelPieceList& pieces);
-  /// The dialog layout rules around start and end tags.
-  void IndentDialogTag(const std::u16string& tagText, bool start);
-  void NewlineAfterDialogTag(const std::u16string& tagText);
+  /// The dialog layout rules around start and end tags: the indentation
+  /// before a tag, which gives back the layout words found in it, and the
+  /// newline after it, which takes those.
+  std::uint32_t IndentDialogTag(const std::u16string& tagText, bool start);
+  void NewlineAfterDialogTag(std::uint32_t layoutWords);
 
   /// Opens the groups a visit of `group` needs (counts the visit).
   void BeginVisit(Group group, bool hasSomethingToEmit);

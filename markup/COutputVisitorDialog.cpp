@@ -27,9 +27,9 @@ int COutputVisitor::VisitDialog(model::CDialogResource& resource) {
         SendTag(*tag);
         continue;
       }
-      IndentDialogTag(tag->tagText, tag->IsStart());
+      const std::uint32_t layoutWords = IndentDialogTag(tag->tagText, tag->IsStart());
       SendTag(*tag);
-      NewlineAfterDialogTag(tag->tagText);
+      NewlineAfterDialogTag(layoutWords);
     }
   }
   EndVisit(Group::Dialogs);

@@ -9,6 +9,7 @@
 #include <initializer_list>
 #include <string_view>
 
+#include "markup/WordSet.h"
 #include "platform/CodePages.h"
 
 namespace markup {
@@ -101,13 +102,6 @@ GroupCode ClassifyGroup(const CTagLabelPiece& tag, Test test) {
 
 constexpr std::initializer_list<std::u16string_view> kGroupTags = {u"menus", u"dialogs", u"versioninfo",
                                                                    u"stringtable"};
-
-// The tags whose content is label text, but for one string: its start tag is
-// recognised by "string id" so that "<stringtable>" does not qualify, its end
-// tag by "string".
-constexpr std::initializer_list<std::u16string_view> kLabelTextTags = {
-    u"legalcopyright", u"productversion", u"productname", u"comments", u"legaltrademarks", u"item",
-    u"button",         u"label",          u"radiobutton", u"checkbox", u"caption"};
 
 constexpr std::initializer_list<std::u16string_view> kControlTags = {u"item",  u"radiobutton", u"button",
                                                                      u"label", u"checkbox",    u"caption"};
@@ -257,18 +251,42 @@ bool IsShortcutEndTag(const CTagLabelPiece& tag) {
   return IsEndTagContaining(tag, u"shortcut");
 }
 
+namespace {
+// The words the label text tests ask, looked for in one pass: the two tests
+// run on every tag a conversion sees.
+constexpr std::u16string_view kLabelTextWords[] = {
+    u"items",           u"string id", u"string", u"legalcopyright", u"productversion", u"productname", u"comments",
+    u"legaltrademarks", u"item",      u"button", u"label",          u"radiobutton",    u"checkbox",    u"caption"};
+constexpr WordSet kLabelText(kLabelTextWords);
+// The tags whose content is label text, but for one string: its start tag is
+// recognised by "string id" so that "<stringtable>" does not qualify, its end
+// tag by "string".
+constexpr std::u16string_view kLabelTextTagWords[] = {
+    u"legalcopyright", u"productversion", u"productname", u"comments", u"legaltrademarks", u"item",
+    u"button",         u"label",          u"radiobutton", u"checkbox", u"caption"};
+constexpr WordSet::Mask kItemsBit = kLabelText.BitOf(u"items");
+constexpr WordSet::Mask kItemBit = kLabelText.BitOf(u"item");
+constexpr WordSet::Mask kStringIdBit = kLabelText.BitOf(u"string id");
+constexpr WordSet::Mask kStringBit = kLabelText.BitOf(u"string");
+constexpr WordSet::Mask kLabelTextTagBits = kLabelText.BitsOf(kLabelTextTagWords);
+}  // namespace
+
 bool IsTextStartTag(std::u16string_view tagText, bool isStart, bool isEnd) {
-  if (!isStart || isEnd || Contains(tagText, u"items")) return false;
-  return Contains(tagText, u"string id") || ContainsAnyOf(tagText, kLabelTextTags);
+  if (!isStart || isEnd) return false;
+  const WordSet::Mask words = kLabelText.Found(tagText);
+  if (words & kItemsBit) return false;
+  return (words & (kStringIdBit | kLabelTextTagBits)) != 0;
 }
 bool IsTextStartTag(const CTagLabelPiece& tag) {
   return IsTextStartTag(tag.tagText, tag.IsStart(), tag.IsEnd());
 }
 
 bool IsTextEndTag(std::u16string_view tagText, bool isStart, bool isEnd) {
-  if (isEnd && !isStart) return Contains(tagText, u"string") || ContainsAnyOf(tagText, kLabelTextTags);
+  if (isStart == isEnd) return false;
+  const WordSet::Mask words = kLabelText.Found(tagText);
+  if (isEnd) return (words & (kStringBit | kLabelTextTagBits)) != 0;
   // An item start tag that is not the items tag.
-  return isStart && !isEnd && Contains(tagText, u"item") && !Contains(tagText, u"items");
+  return (words & kItemBit) != 0 && (words & kItemsBit) == 0;
 }
 bool IsTextEndTag(const CTagLabelPiece& tag) {
   return IsTextEndTag(tag.tagText, tag.IsStart(), tag.IsEnd());

@@ -21,8 +21,10 @@ namespace {
 // PE offsets and sizes are 32-bit; a larger file cannot be an image we read,
 // and reading it whole would only exhaust memory.
 constexpr std::uint64_t kMaxImageFileSize = 0xFFFFFFFFull;
-// Files from this size on are mapped rather than read.
-constexpr std::uint64_t kMapThreshold = 1u << 20;
+// Files from this size on are mapped rather than read: a mapping costs less
+// than reading and copying the whole file, of which only the headers and
+// the resources are looked at.
+constexpr std::uint64_t kMapThreshold = 1u << 16;
 
 bool IsDirectory(const std::string& path) {
   struct stat st {};

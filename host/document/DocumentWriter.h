@@ -100,7 +100,7 @@ class CDocumentFileWriter {
   static constexpr std::size_t kChunkUnits = 1 << 15;
   static constexpr std::size_t kQueuedChunks = 4;
   static constexpr std::size_t kFormatters = 3;
-  static constexpr std::size_t kChunksFormattedHere = 8;
+  static constexpr std::size_t kChunksFormattedHere = 4;
   static std::size_t FormatterCount();
   void HandOver();
   void TakeRecord() {

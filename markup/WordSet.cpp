@@ -1,0 +1,52 @@
+#include "markup/WordSet.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace markup {
+
+WordSet::Mask WordSet::MatchAt(std::u16string_view text, std::size_t at) const {
+  const char16_t unit = text[at];
+  if (unit >= 128) return 0;
+  Mask found = 0;
+  for (Mask candidates = byFirst_[unit]; candidates != 0; candidates &= candidates - 1) {
+    const int index = __builtin_ctz(candidates);
+    const std::u16string_view word = words_[static_cast<std::size_t>(index)];
+    if (text.size() - at >= word.size() && text.compare(at, word.size(), word) == 0) found |= Mask{1} << index;
+  }
+  return found;
+}
+
+WordSet::Mask WordSet::Scan(std::u16string_view text, bool firstOnly) const {
+  if (text.size() < shortest_) return 0;
+  // The last place the shortest word can start.
+  const std::size_t last = text.size() - shortest_;
+  Mask found = 0;
+  std::size_t at = 0;
+#if defined(__SSE2__)
+  if (firstCount_ <= firsts_.size()) {
+    __m128i wanted[8];
+    for (std::size_t i = 0; i < firstCount_; ++i) wanted[i] = _mm_set1_epi16(static_cast<short>(firsts_[i]));
+    for (; at + 8 <= text.size() && at <= last; at += 8) {
+      const __m128i eight = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + at));
+      __m128i hits = _mm_cmpeq_epi16(eight, wanted[0]);
+      for (std::size_t i = 1; i < firstCount_; ++i) hits = _mm_or_si128(hits, _mm_cmpeq_epi16(eight, wanted[i]));
+      // Two bits for each unit that is a first unit; the lower one is kept.
+      for (auto bits = static_cast<unsigned>(_mm_movemask_epi8(hits)) & 0x5555u; bits != 0; bits &= bits - 1) {
+        const std::size_t candidate = at + static_cast<std::size_t>(__builtin_ctz(bits)) / 2;
+        if (candidate > last) break;
+        found |= MatchAt(text, candidate);
+        if (firstOnly && found != 0) return found;
+      }
+    }
+  }
+#endif
+  for (; at <= last; ++at) {
+    found |= MatchAt(text, at);
+    if (firstOnly && found != 0) return found;
+  }
+  return found;
+}
+
+}  // namespace markup
