@@ -9,11 +9,19 @@ namespace markup {
 WordSet::Mask WordSet::MatchAt(std::u16string_view text, std::size_t at) const {
   const char16_t unit = text[at];
   if (unit >= 128) return 0;
-  Mask found = 0;
-  for (Mask candidates = byFirst_[unit]; candidates != 0; candidates &= candidates - 1) {
+  Mask candidates = byFirst_[unit];
+  if (candidates == 0) return 0;
+  // Most places a first unit stands at are ruled out by the unit after it.
+  Mask found = candidates & single_;
+  if (at + 1 == text.size()) return found;
+  const char16_t second = text[at + 1];
+  candidates &= second < 128 ? bySecond_[second] : otherSecond_;
+  for (; candidates != 0; candidates &= candidates - 1) {
     const int index = __builtin_ctz(candidates);
     const std::u16string_view word = words_[static_cast<std::size_t>(index)];
-    if (text.size() - at >= word.size() && text.compare(at, word.size(), word) == 0) found |= Mask{1} << index;
+    if (text.size() - at >= word.size() &&
+        std::char_traits<char16_t>::compare(text.data() + at + 1, word.data() + 1, word.size() - 1) == 0)
+      found |= Mask{1} << index;
   }
   return found;
 }

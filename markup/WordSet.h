@@ -34,6 +34,12 @@ class WordSet {
         ++firstCount_;
       }
       byFirst_[first] |= Mask{1} << i;
+      if (word.size() == 1)
+        single_ |= Mask{1} << i;
+      else if (word[1] < 128)
+        bySecond_[static_cast<std::size_t>(word[1])] |= Mask{1} << i;
+      else
+        otherSecond_ |= Mask{1} << i;
     }
     count_ = N;
   }
@@ -61,6 +67,9 @@ class WordSet {
 
   std::array<std::u16string_view, kMaxWords> words_{};
   std::array<Mask, 128> byFirst_{};   // the words starting with each ASCII unit
+  std::array<Mask, 128> bySecond_{};  // the longer words by their second unit, when ASCII
+  Mask otherSecond_ = 0;              // the words whose second unit is not
+  Mask single_ = 0;                   // the words of one unit
   std::array<char16_t, 8> firsts_{};  // the distinct first units, when no more than 8
   std::size_t firstCount_ = 0;
   std::size_t count_ = 0;

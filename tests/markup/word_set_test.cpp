@@ -26,10 +26,10 @@ constexpr std::u16string_view kFewFirsts[] = {u"item", u"items", u"/item", u"i",
 constexpr std::u16string_view kManyFirsts[] = {u"a", u"bb", u"cde", u"d", u"ef", u"f/", u"gh", u"hi", u"ij", u"jk"};
 
 // Texts of every length to a few eight-unit steps, over an alphabet of the
-// words' units, a unit outside ASCII and one standing for the rest; the
+// words' units, two units outside ASCII and one standing for the rest; the
 // same generator every run.
 std::u16string Generated(std::uint32_t& seed, std::size_t length) {
-  static constexpr char16_t kAlphabet[] = u"itemsd/oglab\u00e9cfhjkx";
+  static constexpr char16_t kAlphabet[] = u"itemsd/oglab\u00e9\u00e8cfhjkx";
   std::u16string text;
   for (std::size_t i = 0; i < length; ++i) {
     seed = seed * 1664525u + 1013904223u;

@@ -88,7 +88,9 @@ std::string Render(const std::vector<Event>& events) {
 void ExpectConsistentTags(const std::vector<Event>& events) {
   for (const Event& e : events) {
     if (!e.isTag || e.isInline) {
-      if (e.isTag) EXPECT_EQ(e.name, e.text);
+      if (e.isTag) {
+        EXPECT_EQ(e.name, e.text);
+      }
       continue;
     }
     const std::string text = Narrow(e.text);
