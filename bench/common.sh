@@ -52,3 +52,20 @@ measure_interleaved() {
   for i in "${!best[@]}"; do printf '%s %s ' "${best[i]}" "${peak[i]}"; done
   echo
 }
+
+# The share of the machine's CPU time that the hypervisor gave to others
+# since the last call (the steal column of /proc/stat), in percent. On a
+# shared virtual machine the figures of the threaded conversions suffer
+# from it far more than those of a single-threaded tool; the scripts print
+# it beside their figures, so that a run on a busy host is seen as such.
+steal_mark() {
+  read -r _ user nice system idle iowait irq softirq steal _ </proc/stat
+  steal_total=$((user + nice + system + idle + iowait + irq + softirq + steal))
+  steal_stolen=$steal
+}
+steal_since_mark() {
+  local before_total=$steal_total before_stolen=$steal_stolen
+  steal_mark
+  awk -v s=$((steal_stolen - before_stolen)) -v t=$((steal_total - before_total)) \
+    'BEGIN { printf "%.0f", (t > 0) ? 100 * s / t : 0 }'
+}

@@ -20,6 +20,7 @@ if [ -d /usr/lib/x86_64-linux-gnu/wine/x86_64-windows ]; then
 fi
 
 printf '%-28s %10s %12s %12s %12s %12s %12s\n' file size extract_s windres_s extract_KiB windres_KiB limit_KiB
+steal_mark
 for f in "${files[@]}"; do
   size=$(stat -c %s "$f")
   extract=("$quorvane" extract "$f" -o "$work/out.vqd")
@@ -28,3 +29,4 @@ for f in "${files[@]}"; do
   limit=$(( (size * 10 + 20 * 1024 * 1024) / 1024 ))
   printf '%-28s %10d %12s %12s %12d %12d %12d\n' "$(basename "$f")" "$size" "$qt" "$wt" "$qm" "$wm" "$limit"
 done
+echo "CPU time stolen by the hypervisor during the runs: $(steal_since_mark)%"

@@ -26,6 +26,7 @@ if [ -d /usr/lib/x86_64-linux-gnu/wine/x86_64-windows ]; then
 fi
 
 printf '%-22s %10s %9s %9s %9s %7s %11s %11s\n' file size merge_s extract_s cp_s ratio merge_KiB limit_KiB
+steal_mark
 for f in "${files[@]}"; do
   size=$(stat -c %s "$f")
   doc=$work/$(basename "$f").vqd
@@ -39,3 +40,4 @@ for f in "${files[@]}"; do
   limit=$(( (size * 10 + 20 * 1024 * 1024) / 1024 ))
   printf '%-22s %10d %9s %9s %9s %7s %11d %11d\n' "$(basename "$f")" "$size" "$mt" "$et" "$ct" "$ratio" "$mm" "$limit"
 done
+echo "CPU time stolen by the hypervisor during the runs: $(steal_since_mark)%"

@@ -252,41 +252,28 @@ bool IsShortcutEndTag(const CTagLabelPiece& tag) {
 }
 
 namespace {
-// The words the label text tests ask, looked for in one pass: the two tests
-// run on every tag a conversion sees.
-constexpr std::u16string_view kLabelTextWords[] = {
-    u"items",           u"string id", u"string", u"legalcopyright", u"productversion", u"productname", u"comments",
-    u"legaltrademarks", u"item",      u"button", u"label",          u"radiobutton",    u"checkbox",    u"caption"};
-constexpr WordSet kLabelText(kLabelTextWords);
 // The tags whose content is label text, but for one string: its start tag is
 // recognised by "string id" so that "<stringtable>" does not qualify, its end
-// tag by "string".
+// tag by "string". Strings are asked for first, on their own: most tags of
+// a large binary are strings'. The others are looked for in one pass.
 constexpr std::u16string_view kLabelTextTagWords[] = {
     u"legalcopyright", u"productversion", u"productname", u"comments", u"legaltrademarks", u"item",
     u"button",         u"label",          u"radiobutton", u"checkbox", u"caption"};
-constexpr WordSet::Mask kItemsBit = kLabelText.BitOf(u"items");
-constexpr WordSet::Mask kItemBit = kLabelText.BitOf(u"item");
-constexpr WordSet::Mask kStringIdBit = kLabelText.BitOf(u"string id");
-constexpr WordSet::Mask kStringBit = kLabelText.BitOf(u"string");
-constexpr WordSet::Mask kLabelTextTagBits = kLabelText.BitsOf(kLabelTextTagWords);
+constexpr WordSet kLabelTextTags(kLabelTextTagWords);
 }  // namespace
 
 bool IsTextStartTag(std::u16string_view tagText, bool isStart, bool isEnd) {
-  if (!isStart || isEnd) return false;
-  const WordSet::Mask words = kLabelText.Found(tagText);
-  if (words & kItemsBit) return false;
-  return (words & (kStringIdBit | kLabelTextTagBits)) != 0;
+  if (!isStart || isEnd || Contains(tagText, u"items")) return false;
+  return Contains(tagText, u"string id") || kLabelTextTags.AnyIn(tagText);
 }
 bool IsTextStartTag(const CTagLabelPiece& tag) {
   return IsTextStartTag(tag.tagText, tag.IsStart(), tag.IsEnd());
 }
 
 bool IsTextEndTag(std::u16string_view tagText, bool isStart, bool isEnd) {
-  if (isStart == isEnd) return false;
-  const WordSet::Mask words = kLabelText.Found(tagText);
-  if (isEnd) return (words & (kStringBit | kLabelTextTagBits)) != 0;
+  if (isEnd && !isStart) return Contains(tagText, u"string") || kLabelTextTags.AnyIn(tagText);
   // An item start tag that is not the items tag.
-  return (words & kItemBit) != 0 && (words & kItemsBit) == 0;
+  return isStart && !isEnd && Contains(tagText, u"item") && !Contains(tagText, u"items");
 }
 bool IsTextEndTag(const CTagLabelPiece& tag) {
   return IsTextEndTag(tag.tagText, tag.IsStart(), tag.IsEnd());

@@ -6,7 +6,7 @@
 
 namespace markup {
 
-WordSet::Mask WordSet::MatchAt(std::u16string_view text, std::size_t at) const {
+inline WordSet::Mask WordSet::MatchAt(std::u16string_view text, std::size_t at) const {
   const char16_t unit = text[at];
   if (unit >= 128) return 0;
   Mask candidates = byFirst_[unit];
@@ -34,12 +34,17 @@ WordSet::Mask WordSet::Scan(std::u16string_view text, bool firstOnly) const {
   std::size_t at = 0;
 #if defined(__SSE2__)
   if (firstCount_ <= firsts_.size()) {
+    // Eight compares whatever the count: the unused ones repeat the first.
     __m128i wanted[8];
-    for (std::size_t i = 0; i < firstCount_; ++i) wanted[i] = _mm_set1_epi16(static_cast<short>(firsts_[i]));
+    for (std::size_t i = 0; i < 8; ++i)
+      wanted[i] = _mm_set1_epi16(static_cast<short>(firsts_[i < firstCount_ ? i : 0]));
     for (; at + 8 <= text.size() && at <= last; at += 8) {
       const __m128i eight = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + at));
-      __m128i hits = _mm_cmpeq_epi16(eight, wanted[0]);
-      for (std::size_t i = 1; i < firstCount_; ++i) hits = _mm_or_si128(hits, _mm_cmpeq_epi16(eight, wanted[i]));
+      const __m128i hits = _mm_or_si128(
+          _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(eight, wanted[0]), _mm_cmpeq_epi16(eight, wanted[1])),
+                       _mm_or_si128(_mm_cmpeq_epi16(eight, wanted[2]), _mm_cmpeq_epi16(eight, wanted[3]))),
+          _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(eight, wanted[4]), _mm_cmpeq_epi16(eight, wanted[5])),
+                       _mm_or_si128(_mm_cmpeq_epi16(eight, wanted[6]), _mm_cmpeq_epi16(eight, wanted[7]))));
       // Two bits for each unit that is a first unit; the lower one is kept.
       for (auto bits = static_cast<unsigned>(_mm_movemask_epi8(hits)) & 0x5555u; bits != 0; bits &= bits - 1) {
         const std::size_t candidate = at + static_cast<std::size_t>(__builtin_ctz(bits)) / 2;

@@ -34,11 +34,6 @@ bool IsHandledType(const platform::ResourceId& type) {
   }
 }
 
-std::vector<std::uint8_t> Bytes(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 std::string Events(const std::filesystem::path& file) {
   testsupport::CommandResult r = RunCommand(Program() + " events " + ShellQuote(file.string()));
   EXPECT_EQ(r.status, 0) << r.err;
