@@ -99,7 +99,7 @@ class CDocumentFileWriter {
   // only a copy.
   static constexpr std::size_t kChunkUnits = 1 << 15;
   static constexpr std::size_t kQueuedChunks = 4;
-  static constexpr std::size_t kFormatters = 3;
+  static constexpr std::size_t kFormatters = 2;
   static constexpr std::size_t kChunksFormattedHere = 4;
   static std::size_t FormatterCount();
   void HandOver();
