@@ -33,7 +33,11 @@ std::string StatusText(HRESULT hr) {
 
 std::unique_ptr<LoadedModule> LoadedModule::Load(const std::string& path, std::string* error) {
   // RTLD_LOCAL: each module keeps its own symbols, as separate DLLs would.
-  void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  // RTLD_NODELETE: a module once loaded stays mapped until the process
+  // ends, as a host keeps its in-process servers. Unmapping it on the way
+  // out cost every command a tenth of a millisecond and freed nothing that
+  // the exit would not; a module loaded again gets the same copy.
+  void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
   if (!handle) {
     const char* reason = dlerror();
     if (error) *error = "cannot load the component module " + path + ": " + (reason ? reason : "unknown reason");

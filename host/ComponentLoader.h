@@ -19,8 +19,9 @@ class Registry;
 
 namespace host {
 
-/// One loaded component module. Modules stay loaded until the loader goes,
-/// and the loader must outlive every component it created.
+/// One loaded component module. Modules stay loaded until the loader goes
+/// (and mapped until the process ends), and the loader must outlive every
+/// component it created.
 class LoadedModule {
  public:
   static std::unique_ptr<LoadedModule> Load(const std::string& path, std::string* error);

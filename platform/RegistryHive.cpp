@@ -93,7 +93,10 @@ std::string ReadQuoted(std::string_view line, std::size_t& pos, std::size_t line
   ++pos;
   while (pos < line.size() && line[pos] != '"') {
     if (line[pos] != '\\') {
-      text += line[pos++];
+      // The plain run up to the next quote or escape, at once.
+      const std::size_t end = std::min(line.find_first_of("\"\\", pos), line.size());
+      text.append(line.substr(pos, end - pos));
+      pos = end;
       continue;
     }
     if (++pos >= line.size()) {
@@ -139,6 +142,12 @@ std::uint32_t ReadDword(std::string_view digits, std::size_t lineNo) {
     value = value * 16 + static_cast<std::uint32_t>(digit);
   }
   return value;
+}
+
+bool SameFolded(std::string_view a, std::string_view b) {
+  const auto fold = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return fold(x) == fold(y); });
 }
 
 std::string_view TrimRight(std::string_view s) {
@@ -222,7 +231,7 @@ std::string RegistryHive::Fold(std::string_view name) {
   return folded;
 }
 
-DWORD RegistryHive::SplitPath(std::string_view path, std::vector<std::string>& names) {
+DWORD RegistryHive::SplitPath(std::string_view path, std::vector<std::string_view>& names) {
   names.clear();
   if (path.empty()) {
     return kErrorSuccess;
@@ -239,12 +248,19 @@ DWORD RegistryHive::SplitPath(std::string_view path, std::vector<std::string>& n
         return kErrorInvalidParameter;
       }
     }
-    names.emplace_back(name);
+    names.push_back(name);
     if (end == path.size()) {
       return kErrorSuccess;
     }
     start = end + 1;
   }
+}
+
+DWORD RegistryHive::SplitPath(std::string_view path, std::vector<std::string>& names) {
+  std::vector<std::string_view> views;
+  const DWORD code = SplitPath(path, views);
+  names.assign(views.begin(), views.end());
+  return code;
 }
 
 const RegistryHive::Key* RegistryHive::Find(const std::vector<std::string>& names) const {
@@ -305,6 +321,10 @@ RegistryHive RegistryHive::Parse(Hive hive, std::string_view text) {
     text.remove_prefix(kUtf8Bom.size());
   }
   Key* current = nullptr;
+  std::vector<std::string_view> names;
+  // The previous section's names and keys, from the hive down.
+  std::vector<std::string_view> chainNames;
+  std::vector<Key*> chainKeys;
   std::size_t lineNo = 0;
   while (!text.empty()) {
     ++lineNo;
@@ -323,7 +343,6 @@ RegistryHive RegistryHive::Parse(Hive hive, std::string_view text) {
       if (Fold(hivePart) != hiveFolded) {
         Fail(lineNo, "key outside " + std::string(HiveName(hive)));
       }
-      std::vector<std::string> names;
       const std::string_view rest = hivePart.size() < path.size() ? path.substr(hivePart.size() + 1) : "";
       if (hivePart.size() < path.size() && rest.empty()) {
         Fail(lineNo, "empty key name");
@@ -331,7 +350,26 @@ RegistryHive RegistryHive::Parse(Hive hive, std::string_view text) {
       if (SplitPath(rest, names) != kErrorSuccess) {
         Fail(lineNo, "invalid key path");
       }
-      current = &result.Create(names);
+      // Sections come parent first, so a path mostly extends the one
+      // before it: the keys of the names the two share are taken from
+      // that section instead of being looked up again.
+      std::size_t shared = 0;
+      while (shared < names.size() && shared < chainNames.size() && SameFolded(names[shared], chainNames[shared]))
+        ++shared;
+      chainNames.resize(shared);
+      chainKeys.resize(shared);
+      Key* key = shared > 0 ? chainKeys.back() : &result.root_;
+      for (std::size_t i = shared; i < names.size(); ++i) {
+        auto& slot = key->subKeys[Fold(names[i])];
+        if (!slot) {
+          slot = std::make_unique<Key>();
+          slot->name = names[i];
+        }
+        key = slot.get();
+        chainNames.push_back(names[i]);
+        chainKeys.push_back(key);
+      }
+      current = key;
       continue;
     }
     if (current == nullptr) {

@@ -69,6 +69,8 @@ class RegistryHive {
   /// doubled or trailing backslash) and kErrorInvalidParameter for a name
   /// with a control character, which the stored form cannot hold.
   static DWORD SplitPath(std::string_view path, std::vector<std::string>& names);
+  /// The same, the names as views into `path`.
+  static DWORD SplitPath(std::string_view path, std::vector<std::string_view>& names);
 
   /// The key-name folding used for every comparison (ASCII letters only).
   static std::string Fold(std::string_view name);

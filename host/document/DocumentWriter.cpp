@@ -262,9 +262,13 @@ CDocumentFileWriter::CDocumentFileWriter(std::string path, std::u16string_view s
                                          std::optional<std::int32_t> targetLanguage, platform::AtomicFile::Flush flush)
     : path_(std::move(path)), flush_(flush), file_(platform::AtomicFile::CreateBeside(path_)) {
   if (!file_) throw CDocumentError::ForLastError(path_, "create the document");
-  std::string header;
-  AppendDocumentHeader(header, sourcePath, targetLanguage);
-  WriteOut(header);
+  // A chunk's records and their formatting get their room at once rather
+  // than by doubling, which copied them and faulted in twice the memory.
+  // Only what is filled is ever touched.
+  pending_.Reserve(kChunkUnits + kChunkSlack);
+  formatted_.reserve(kFormattedReserve);
+  AppendDocumentHeader(formatted_, sourcePath, targetLanguage);
+  WriteOut(formatted_);
 }
 
 CDocumentFileWriter::~CDocumentFileWriter() {
@@ -382,6 +386,7 @@ void CDocumentFileWriter::Format() {
   // Chunks are formatted side by side and written in the order they were
   // handed over: each formatter waits for its chunk's turn to write.
   std::string out;
+  out.reserve(kFormattedReserve);
   for (;;) {
     Chunk chunk;
     {

@@ -53,6 +53,11 @@ class RecordBuffer {
     size_ += count;
     return at;
   }
+  /// Room for `count` units in all, so that filling up to that many does
+  /// not move them.
+  void Reserve(std::size_t count) {
+    if (capacity_ < count) Grow(count - size_);
+  }
   char16_t* Data() { return units_.get(); }
   std::size_t Size() const { return size_; }
   std::u16string_view View() const { return {units_.get(), size_}; }
@@ -98,6 +103,10 @@ class CDocumentFileWriter {
   // chunk of events at a time, so that taking an event costs the caller
   // only a copy.
   static constexpr std::size_t kChunkUnits = 1 << 15;
+  // What the last record of a chunk may add past kChunkUnits, mostly.
+  static constexpr std::size_t kChunkSlack = 1 << 12;
+  // A chunk's formatting: its markup outgrows its UTF-16 records.
+  static constexpr std::size_t kFormattedReserve = 4 * kChunkUnits;
   static constexpr std::size_t kQueuedChunks = 4;
   static constexpr std::size_t kFormatters = 2;
   static constexpr std::size_t kChunksFormattedHere = 4;

@@ -272,6 +272,27 @@ TEST(RegistryHiveTest, StoredFormAcceptsWhatEditorsWriteAndRefusesTheRest) {
   }
 }
 
+TEST(RegistryHiveTest, SectionsInAnyOrderAndCaseMeetInOneTree) {
+  // Sections that leave a path and come back to it, in another case, and
+  // siblings that share a parent: each key is made once, under its parent.
+  const RegistryHive hive = RegistryHive::Parse(Hive::CurrentUser,
+                                                "[HKEY_CURRENT_USER\\A\\B\\C]\n\"c\"=\"1\"\n"
+                                                "[HKEY_CURRENT_USER\\A\\D]\n\"d\"=\"say \\\"hi\\\"\\\\x\\x41\"\n"
+                                                "[HKEY_CURRENT_USER\\A\\d\\G]\n\"g\"=\"4\"\n"
+                                                "[HKEY_CURRENT_USER\\a\\b]\n@=\"2\"\n"
+                                                "[HKEY_CURRENT_USER\\E]\n"
+                                                "[HKEY_CURRENT_USER\\A\\b\\c\\F]\n\"f\"=dword:3\n");
+  EXPECT_EQ(hive.Serialize(),
+            "; Quorvane registry hive HKEY_CURRENT_USER\n\n"
+            "[HKEY_CURRENT_USER\\A]\n\n"
+            "[HKEY_CURRENT_USER\\A\\B]\n@=\"2\"\n\n"
+            "[HKEY_CURRENT_USER\\A\\B\\C]\n\"c\"=\"1\"\n\n"
+            "[HKEY_CURRENT_USER\\A\\B\\C\\F]\n\"f\"=dword:00000003\n\n"
+            "[HKEY_CURRENT_USER\\A\\D]\n\"d\"=\"say \\\"hi\\\"\\\\xA\"\n\n"
+            "[HKEY_CURRENT_USER\\A\\D\\G]\n\"g\"=\"4\"\n\n"
+            "[HKEY_CURRENT_USER\\E]\n\n");
+}
+
 TEST(RegistryHiveTest, FormatErrorNamesTheLine) {
   try {
     RegistryHive::Parse(Hive::LocalMachine, "; hive\n[HKEY_LOCAL_MACHINE\\A]\n@=\"x\"\nnonsense\n");
