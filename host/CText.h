@@ -15,10 +15,12 @@ class CText final : public frame::ComObject<frame::IText> {
   frame::HRESULT get_Text(std::u16string* value) override;
   frame::HRESULT put_Text(const std::u16string& value) override;
   /// The text, for the refill of an event object.
-  void Assign(std::u16string_view text) { AssignUnits(text_, text); }
+  void Assign(std::u16string_view text) { text_.Assign(text); }
+  /// The text as it is held, for the host's own reading of an event.
+  std::u16string_view TextUnits() const { return text_.View(); }
 
  private:
-  std::u16string text_;
+  PropertyUnits text_;
 };
 
 }  // namespace host

@@ -2,6 +2,8 @@
 // checked, or a value that is stored.
 #pragma once
 
+#include <algorithm>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -22,16 +24,38 @@ frame::HRESULT WriteProperty(T& field, const T& value) {
   return frame::S_OK;
 }
 
-/// Copies `from` into `to`, within the capacity `to` has when it suffices:
-/// an event object refilled for every event then copies its units and
-/// nothing else. `from` must not lie inside `to`.
-inline void AssignUnits(std::u16string& to, std::u16string_view from) {
-  if (from.size() > to.capacity()) {
-    to.assign(from);
-    return;
+/// The units of a text property of an event object, which is refilled for
+/// every event: within the room it has, a refill copies the units and
+/// nothing else (a std::u16string would first clear what it grows by, or
+/// check its arguments for overlap).
+class PropertyUnits {
+ public:
+  void Assign(std::u16string_view from) {
+    if (from.size() > capacity_) {
+      const std::size_t room = std::max(from.size(), 2 * capacity_);
+      units_ = std::make_unique_for_overwrite<char16_t[]>(room);
+      capacity_ = room;
+    }
+    if (!from.empty()) std::char_traits<char16_t>::move(units_.get(), from.data(), from.size());
+    size_ = from.size();
   }
-  to.resize(from.size());
-  std::char_traits<char16_t>::copy(to.data(), from.data(), from.size());
+  std::u16string_view View() const { return {units_.get(), size_}; }
+
+ private:
+  std::unique_ptr<char16_t[]> units_;
+  std::size_t size_ = 0;
+  std::size_t capacity_ = 0;
+};
+
+inline frame::HRESULT ReadProperty(const PropertyUnits& field, std::u16string* out) {
+  if (!out) return frame::E_POINTER;
+  out->assign(field.View());
+  return frame::S_OK;
+}
+
+inline frame::HRESULT WriteProperty(PropertyUnits& field, const std::u16string& value) {
+  field.Assign(value);
+  return frame::S_OK;
 }
 
 }  // namespace host

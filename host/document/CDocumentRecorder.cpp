@@ -1,7 +1,11 @@
 // Recording the parser's events as a bilingual document.
 #include "host/document/CDocumentRecorder.h"
 
+#include <typeinfo>
+
 #include "frame/Trace.h"
+#include "host/CTag.h"
+#include "host/CText.h"
 #include "markup/CLabelPiece.h"
 #include "markup/TagTests.h"
 #include "platform/CodePages.h"
@@ -25,6 +29,18 @@ CBilingualDocument CDocumentRecorder::TakeDocument() {
   document_ = CBilingualDocument{};
   inLabelText_ = false;
   return document;
+}
+
+template <class Object, class Interface>
+bool CDocumentRecorder::IsHostObject(const Interface& object, const std::type_info*& known) {
+  // The module holds a copy of the host's object classes of its own, whose
+  // type information equals the host's by name; the one seen last is
+  // remembered, so that an event costs a comparison of addresses.
+  const std::type_info& type = typeid(object);
+  if (&type == known) return true;
+  if (type != typeid(Object)) return false;
+  known = &type;
+  return true;
 }
 
 template <class Piece>
@@ -118,11 +134,15 @@ HRESULT CDocumentRecorder::Text(IText* text) {
   if (!text) {
     return E_POINTER;
   }
-  if (inLabelText_ && writer_) {
+  if (writer_ && IsHostObject<CText>(*text, hostTextType_)) {
+    // The host's own text object: its units are read where they are.
+    WriteText(static_cast<const CText&>(*text).TextUnits());
+    return S_OK;
+  }
+  if (writer_) {
     std::u16string& units = TextBuffer();
     if (HRESULT hr = text->get_Text(&units); Failed(hr)) return hr;
-    OpenSegmentRecord();
-    WriteWith([&](CDocumentFileWriter& writer) { writer.AddSegmentText(units); });
+    WriteText(units);
     return S_OK;
   }
   if (inLabelText_) {
@@ -138,16 +158,68 @@ HRESULT CDocumentRecorder::Text(IText* text) {
   if (HRESULT hr = text->get_Text(&units); Failed(hr)) {
     return hr;
   }
-  if (writer_)
-    WriteWith([&](CDocumentFileWriter& writer) { writer.WriteText(units); });
-  else
-    consumer_(std::move(textEvent_));
+  consumer_(std::move(textEvent_));
   return S_OK;
+}
+
+std::optional<DocumentTagKind> CDocumentRecorder::KindOf(std::u16string_view text, bool isStart, bool isEnd,
+                                                         bool isInline) {
+  const int flags = (isStart ? 4 : 0) | (isEnd ? 2 : 0) | (isInline ? 1 : 0);
+  switch (flags) {
+    case 4: return DocumentTagKind::kStart;
+    case 2: return DocumentTagKind::kEnd;
+    case 1: return DocumentTagKind::kInline;
+    case 0: return DocumentTagKind::kStandalone;
+    default:
+      // Recording it as one of the four forms would change the tag the
+      // writer gets back; better to fail the conversion where it happens.
+      TraceF(kOddTagTrace, platform::CodePages::ToUtf8(text).c_str(), isStart ? 1 : 0, isEnd ? 1 : 0, isInline ? 1 : 0);
+      return std::nullopt;
+  }
+}
+
+void CDocumentRecorder::WriteText(std::u16string_view units) {
+  if (inLabelText_) {
+    OpenSegmentRecord();
+    WriteWith([&](CDocumentFileWriter& writer) { writer.AddSegmentText(units); });
+    return;
+  }
+  CloseSegment();
+  WriteWith([&](CDocumentFileWriter& writer) { writer.WriteText(units); });
+}
+
+void CDocumentRecorder::WriteTag(DocumentTagKind kind, std::u16string_view name, std::u16string_view text) {
+  if (kind == DocumentTagKind::kInline && inLabelText_) {
+    OpenSegmentRecord();
+    WriteWith([&](CDocumentFileWriter& writer) { writer.AddSegmentInlineTag(name, text); });
+    return;
+  }
+  CloseSegment();
+  TrackLabelText(kind, text);
+  WriteWith([&](CDocumentFileWriter& writer) { writer.WriteTag(kind, name, text); });
+}
+
+void CDocumentRecorder::TrackLabelText(DocumentTagKind kind, std::u16string_view text) {
+  if (kind == DocumentTagKind::kStart && markup::IsTextStartTag(text, true, false)) {
+    inLabelText_ = true;
+  } else if (kind == DocumentTagKind::kEnd && markup::IsTextEndTag(text, false, true)) {
+    inLabelText_ = false;
+  }
 }
 
 HRESULT CDocumentRecorder::Tag(ITag* tag) {
   if (!tag) {
     return E_POINTER;
+  }
+  if (writer_ && IsHostObject<CTag>(*tag, hostTagType_)) {
+    // The host's own tag object, which every parser gets its event objects
+    // from: its properties are read where they are, not copied out first.
+    const auto& object = static_cast<const CTag&>(*tag);
+    const std::optional<DocumentTagKind> kind =
+        KindOf(object.TextUnits(), object.StartFlag(), object.EndFlag(), object.InlineFlag());
+    if (!kind) return E_INVALIDARG;
+    WriteTag(*kind, object.NameUnits(), object.TextUnits());
+    return S_OK;
   }
   // A consumer may have left something else in the buffer it was given.
   if (!std::holds_alternative<DocumentTag>(tagEvent_)) tagEvent_ = DocumentTag{};
@@ -159,22 +231,11 @@ HRESULT CDocumentRecorder::Tag(ITag* tag) {
       return hr;
     }
   }
-  const int flags = (isStart != 0 ? 4 : 0) | (isEnd != 0 ? 2 : 0) | (isInline != 0 ? 1 : 0);
-  switch (flags) {
-    case 4: piece.kind = DocumentTagKind::kStart; break;
-    case 2: piece.kind = DocumentTagKind::kEnd; break;
-    case 1: piece.kind = DocumentTagKind::kInline; break;
-    case 0: piece.kind = DocumentTagKind::kStandalone; break;
-    default:
-      // Recording it as one of the four forms would change the tag the
-      // writer gets back; better to fail the conversion where it happens.
-      TraceF(kOddTagTrace, platform::CodePages::ToUtf8(piece.text).c_str(), isStart, isEnd, isInline);
-      return E_INVALIDARG;
-  }
-
-  if (piece.kind == DocumentTagKind::kInline && inLabelText_ && writer_) {
-    OpenSegmentRecord();
-    WriteWith([&](CDocumentFileWriter& writer) { writer.AddSegmentInlineTag(piece.name, piece.text); });
+  const std::optional<DocumentTagKind> kind = KindOf(piece.text, isStart != 0, isEnd != 0, isInline != 0);
+  if (!kind) return E_INVALIDARG;
+  piece.kind = *kind;
+  if (writer_) {
+    WriteTag(piece.kind, piece.name, piece.text);
     return S_OK;
   }
   if (piece.kind == DocumentTagKind::kInline && inLabelText_) {
@@ -185,15 +246,8 @@ HRESULT CDocumentRecorder::Tag(ITag* tag) {
     return S_OK;
   }
   CloseSegment();
-  if (piece.kind == DocumentTagKind::kStart && markup::IsTextStartTag(piece.text, true, false)) {
-    inLabelText_ = true;
-  } else if (piece.kind == DocumentTagKind::kEnd && markup::IsTextEndTag(piece.text, false, true)) {
-    inLabelText_ = false;
-  }
-  if (writer_)
-    WriteWith([&](CDocumentFileWriter& writer) { writer.WriteTag(piece.kind, piece.name, piece.text); });
-  else
-    consumer_(std::move(tagEvent_));
+  TrackLabelText(piece.kind, piece.text);
+  consumer_(std::move(tagEvent_));
   return S_OK;
 }
 

@@ -13,6 +13,7 @@
 #include <exception>
 #include <functional>
 #include <optional>
+#include <typeinfo>
 
 #include "frame/ComObject.h"
 #include "frame/FilterInterfaces.h"
@@ -72,6 +73,17 @@ class CDocumentRecorder final : public frame::ComObject<frame::IEvents> {
   std::u16string& TextBuffer();
   // With a writer: begins the segment record of the run unless it is begun.
   void OpenSegmentRecord();
+  // Whether `object` is of the host's class `Object`; `known` keeps the
+  // type last found to be.
+  template <class Object, class Interface>
+  static bool IsHostObject(const Interface& object, const std::type_info*& known);
+  // The form a tag's flags make, or nothing (traced) for none of the four.
+  static std::optional<DocumentTagKind> KindOf(std::u16string_view text, bool isStart, bool isEnd, bool isInline);
+  // With a writer: an event's record, in the open run or on its own.
+  void WriteText(std::u16string_view units);
+  void WriteTag(DocumentTagKind kind, std::u16string_view name, std::u16string_view text);
+  // Opens or closes label text at a tag outside a run.
+  void TrackLabelText(DocumentTagKind kind, std::u16string_view text);
   // Runs `write` with the writer unless a write failed before.
   template <class Write>
   void WriteWith(Write&& write);
@@ -89,6 +101,8 @@ class CDocumentRecorder final : public frame::ComObject<frame::IEvents> {
   DocumentEvent segmentEvent_{DocumentSegment{}};
   std::size_t segmentPieces_ = 0;
   bool segmentOpen_ = false;
+  const std::type_info* hostTagType_ = nullptr;
+  const std::type_info* hostTextType_ = nullptr;
 };
 
 }  // namespace host
