@@ -30,6 +30,18 @@ class CTag final : public frame::ComObject<frame::ITag> {
     isEnd_ = isEnd ? 1 : 0;
     isInline_ = isInline ? 1 : 0;
   }
+  /// The same, the texts only lent until Keep (see PropertyUnits).
+  void Lend(std::u16string_view text, std::u16string_view name, bool isStart, bool isEnd, bool isInline) {
+    text_.Lend(text);
+    name_.Lend(name);
+    isStart_ = isStart ? 1 : 0;
+    isEnd_ = isEnd ? 1 : 0;
+    isInline_ = isInline ? 1 : 0;
+  }
+  void Keep() {
+    text_.Keep();
+    name_.Keep();
+  }
   /// The properties as they are held, for the host's own reading of an
   /// event it was given.
   std::u16string_view TextUnits() const { return text_.View(); }

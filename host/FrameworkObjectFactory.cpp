@@ -74,6 +74,33 @@ void RefillText(ComPtr<IText>& slot, std::u16string_view text) {
   static_cast<CText*>(slot.Get())->Assign(text);
 }
 
+void LendTag(ComPtr<ITag>& slot, std::u16string_view text, std::u16string_view name, bool isStart, bool isEnd,
+             bool isInline) {
+  if (!HeldOnlyBy<CTag>(slot)) {
+    slot = NewTag(std::u16string(text), std::u16string(name), isStart, isEnd, isInline);
+    return;
+  }
+  static_cast<CTag*>(slot.Get())->Lend(text, name, isStart, isEnd, isInline);
+}
+
+void LendText(ComPtr<IText>& slot, std::u16string_view text) {
+  if (!HeldOnlyBy<CText>(slot)) {
+    slot = NewText(std::u16string(text));
+    return;
+  }
+  static_cast<CText*>(slot.Get())->Lend(text);
+}
+
+// An object held by the slot alone is refilled before anyone reads it
+// again; one held elsewhere as well must not refer to the sender's units.
+void EndLoan(ComPtr<ITag>& slot) {
+  if (slot && !HeldOnlyBy<CTag>(slot)) static_cast<CTag*>(slot.Get())->Keep();
+}
+
+void EndLoan(ComPtr<IText>& slot) {
+  if (slot && !HeldOnlyBy<CText>(slot)) static_cast<CText*>(slot.Get())->Keep();
+}
+
 void RefillSegment(ComPtr<ISegment>& slot, std::int32_t id) {
   if (!HeldOnlyBy<CSegment>(slot)) {
     slot = NewSegment(id);

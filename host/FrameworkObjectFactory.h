@@ -25,6 +25,16 @@ frame::ComPtr<frame::IText> NewText(const std::u16string& text);
 void RefillTag(frame::ComPtr<frame::ITag>& slot, std::u16string_view text, std::u16string_view name, bool isStart,
                bool isEnd, bool isInline);
 void RefillText(frame::ComPtr<frame::IText>& slot, std::u16string_view text);
+/// As the refills, except that a refilled object only refers to `text` and
+/// `name`: they must stay as they are until EndLoan, which the sender calls
+/// once it has handed the object over. An object that someone else holds
+/// by then takes its own copy. An event of a long run thus costs no copy
+/// on its way to a sink that reads it at once.
+void LendTag(frame::ComPtr<frame::ITag>& slot, std::u16string_view text, std::u16string_view name, bool isStart,
+             bool isEnd, bool isInline);
+void LendText(frame::ComPtr<frame::IText>& slot, std::u16string_view text);
+void EndLoan(frame::ComPtr<frame::ITag>& slot);
+void EndLoan(frame::ComPtr<frame::IText>& slot);
 /// The same for a segment of identifier `id`.
 void RefillSegment(frame::ComPtr<frame::ISegment>& slot, std::int32_t id);
 

@@ -27,7 +27,8 @@ frame::HRESULT WriteProperty(T& field, const T& value) {
 /// The units of a text property of an event object, which is refilled for
 /// every event: within the room it has, a refill copies the units and
 /// nothing else (a std::u16string would first clear what it grows by, or
-/// check its arguments for overlap).
+/// check its arguments for overlap). A refill may also only lend the
+/// units: the property then refers to the sender's, until Keep.
 class PropertyUnits {
  public:
   void Assign(std::u16string_view from) {
@@ -38,13 +39,27 @@ class PropertyUnits {
     }
     if (!from.empty()) std::char_traits<char16_t>::move(units_.get(), from.data(), from.size());
     size_ = from.size();
+    lent_ = {};
+    lending_ = false;
   }
-  std::u16string_view View() const { return {units_.get(), size_}; }
+  /// Refers to `from`, which must stay as it is until Keep or the next
+  /// Assign or Lend.
+  void Lend(std::u16string_view from) {
+    lent_ = from;
+    lending_ = true;
+  }
+  /// Copies lent units, so that the property no longer refers to them.
+  void Keep() {
+    if (lending_) Assign(lent_);
+  }
+  std::u16string_view View() const { return lending_ ? lent_ : std::u16string_view(units_.get(), size_); }
 
  private:
   std::unique_ptr<char16_t[]> units_;
   std::size_t size_ = 0;
   std::size_t capacity_ = 0;
+  std::u16string_view lent_;
+  bool lending_ = false;
 };
 
 inline frame::HRESULT ReadProperty(const PropertyUnits& field, std::u16string* out) {

@@ -38,13 +38,15 @@ frame::HRESULT COutputVisitor::SendTag(const CTagLabelPiece& piece) {
 frame::HRESULT COutputVisitor::SendTagEvent(std::u16string_view text, std::u16string_view name, bool isStart,
                                             bool isEnd, bool isInline) {
   try {
-    host::RefillTag(tagObject_, text, name, isStart, isEnd, isInline);
+    host::LendTag(tagObject_, text, name, isStart, isEnd, isInline);
     if (!tagObject_) return frame::E_FAIL;
     if (!sink_) return frame::S_OK;
-    frame::HRESULT hr = sink_->Tag(tagObject_.Get());
+    const frame::HRESULT hr = sink_->Tag(tagObject_.Get());
+    host::EndLoan(tagObject_);
     if (frame::Failed(hr)) ReportSinkFailure(hr);
     return frame::S_OK;
   } catch (const std::exception& e) {
+    host::EndLoan(tagObject_);
     frame::ReportError(component_, std::string_view(std::string("Failed to send a tag event: ") + e.what()), iid_,
                        frame::E_FAIL);
     return frame::E_FAIL;
@@ -69,13 +71,15 @@ frame::HRESULT COutputVisitor::SendText(const std::u16string& text) {
 
 frame::HRESULT COutputVisitor::SendTextEvent(std::u16string_view text) {
   try {
-    host::RefillText(textObject_, text);
+    host::LendText(textObject_, text);
     if (!textObject_) return frame::E_FAIL;
     if (!sink_) return frame::S_OK;
-    frame::HRESULT hr = sink_->Text(textObject_.Get());
+    const frame::HRESULT hr = sink_->Text(textObject_.Get());
+    host::EndLoan(textObject_);
     if (frame::Failed(hr)) ReportSinkFailure(hr);
     return frame::S_OK;
   } catch (const std::exception& e) {
+    host::EndLoan(textObject_);
     frame::ReportError(component_, std::string_view(std::string("Failed to send a text event: ") + e.what()), iid_,
                        frame::E_FAIL);
     return frame::E_FAIL;

@@ -80,6 +80,55 @@ TEST(FrameworkObjectsTest, ARefillLeavesAnObjectSomebodyKeptAsItWas) {
   EXPECT_EQ(text, u"two");
 }
 
+TEST(FrameworkObjectsTest, ALentObjectSomebodyKeptTakesItsOwnCopyAtTheEndOfTheLoan) {
+  std::u16string text = u"<first>", name = u"first";
+  frame::ComPtr<frame::ITag> slot;
+  host::LendTag(slot, text, name, true, false, false);
+  frame::ITag* object = slot.Get();
+  host::EndLoan(slot);
+  // Held by the slot alone: lent again in place, and read as lent.
+  text = u"<second>";
+  name = u"second";
+  host::LendTag(slot, text, name, false, true, false);
+  EXPECT_EQ(slot.Get(), object);
+  std::u16string read;
+  slot->get_Text(&read);
+  EXPECT_EQ(read, u"<second>");
+
+  // A sink kept it: the end of the loan copies what it refers to, and the
+  // sender's buffers may then change.
+  frame::ComPtr<frame::ITag> kept = slot;
+  host::EndLoan(slot);
+  text.assign(u"<overwritten>");
+  name.assign(u"overwritten");
+  host::LendTag(slot, text, name, true, false, false);
+  EXPECT_NE(slot.Get(), kept.Get());
+  kept->get_Text(&read);
+  EXPECT_EQ(read, u"<second>");
+  kept->get_Name(&read);
+  EXPECT_EQ(read, u"second");
+  std::int32_t isEnd = 0;
+  kept->get_IsEndTag(&isEnd);
+  EXPECT_EQ(isEnd, 1);
+
+  std::u16string units = u"one";
+  frame::ComPtr<frame::IText> textSlot;
+  host::LendText(textSlot, units);
+  host::EndLoan(textSlot);
+  host::LendText(textSlot, units);
+  frame::ComPtr<frame::IText> keptText = textSlot;
+  host::EndLoan(textSlot);
+  units.assign(u"two");
+  keptText->get_Text(&read);
+  EXPECT_EQ(read, u"one");
+  // A property set while lent is the object's own.
+  host::LendText(textSlot, units);
+  textSlot->put_Text(u"three");
+  units.assign(u"four");
+  textSlot->get_Text(&read);
+  EXPECT_EQ(read, u"three");
+}
+
 TEST(ContextTest, ProgressAndPassOnReachTheHost) {
   std::vector<int> shown;
   std::vector<std::int32_t> passed;
