@@ -22,15 +22,8 @@ class CTag final : public frame::ComObject<frame::ITag> {
   frame::HRESULT put_IsStartTag(std::int32_t value) override;
   frame::HRESULT get_IsInline(std::int32_t* value) override;
   frame::HRESULT put_IsInline(std::int32_t value) override;
-  /// Every property at once, for the refill of an event object.
-  void Assign(std::u16string_view text, std::u16string_view name, bool isStart, bool isEnd, bool isInline) {
-    text_.Assign(text);
-    name_.Assign(name);
-    isStart_ = isStart ? 1 : 0;
-    isEnd_ = isEnd ? 1 : 0;
-    isInline_ = isInline ? 1 : 0;
-  }
-  /// The same, the texts only lent until Keep (see PropertyUnits).
+  /// Every property at once, for the refill of an event object, the texts
+  /// only lent until Keep (see PropertyUnits).
   void Lend(std::u16string_view text, std::u16string_view name, bool isStart, bool isEnd, bool isInline) {
     text_.Lend(text);
     name_.Lend(name);

@@ -14,9 +14,8 @@ class CText final : public frame::ComObject<frame::IText> {
  public:
   frame::HRESULT get_Text(std::u16string* value) override;
   frame::HRESULT put_Text(const std::u16string& value) override;
-  /// The text, for the refill of an event object.
-  void Assign(std::u16string_view text) { text_.Assign(text); }
-  /// The same, the text only lent until Keep (see PropertyUnits).
+  /// The text, for the refill of an event object, only lent until Keep
+  /// (see PropertyUnits).
   void Lend(std::u16string_view text) { text_.Lend(text); }
   void Keep() { text_.Keep(); }
   /// The text as it is held, for the host's own reading of an event.

@@ -57,23 +57,6 @@ bool HeldOnlyBy(const ComPtr<I>& slot) {
 }
 }  // namespace
 
-void RefillTag(ComPtr<ITag>& slot, std::u16string_view text, std::u16string_view name, bool isStart, bool isEnd,
-               bool isInline) {
-  if (!HeldOnlyBy<CTag>(slot)) {
-    slot = NewTag(std::u16string(text), std::u16string(name), isStart, isEnd, isInline);
-    return;
-  }
-  static_cast<CTag*>(slot.Get())->Assign(text, name, isStart, isEnd, isInline);
-}
-
-void RefillText(ComPtr<IText>& slot, std::u16string_view text) {
-  if (!HeldOnlyBy<CText>(slot)) {
-    slot = NewText(std::u16string(text));
-    return;
-  }
-  static_cast<CText*>(slot.Get())->Assign(text);
-}
-
 void LendTag(ComPtr<ITag>& slot, std::u16string_view text, std::u16string_view name, bool isStart, bool isEnd,
              bool isInline) {
   if (!HeldOnlyBy<CTag>(slot)) {
@@ -99,6 +82,17 @@ void EndLoan(ComPtr<ITag>& slot) {
 
 void EndLoan(ComPtr<IText>& slot) {
   if (slot && !HeldOnlyBy<CText>(slot)) static_cast<CText*>(slot.Get())->Keep();
+}
+
+void RefillTag(ComPtr<ITag>& slot, std::u16string_view text, std::u16string_view name, bool isStart, bool isEnd,
+               bool isInline) {
+  LendTag(slot, text, name, isStart, isEnd, isInline);
+  static_cast<CTag*>(slot.Get())->Keep();
+}
+
+void RefillText(ComPtr<IText>& slot, std::u16string_view text) {
+  LendText(slot, text);
+  static_cast<CText*>(slot.Get())->Keep();
 }
 
 void RefillSegment(ComPtr<ISegment>& slot, std::int32_t id) {
