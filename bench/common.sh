@@ -27,13 +27,14 @@ generate_blocks() {
   echo "$work/blocks$1.exe"
 }
 
-# The best wall seconds (to the millisecond) and the peak KiB of each of
-# several commands over $runs runs. The commands run in turn in every run,
-# so that a machine whose speed drifts from minute to minute weighs on all
-# of them alike. Takes the names of arrays holding the commands; prints the
-# two figures of each, in order.
+# The best and the median wall milliseconds (to the hundredth) and the peak
+# KiB of each of several commands over $runs runs. The commands run in turn
+# in every run, so that a machine whose speed drifts from minute to minute
+# weighs on all of them alike; the median says what a run usually takes on
+# a machine whose single runs scatter widely. Takes the names of arrays
+# holding the commands; prints the three figures of each, in order.
 measure_interleaved() {
-  local -a best=() peak=()
+  local -a times=() peak=()
   local i name start end out
   for _ in $(seq "$runs"); do
     i=0
@@ -44,12 +45,15 @@ measure_interleaved() {
       end=$EPOCHREALTIME
       unset -n command
       out=$(tail -1 "$work/time.txt")
-      best[i]=$(awk -v a="${best[i]:-999999}" -v s="$start" -v e="$end" 'BEGIN { t = e - s; printf "%.3f", (t < a) ? t : a }')
+      times[i]+="$(awk -v s="$start" -v e="$end" 'BEGIN { printf "%.3f", (e - s) * 1000 }') "
       [ "$out" -gt "${peak[i]:-0}" ] && peak[i]=$out
       i=$((i + 1))
     done
   done
-  for i in "${!best[@]}"; do printf '%s %s ' "${best[i]}" "${peak[i]}"; done
+  for i in "${!times[@]}"; do
+    printf '%s %s ' "$(tr ' ' '\n' <<<"${times[i]}" | sort -n | awk 'NF { t[++n] = $1 }
+      END { printf "%.2f %.2f", t[1], (n % 2) ? t[(n + 1) / 2] : (t[n / 2] + t[n / 2 + 1]) / 2 }')" "${peak[i]}"
+  done
   echo
 }
 

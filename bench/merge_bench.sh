@@ -2,7 +2,7 @@
 # Measures `quorvane merge` of a fully translated document against `cp` of
 # the same binary and against `quorvane extract` of it, side by side, on
 # generated binaries of 512 and 4,096 string blocks and on the largest real
-# PE binaries at hand. Reports the best wall time of N runs (the three
+# PE binaries at hand. Reports the best wall milliseconds of N runs (the three
 # commands in turn in every run), merge / (extract + cp) and peak memory.
 #
 #   bash bench/merge_bench.sh [BUILD_DIR] [RUNS]
@@ -25,7 +25,7 @@ if [ -d /usr/lib/x86_64-linux-gnu/wine/x86_64-windows ]; then
   while read -r f; do files+=("$f"); done < <(ls -S /usr/lib/x86_64-linux-gnu/wine/x86_64-windows/*.dll | head -3)
 fi
 
-printf '%-22s %10s %9s %9s %9s %7s %11s %11s\n' file size merge_s extract_s cp_s ratio merge_KiB limit_KiB
+printf '%-22s %10s %9s %9s %9s %7s %11s %11s\n' file size merge_ms extract_ms cp_ms ratio merge_KiB limit_KiB
 steal_mark
 for f in "${files[@]}"; do
   size=$(stat -c %s "$f")
@@ -35,7 +35,7 @@ for f in "${files[@]}"; do
   merge=("$quorvane" merge "$de" -o "$work/out.exe" --language 1031)
   extract=("$quorvane" extract "$f" -o "$work/again.vqd")
   copy=(cp "$f" "$work/copy.bin")
-  read -r mt mm et _ ct _ < <(measure_interleaved merge extract copy)
+  read -r mt _ mm et _ _ ct _ _ < <(measure_interleaved merge extract copy)
   ratio=$(awk -v m="$mt" -v e="$et" -v c="$ct" 'BEGIN { printf "%.2f", m / (e + c) }')
   limit=$(( (size * 10 + 20 * 1024 * 1024) / 1024 ))
   printf '%-22s %10d %9s %9s %9s %7s %11d %11d\n' "$(basename "$f")" "$size" "$mt" "$et" "$ct" "$ratio" "$mm" "$limit"

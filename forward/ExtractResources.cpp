@@ -130,6 +130,13 @@ frame::HRESULT CResourceParserImpl::ExtractResources(bool display) {
     platform::LookaheadExecutor executor(toExecute.size(), kLookahead, workers, [&](std::size_t k) {
       model::CResource& resource = *resources_[toExecute[k]];
       if (!found[toExecute[k]]) return;
+      if (renderAhead && !deferStringEntries_ && resource.Kind() == model::ResourceKind::StringTable) {
+        // Its events straight from its data: the block is let go once
+        // shown, and its entries would only be read once, to make them.
+        rendered[k] = markup::COutputVisitor::RenderStringBlock(*found[toExecute[k]],
+                                                                static_cast<model::CStringBlockResource&>(resource));
+        return;
+      }
       ExecuteCommand(*found[toExecute[k]], resource);
       if (!renderAhead || resource.Kind() != model::ResourceKind::StringTable) return;
       auto& block = static_cast<model::CStringBlockResource&>(resource);

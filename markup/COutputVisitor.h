@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -79,6 +80,10 @@ class COutputVisitor : public model::CResourceVisitor {
   /// without a visitor, on any thread; the block's entries are made if they
   /// were not.
   static CRenderedEvents RenderStringBlock(model::CStringBlockResource& resource);
+  /// The same events read straight from the block's `data`, which is
+  /// checked as the block's command checks it (CParserException), with no
+  /// entries made: for a block shown once and let go.
+  static CRenderedEvents RenderStringBlock(std::span<const std::uint8_t> data, model::CStringBlockResource& resource);
   /// The next string block visit sends `rendered` (made by RenderStringBlock
   /// of that block) in place of the block's entries; it must live until then.
   void UseRendered(const CRenderedEvents* rendered) { rendered_ = rendered; }

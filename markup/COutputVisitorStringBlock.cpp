@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "markup/COutputVisitor.h"
+#include "model/strings/CStringBlockCommand.h"
 #include "model/strings/CStringBlockResource.h"
 
 namespace markup {
@@ -21,6 +22,13 @@ CRenderedEvents COutputVisitor::RenderStringBlock(model::CStringBlockResource& r
     rendered.AddPieces(entry.pieces);
     rendered.AddText(kNewline);
   }
+  return rendered;
+}
+
+CRenderedEvents COutputVisitor::RenderStringBlock(std::span<const std::uint8_t> data,
+                                                  model::CStringBlockResource& resource) {
+  CRenderedEvents rendered;
+  rendered.hasContent = model::CStringBlockCommand::Render(data, resource, rendered, kEntryIndent, kNewline);
   return rendered;
 }
 

@@ -12,10 +12,14 @@ void CRenderedEvents::PutUnits(std::u16string_view units) {
 }
 
 void CRenderedEvents::AddTag(const CTagLabelPiece& tag) {
-  units_.push_back(
-      static_cast<char16_t>(kTagBit | (tag.IsStart() ? 4 : 0) | (tag.IsEnd() ? 2 : 0) | (tag.IsInline() ? 1 : 0)));
-  PutUnits(tag.tagText);
-  PutUnits(tag.name);
+  AddTag(tag.tagText, tag.name, tag.IsStart(), tag.IsEnd(), tag.IsInline());
+}
+
+void CRenderedEvents::AddTag(std::u16string_view text, std::u16string_view name, bool isStart, bool isEnd,
+                             bool isInline) {
+  units_.push_back(static_cast<char16_t>(kTagBit | (isStart ? 4 : 0) | (isEnd ? 2 : 0) | (isInline ? 1 : 0)));
+  PutUnits(text);
+  PutUnits(name);
 }
 
 void CRenderedEvents::AddText(std::u16string_view text) {

@@ -26,6 +26,7 @@ class CRenderedEvents {
   };
 
   void AddTag(const CTagLabelPiece& tag);
+  void AddTag(std::u16string_view text, std::u16string_view name, bool isStart, bool isEnd, bool isInline);
   void AddText(std::u16string_view text);
   /// The pieces as AddTag and AddText take them, in order.
   void AddPieces(const LabelPieceList& pieces);

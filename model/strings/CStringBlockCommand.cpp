@@ -13,6 +13,7 @@
 #include "frame/Exceptions.h"
 #include "frame/Trace.h"
 #include "markup/CLabelSplitter.h"
+#include "markup/CRenderedEvents.h"
 #include "markup/LabelEscapes.h"
 #include "platform/ByteCursor.h"
 
@@ -95,12 +96,50 @@ class RepeatedTags {
   std::vector<std::shared_ptr<markup::CTagLabelPiece>> inline_;
 };
 
+// The entry of a string as pieces of its model.
+class PieceOut {
+ public:
+  explicit PieceOut(RepeatedTags& repeated) : repeated_(repeated) {}
+  void StartTag(std::u16string tag) { entry_.pieces.push_back(MakeTag(std::move(tag), kStringTagName, true)); }
+  void Text(std::u16string text) { entry_.pieces.push_back(markup::MakeTextPiece(std::move(text))); }
+  void InlineTag(std::u16string_view text) { entry_.pieces.push_back(repeated_.InlineTag(text)); }
+  void EndTag() { entry_.pieces.push_back(repeated_.EndTag()); }
+  CStringBlockResource::Entry& Entry() { return entry_; }
+
+ private:
+  RepeatedTags& repeated_;
+  CStringBlockResource::Entry entry_;
+};
+
+// The entry of a string as the events it is shown by, between the texts
+// `before` and `after`, without pieces made for it.
+class RenderOut {
+ public:
+  RenderOut(markup::CRenderedEvents& events, std::u16string_view before, std::u16string_view after)
+      : events_(events), before_(before), after_(after) {}
+  void StartTag(std::u16string_view tag) {
+    events_.AddText(before_);
+    events_.AddTag(tag, kStringTagName, true, false, false);
+  }
+  void Text(std::u16string_view text) { events_.AddText(text); }
+  void InlineTag(std::u16string_view text) { events_.AddTag(text, text, false, false, true); }
+  void EndTag() {
+    events_.AddTag(kStringEndTag, kStringTagName, false, true, false);
+    events_.AddText(after_);
+  }
+
+ private:
+  markup::CRenderedEvents& events_;
+  std::u16string_view before_;
+  std::u16string_view after_;
+};
+
 // An escape or placeholder record becomes an inline tag; white space the
 // record carries at its edges stays outside the tag as one space.
-void AppendInlineRecord(std::u16string_view text, markup::LabelPieceList& pieces, RepeatedTags& repeated,
-                        bool tagsOnly) {
+template <class Out>
+void AppendInlineRecord(std::u16string_view text, Out& out, bool tagsOnly) {
   if (!text.empty() && text.front() == u' ') {
-    if (!tagsOnly) pieces.push_back(markup::MakeTextPiece(u" "));
+    if (!tagsOnly) out.Text(u" ");
     std::size_t lead = 0;
     while (lead < text.size() && IsWhiteSpace(text[lead])) ++lead;
     text.remove_prefix(lead);
@@ -108,20 +147,18 @@ void AppendInlineRecord(std::u16string_view text, markup::LabelPieceList& pieces
   const bool trailingSpace = !text.empty() && text.back() == u' ';
   if (trailingSpace)
     while (!text.empty() && IsWhiteSpace(text.back())) text.remove_suffix(1);
-  if (!text.empty()) pieces.push_back(repeated.InlineTag(text));
-  if (trailingSpace && !tagsOnly) pieces.push_back(markup::MakeTextPiece(u" "));
+  if (!text.empty()) out.InlineTag(text);
+  if (trailingSpace && !tagsOnly) out.Text(u" ");
 }
 
-// With `tagsOnly`, the entry's tag pieces alone, in the same order.
-std::optional<CStringBlockResource::Entry> MakeBlockEntry(const std::u16string& text, std::int32_t id,
-                                                          RepeatedTags& repeated, bool tagsOnly = false) {
-  if (text.empty()) return std::nullopt;
+// Hands `out` the entry of a non-empty string: its start tag, the pieces
+// of the split text and its end tag. With `tagsOnly`, the tags alone, in
+// the same order.
+template <class Out>
+void EmitEntry(const std::u16string& text, std::int32_t id, Out& out, bool tagsOnly = false) {
   std::u16string label = markup::EscapeControlChars(text, false);
   ReplaceAll(label, u"&&", u"&");
-
-  CStringBlockResource::Entry entry;
-  entry.id = id;
-  entry.pieces.push_back(MakeTag(StringStartTag(id), kStringTagName, true));
+  out.StartTag(StringStartTag(id));
 
   // The grammar needs something after a trailing placeholder to end it; the
   // space appended for that is taken off the last record again.
@@ -136,7 +173,7 @@ std::optional<CStringBlockResource::Entry> MakeBlockEntry(const std::u16string& 
   std::u16string run;
   bool inRun = false;
   auto flushRun = [&] {
-    if (inRun && !run.empty()) entry.pieces.push_back(markup::MakeTextPiece(std::move(run)));
+    if (inRun && !run.empty()) out.Text(std::move(run));
     run.clear();
     inRun = false;
   };
@@ -148,12 +185,19 @@ std::optional<CStringBlockResource::Entry> MakeBlockEntry(const std::u16string& 
       continue;
     }
     flushRun();
-    AppendInlineRecord(record.text, entry.pieces, repeated, tagsOnly);
+    AppendInlineRecord(record.text, out, tagsOnly);
   }
   flushRun();
+  out.EndTag();
+}
 
-  entry.pieces.push_back(repeated.EndTag());
-  return entry;
+std::optional<CStringBlockResource::Entry> MakeBlockEntry(const std::u16string& text, std::int32_t id,
+                                                          RepeatedTags& repeated, bool tagsOnly = false) {
+  if (text.empty()) return std::nullopt;
+  PieceOut out(repeated);
+  out.Entry().id = id;
+  EmitEntry(text, id, out, tagsOnly);
+  return std::move(out.Entry());
 }
 
 }  // namespace
@@ -211,6 +255,20 @@ std::vector<CStringBlockResource::Entry> CStringBlockCommand::ReadEntries(std::s
     if (auto entry = MakeBlockEntry(text, id, repeated, tagsOnly)) entries.push_back(std::move(*entry));
   });
   return entries;
+}
+
+bool CStringBlockCommand::Render(std::span<const std::uint8_t> data, CResource& resource,
+                                 markup::CRenderedEvents& events, std::u16string_view before,
+                                 std::u16string_view after) {
+  const CStringBlockResource& block = AsBlock(resource);
+  RenderOut out(events, before, after);
+  bool any = false;
+  ReadStrings(data, block, [&](const std::u16string& text, std::int32_t id) {
+    if (text.empty()) return;
+    any = true;
+    EmitEntry(text, id, out);
+  });
+  return any;
 }
 
 void CStringBlockCommand::Execute(std::span<const std::uint8_t> data, CResource& resource) {

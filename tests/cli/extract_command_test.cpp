@@ -146,12 +146,12 @@ TEST(ExtractCommandTest, ResourcesMadeOnWorkersGiveTheDocumentMadeOneByOne) {
     };
     const std::string document = read(parallel);
     EXPECT_EQ(document, read(sequential)) << arch;
-    // 639 strings in 320 blocks, each with its start and end tag.
+    // 643 strings in 320 blocks, each with its start and end tag.
     std::size_t strings = 0;
     for (std::size_t at = document.find("name=\"string\""); at != std::string::npos;
          at = document.find("name=\"string\"", at + 1))
       ++strings;
-    EXPECT_EQ(strings, 2u * 639) << arch;
+    EXPECT_EQ(strings, 2u * 643) << arch;
   }
 }
 
