@@ -57,7 +57,7 @@ std::u16string ComErrorText(HRESULT code) {
 void ReportEvent(int severity, std::string_view text) {
   if (severity > kReportingThreshold) return;
   std::string sourceName(kEventSourceName.substr(0, kMaxSourceNameBytes));
-  platform::EventLog log(platform::EventLog::DefaultFile());
+  const platform::EventLog log;
   // The source is registered for the moment of one report only.
   std::optional<platform::EventSource> source = log.RegisterSource(sourceName);
   if (!source) return;

@@ -78,7 +78,7 @@ QUORVANE_EXPORT frame::HRESULT DllCanUnloadNow() {
 
 QUORVANE_EXPORT frame::HRESULT DllRegisterServer() {
   try {
-    platform::Registry registry(platform::Registry::DefaultFolder());
+    platform::Registry registry;
     return RegisterModule(registry, CModule::Instance().Path());
   } catch (...) {
     return SELFREG_E_CLASS;
@@ -87,7 +87,7 @@ QUORVANE_EXPORT frame::HRESULT DllRegisterServer() {
 
 QUORVANE_EXPORT frame::HRESULT DllUnregisterServer() {
   try {
-    platform::Registry registry(platform::Registry::DefaultFolder());
+    platform::Registry registry;
     return UnregisterModule(registry);
   } catch (...) {
     return SELFREG_E_CLASS;

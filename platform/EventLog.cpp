@@ -126,6 +126,10 @@ std::optional<EventEntry> ParseLine(std::string_view line) {
 
 EventLog::EventLog(std::filesystem::path logFile) : logFile_(std::move(logFile)) {}
 
+EventLog::EventLog() : EventLog(DefaultFile()) {}
+
+EventLog::~EventLog() = default;
+
 std::filesystem::path EventLog::DefaultFile() {
   if (auto file = DataFolder::FromEnvironment(kFileVariable)) {
     return *file;

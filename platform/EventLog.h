@@ -58,6 +58,11 @@ class EventLog {
   };
 
   explicit EventLog(std::filesystem::path logFile);
+  /// The log at DefaultFile().
+  EventLog();
+  // Out of line, as the constructors: a user that never names a path does
+  // not build the path code into itself.
+  ~EventLog();
 
   /// $QUORVANE_EVENTLOG when set, else events.log in the per-user data
   /// folder (see DataFolder).

@@ -66,6 +66,10 @@ struct Registry::ReadCache {
 
 Registry::Registry(std::filesystem::path folder) : folder_(std::move(folder)), cache_(std::make_shared<ReadCache>()) {}
 
+Registry::Registry() : Registry(DefaultFolder()) {}
+
+Registry::~Registry() = default;
+
 std::filesystem::path Registry::DefaultFolder() {
   if (auto folder = DataFolder::FromEnvironment(kFolderVariable)) {
     return *folder;

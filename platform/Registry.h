@@ -32,6 +32,11 @@ class Registry {
 
   /// The hive files live in `folder`, created on the first write.
   explicit Registry(std::filesystem::path folder);
+  /// The registry at DefaultFolder().
+  Registry();
+  // Out of line, as the constructors: a user that never names a path does
+  // not build the path code into itself.
+  ~Registry();
 
   /// $QUORVANE_REGISTRY when set, else the "registry" folder in the
   /// per-user data folder (see DataFolder).
