@@ -2,8 +2,10 @@
 // events) or of a document (the events the host streams to a writer), as
 // JSON Lines.
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdio>
-#include <fstream>
 
 #include "cli/Command.h"
 #include "cli/JsonLinesSink.h"
@@ -23,10 +25,12 @@ namespace {
 // A binary starts with the "MZ" of its DOS header; anything else is taken
 // for a document.
 bool LooksLikeBinary(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
   char magic[2] = {};
-  in.read(magic, 2);
-  return in.gcount() == 2 && magic[0] == 'M' && magic[1] == 'Z';
+  const ssize_t got = read(fd, magic, 2);
+  close(fd);
+  return got == 2 && magic[0] == 'M' && magic[1] == 'Z';
 }
 
 }  // namespace
@@ -67,7 +71,7 @@ int RunEvents(const std::vector<std::string>& arguments) {
   // as in a host's chain, and what its next sink receives is printed. The
   // loader is declared before the component's references so that it outlives
   // them and can unload the module.
-  platform::Registry registry(platform::Registry::DefaultFolder());
+  platform::Registry registry;
   host::ComponentLoader loader(registry, host::ComponentLoader::ModuleBesideProgram());
   frame::ComPtr<frame::IFilterComponent> filter;
   frame::ComPtr<frame::IEvents> sink(printer.Get());

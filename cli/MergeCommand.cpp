@@ -80,7 +80,7 @@ int RunMerge(const std::vector<std::string>& arguments) {
     return kExitFailure;
   }
 
-  platform::Registry registry(platform::Registry::DefaultFolder());
+  platform::Registry registry;
   host::ComponentLoader loader(registry, host::ComponentLoader::ModuleBesideProgram());
   frame::HRESULT hr = frame::S_OK;
   std::string error;

@@ -1,7 +1,5 @@
 #include "cli/ParserRun.h"
 
-#include <filesystem>
-
 #include "frame/Components.h"
 #include "frame/ErrorReporting.h"
 #include "host/CContext.h"
@@ -32,13 +30,13 @@ std::string AbsolutePath(const std::string& path) {
 
 ParserRunResult RunParser(const std::string& binary, frame::IEvents* sink, bool showProgress) {
   ParserRunResult result;
-  platform::Registry registry(platform::Registry::DefaultFolder());
+  platform::Registry registry;
   host::ComponentLoader loader(registry, host::ComponentLoader::ModuleBesideProgram());
   frame::ComPtr<frame::IFileParser> parser =
       loader.Create<frame::IFileParser>(frame::kProgIdParser, &result.status, &result.error);
   if (!parser) return result;
 
-  host::ProgressBar bar(std::filesystem::path(binary).filename().string());
+  host::ProgressBar bar(binary.substr(binary.rfind('/') + 1));
   frame::ComPtr<host::CContext> context = frame::MakeObject<host::CContext>(
       [&](int percent) {
         if (showProgress) bar.Update(percent);

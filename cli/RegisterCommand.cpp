@@ -14,7 +14,7 @@ namespace {
 int Run(const std::vector<std::string>& arguments, bool registering) {
   const char* name = registering ? "register" : "unregister";
   if (!arguments.empty()) throw UsageError(std::string(name) + ": takes no arguments");
-  platform::Registry registry(platform::Registry::DefaultFolder());
+  platform::Registry registry;
   host::ComponentLoader loader(registry, host::ComponentLoader::ModuleBesideProgram());
   std::string error;
   frame::HRESULT hr = registering ? loader.RegisterBundled(&error) : loader.UnregisterBundled(&error);

@@ -6,11 +6,11 @@
 
 namespace cli {
 
-RunLog::RunLog() : file_(platform::EventLog::DefaultFile()), start_(platform::EventLog::CurrentSize(file_)) {}
+RunLog::RunLog() : start_(log_.Size()) {}
 
 void RunLog::PrintEntries(std::FILE* stream) const {
   const auto pid = static_cast<std::int64_t>(getpid());
-  for (const platform::EventEntry& entry : platform::EventLog::ReadEntries(file_, start_)) {
+  for (const platform::EventEntry& entry : log_.EntriesFrom(start_)) {
     if (entry.processId != pid) continue;
     std::string text;
     for (const std::string& s : entry.strings) {

@@ -5,7 +5,8 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <filesystem>
+
+#include "platform/EventLog.h"
 
 namespace cli {
 
@@ -16,7 +17,7 @@ class RunLog {
   void PrintEntries(std::FILE* stream) const;
 
  private:
-  std::filesystem::path file_;
+  platform::EventLog log_;
   std::uint64_t start_;
 };
 

@@ -115,7 +115,7 @@ int RunScan(const std::vector<std::string>& arguments) {
   }
   if (files.empty()) throw UsageError("scan: FILE is missing");
 
-  platform::Registry registry(platform::Registry::DefaultFolder());
+  platform::Registry registry;
   host::ComponentLoader loader(registry, host::ComponentLoader::ModuleBesideProgram());
   std::mutex creation;
   {

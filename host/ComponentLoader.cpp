@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <climits>
-#include <filesystem>
 
 #include "frame/Unknown.h"
 #include "platform/Registry.h"
@@ -85,7 +84,8 @@ std::string ComponentLoader::ModuleBesideProgram() {
   ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
   if (n <= 0) return kModuleFile;
   self[n] = '\0';
-  return (std::filesystem::path(self).parent_path() / kModuleFile).string();
+  const std::string program(self);
+  return program.substr(0, program.rfind('/') + 1) + kModuleFile;
 }
 
 const LoadedModule* ComponentLoader::ModuleAt(const std::string& path, std::string* error) {

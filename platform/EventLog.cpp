@@ -130,6 +130,14 @@ EventLog::EventLog() : EventLog(DefaultFile()) {}
 
 EventLog::~EventLog() = default;
 
+std::uint64_t EventLog::Size() const {
+  return CurrentSize(logFile_);
+}
+
+std::vector<EventEntry> EventLog::EntriesFrom(std::uint64_t fromOffset) const {
+  return ReadEntries(logFile_, fromOffset);
+}
+
 std::filesystem::path EventLog::DefaultFile() {
   if (auto file = DataFolder::FromEnvironment(kFileVariable)) {
     return *file;

@@ -93,6 +93,10 @@ class EventLog {
   /// run, it is the offset of the run's first entry.
   static std::uint64_t CurrentSize(const std::filesystem::path& path);
 
+  /// CurrentSize and ReadEntries of this log.
+  std::uint64_t Size() const;
+  std::vector<EventEntry> EntriesFrom(std::uint64_t fromOffset) const;
+
   /// The word written for an event type ("Error", ... or the number).
   static std::string TypeWord(std::uint16_t type);
 
