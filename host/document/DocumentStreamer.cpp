@@ -7,15 +7,21 @@ namespace host {
 
 using namespace frame;
 
+// The objects only borrow the event's units while the sink reads them (see
+// LendTag): the event stays as it is until the call returns.
 HRESULT CDocumentEventSender::SendTag(const DocumentTag& tag) {
-  RefillTag(tagObject_, tag.text, tag.name, tag.kind == DocumentTagKind::kStart, tag.kind == DocumentTagKind::kEnd,
-            tag.kind == DocumentTagKind::kInline);
-  return sink_->Tag(tagObject_.Get());
+  LendTag(tagObject_, tag.text, tag.name, tag.kind == DocumentTagKind::kStart, tag.kind == DocumentTagKind::kEnd,
+          tag.kind == DocumentTagKind::kInline);
+  const HRESULT hr = sink_->Tag(tagObject_.Get());
+  EndLoan(tagObject_);
+  return hr;
 }
 
 HRESULT CDocumentEventSender::SendText(const DocumentText& text) {
-  RefillText(textObject_, text.text);
-  return sink_->Text(textObject_.Get());
+  LendText(textObject_, text.text);
+  const HRESULT hr = sink_->Text(textObject_.Get());
+  EndLoan(textObject_);
+  return hr;
 }
 
 HRESULT CDocumentEventSender::SendSegment(const DocumentSegment& segment, std::int32_t id) {
