@@ -7,6 +7,8 @@
 #include "frame/ErrorReporting.h"
 #include "frame/Exceptions.h"
 #include "frame/Trace.h"
+#include "host/CTag.h"
+#include "host/FrameworkObjectFactory.h"
 #include "markup/TagTests.h"
 #include "platform/CodePages.h"
 
@@ -121,13 +123,14 @@ HRESULT Win32BinaryWriter::EndSegment() {
   return frame::S_OK;
 }
 
-std::shared_ptr<markup::CTagLabelPiece> Win32BinaryWriter::MakeTag(const std::u16string& text,
-                                                                   const std::u16string& name, bool isStart, bool isEnd,
-                                                                   bool isInline) {
+std::shared_ptr<markup::CTagLabelPiece> Win32BinaryWriter::MakeTag(std::u16string_view text, std::u16string_view name,
+                                                                   bool isStart, bool isEnd, bool isInline) {
   // Inline and end tags repeat all through a document ("%s", "</string>"):
   // the collected list shares one piece for each, as copied lists share
   // pieces. Start tags carry identifiers and are made one by one.
-  if (isStart && !isInline) return std::make_shared<markup::CTagLabelPiece>(text, name, isStart, isEnd, isInline);
+  if (isStart && !isInline)
+    return std::make_shared<markup::CTagLabelPiece>(std::u16string(text), std::u16string(name), isStart, isEnd,
+                                                    isInline);
   const int startFlag = isStart ? 1 : 0, endFlag = isEnd ? 1 : 0, inlineFlag = isInline ? 1 : 0;
   // The lengths tell most of the recent tags apart before any unit is read.
   for (const auto& recent : recentTags_)
@@ -148,7 +151,8 @@ std::shared_ptr<markup::CTagLabelPiece> Win32BinaryWriter::MakeTag(const std::u1
   key += u'\0';
   key += name;
   if (const auto found = sharedTags_.find(key); found != sharedTags_.end()) return remember(found->second);
-  auto piece = std::make_shared<markup::CTagLabelPiece>(text, name, isStart, isEnd, isInline);
+  auto piece =
+      std::make_shared<markup::CTagLabelPiece>(std::u16string(text), std::u16string(name), isStart, isEnd, isInline);
   if (sharedTags_.size() < kMaxSharedTags) sharedTags_.emplace(key, piece);
   return remember(piece);
 }
@@ -165,15 +169,22 @@ bool Win32BinaryWriter::EndsText(const std::shared_ptr<markup::CTagLabelPiece>& 
 
 HRESULT Win32BinaryWriter::Tag(frame::ITag* tag) {
   try {
-    std::int32_t start = 0, end = 0, isInline = 0;
-    tagText_.clear();  // as empty as a fresh string when a getter fails
-    tagName_.clear();
-    tag->get_Text(&tagText_);
-    tag->get_Name(&tagName_);
-    tag->get_IsStartTag(&start);
-    tag->get_IsEndTag(&end);
-    tag->get_IsInline(&isInline);
-    std::shared_ptr<markup::CTagLabelPiece> piece = MakeTag(tagText_, tagName_, start != 0, end != 0, isInline != 0);
+    std::shared_ptr<markup::CTagLabelPiece> piece;
+    if (const host::CTag* object = host::AsHostTag(*tag, hostTagType_)) {
+      // The host's own tag object: read in place, a shared tag costs no copy.
+      piece = MakeTag(object->TextUnits(), object->NameUnits(), object->StartFlag(), object->EndFlag(),
+                      object->InlineFlag());
+    } else {
+      std::int32_t start = 0, end = 0, isInline = 0;
+      tagText_.clear();  // as empty as a fresh string when a getter fails
+      tagName_.clear();
+      tag->get_Text(&tagText_);
+      tag->get_Name(&tagName_);
+      tag->get_IsStartTag(&start);
+      tag->get_IsEndTag(&end);
+      tag->get_IsInline(&isInline);
+      piece = MakeTag(tagText_, tagName_, start != 0, end != 0, isInline != 0);
+    }
     const bool isStartTag = piece->startFlag == 1 && piece->endFlag == 0;
     const bool isEndTag = piece->endFlag == 1 && piece->startFlag == 0;
     if (isStartTag && !piece->IsInline()) segment_ = false;

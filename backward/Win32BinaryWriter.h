@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <typeinfo>
 #include <unordered_map>
 
 #include "backward/CResourceWriter.h"
@@ -46,7 +48,7 @@ class Win32BinaryWriter final : public frame::ComObject<frame::IEvents, frame::I
   frame::HRESULT Fail(std::string_view description, frame::HRESULT code);
   frame::HRESULT Fail(std::u16string_view description, frame::HRESULT code);
   frame::HRESULT PassOn(std::int32_t value);
-  std::shared_ptr<markup::CTagLabelPiece> MakeTag(const std::u16string& text, const std::u16string& name, bool isStart,
+  std::shared_ptr<markup::CTagLabelPiece> MakeTag(std::u16string_view text, std::u16string_view name, bool isStart,
                                                   bool isEnd, bool isInline);
   // Whether an end tag ends label text.
   bool EndsText(const std::shared_ptr<markup::CTagLabelPiece>& endTag);
@@ -78,6 +80,8 @@ class Win32BinaryWriter final : public frame::ComObject<frame::IEvents, frame::I
   /// most tags are shared ones, whose texts need no copy of their own.
   std::u16string tagText_;
   std::u16string tagName_;
+  // The host's tag class as last met, whose objects are read in place.
+  const std::type_info* hostTagType_ = nullptr;
 };
 
 frame::HRESULT CreateWin32BinaryWriter(const frame::IID& iid, void** object);

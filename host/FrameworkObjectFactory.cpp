@@ -95,6 +95,26 @@ void RefillText(ComPtr<IText>& slot, std::u16string_view text) {
   static_cast<CText*>(slot.Get())->Keep();
 }
 
+namespace {
+template <class Object, class Interface>
+const Object* AsHostObject(const Interface& object, const std::type_info*& known) {
+  const std::type_info& type = typeid(object);
+  if (&type != known) {
+    if (type != typeid(Object)) return nullptr;
+    known = &type;
+  }
+  return static_cast<const Object*>(&object);
+}
+}  // namespace
+
+const CTag* AsHostTag(const ITag& object, const std::type_info*& known) {
+  return AsHostObject<CTag>(object, known);
+}
+
+const CText* AsHostText(const IText& object, const std::type_info*& known) {
+  return AsHostObject<CText>(object, known);
+}
+
 void RefillSegment(ComPtr<ISegment>& slot, std::int32_t id) {
   if (!HeldOnlyBy<CSegment>(slot)) {
     slot = NewSegment(id);

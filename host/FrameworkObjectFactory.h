@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <typeinfo>
 
 #include "frame/ComPtr.h"
 #include "frame/FrameworkObjects.h"
@@ -35,6 +36,16 @@ void LendTag(frame::ComPtr<frame::ITag>& slot, std::u16string_view text, std::u1
 void LendText(frame::ComPtr<frame::IText>& slot, std::u16string_view text);
 void EndLoan(frame::ComPtr<frame::ITag>& slot);
 void EndLoan(frame::ComPtr<frame::IText>& slot);
+
+class CTag;
+class CText;
+/// `object` as the host's own event class, or null: whoever reads an event
+/// can then take its properties where they are instead of copying them
+/// out. A module holds a copy of the classes of its own, whose type
+/// information equals the host's by name; `known` remembers the type found
+/// last, so that a check mostly costs a comparison of addresses.
+const CTag* AsHostTag(const frame::ITag& object, const std::type_info*& known);
+const CText* AsHostText(const frame::IText& object, const std::type_info*& known);
 /// The same for a segment of identifier `id`.
 void RefillSegment(frame::ComPtr<frame::ISegment>& slot, std::int32_t id);
 

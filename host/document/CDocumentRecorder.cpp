@@ -6,6 +6,7 @@
 #include "frame/Trace.h"
 #include "host/CTag.h"
 #include "host/CText.h"
+#include "host/FrameworkObjectFactory.h"
 #include "markup/CLabelPiece.h"
 #include "markup/TagTests.h"
 #include "platform/CodePages.h"
@@ -29,18 +30,6 @@ CBilingualDocument CDocumentRecorder::TakeDocument() {
   document_ = CBilingualDocument{};
   inLabelText_ = false;
   return document;
-}
-
-template <class Object, class Interface>
-bool CDocumentRecorder::IsHostObject(const Interface& object, const std::type_info*& known) {
-  // The module holds a copy of the host's object classes of its own, whose
-  // type information equals the host's by name; the one seen last is
-  // remembered, so that an event costs a comparison of addresses.
-  const std::type_info& type = typeid(object);
-  if (&type == known) return true;
-  if (type != typeid(Object)) return false;
-  known = &type;
-  return true;
 }
 
 template <class Piece>
@@ -134,9 +123,9 @@ HRESULT CDocumentRecorder::Text(IText* text) {
   if (!text) {
     return E_POINTER;
   }
-  if (writer_ && IsHostObject<CText>(*text, hostTextType_)) {
+  if (const CText* object = writer_ ? AsHostText(*text, hostTextType_) : nullptr) {
     // The host's own text object: its units are read where they are.
-    WriteText(static_cast<const CText&>(*text).TextUnits());
+    WriteText(object->TextUnits());
     return S_OK;
   }
   if (writer_) {
@@ -211,14 +200,13 @@ HRESULT CDocumentRecorder::Tag(ITag* tag) {
   if (!tag) {
     return E_POINTER;
   }
-  if (writer_ && IsHostObject<CTag>(*tag, hostTagType_)) {
+  if (const CTag* object = writer_ ? AsHostTag(*tag, hostTagType_) : nullptr) {
     // The host's own tag object, which every parser gets its event objects
     // from: its properties are read where they are, not copied out first.
-    const auto& object = static_cast<const CTag&>(*tag);
     const std::optional<DocumentTagKind> kind =
-        KindOf(object.TextUnits(), object.StartFlag(), object.EndFlag(), object.InlineFlag());
+        KindOf(object->TextUnits(), object->StartFlag(), object->EndFlag(), object->InlineFlag());
     if (!kind) return E_INVALIDARG;
-    WriteTag(*kind, object.NameUnits(), object.TextUnits());
+    WriteTag(*kind, object->NameUnits(), object->TextUnits());
     return S_OK;
   }
   // A consumer may have left something else in the buffer it was given.

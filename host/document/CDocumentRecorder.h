@@ -73,10 +73,6 @@ class CDocumentRecorder final : public frame::ComObject<frame::IEvents> {
   std::u16string& TextBuffer();
   // With a writer: begins the segment record of the run unless it is begun.
   void OpenSegmentRecord();
-  // Whether `object` is of the host's class `Object`; `known` keeps the
-  // type last found to be.
-  template <class Object, class Interface>
-  static bool IsHostObject(const Interface& object, const std::type_info*& known);
   // The form a tag's flags make, or nothing (traced) for none of the four.
   static std::optional<DocumentTagKind> KindOf(std::u16string_view text, bool isStart, bool isEnd, bool isInline);
   // With a writer: an event's record, in the open run or on its own.
