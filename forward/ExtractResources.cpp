@@ -116,10 +116,13 @@ frame::HRESULT CResourceParserImpl::ExtractResources(bool display) {
       toExecute.push_back(i);
       found[i] = FindData(*resources_[i]);
     }
-    // Without output every model is kept until the caller is done with it:
-    // workers would only add their own heaps to that.
-    // A few resources are made sooner than threads are started.
-    const bool parallel = display && !frame::TraceEnabled() && toExecute.size() >= kParallelFrom;
+    // A few resources are made sooner than threads are started. Without
+    // output (the writer's and the verifier's source models) every model is
+    // kept until the caller is done with it, made on the workers all the
+    // same: a merge of a DLL of a few hundred dialogs waited 11–18 ms for
+    // its source models made one by one, 5 ms for them made side by side,
+    // and the workers' own heaps added 2 MB to the 4,096-block binary's.
+    const bool parallel = !frame::TraceEnabled() && toExecute.size() >= kParallelFrom;
     const std::size_t workers = parallel ? platform::LookaheadExecutor::DefaultWorkers() : 0;
     // A string block that is let go once shown is shown from its events,
     // made by the worker that made it: the caller's thread then reads one
