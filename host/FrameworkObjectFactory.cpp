@@ -84,17 +84,6 @@ void EndLoan(ComPtr<IText>& slot) {
   if (slot && !HeldOnlyBy<CText>(slot)) static_cast<CText*>(slot.Get())->Keep();
 }
 
-void RefillTag(ComPtr<ITag>& slot, std::u16string_view text, std::u16string_view name, bool isStart, bool isEnd,
-               bool isInline) {
-  LendTag(slot, text, name, isStart, isEnd, isInline);
-  static_cast<CTag*>(slot.Get())->Keep();
-}
-
-void RefillText(ComPtr<IText>& slot, std::u16string_view text) {
-  LendText(slot, text);
-  static_cast<CText*>(slot.Get())->Keep();
-}
-
 namespace {
 template <class Object, class Interface>
 const Object* AsHostObject(const Interface& object, const std::type_info*& known) {

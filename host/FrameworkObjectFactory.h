@@ -22,20 +22,19 @@ frame::ComPtr<frame::IText> NewText(const std::u16string& text);
 /// slot is refilled when nobody else holds it (the sink let it go), so that
 /// a sender of many events does not make an object per event; otherwise the
 /// slot gets a new one and the holder keeps the old one unchanged. A slot
-/// must be empty or hold what the same refill put there.
-void RefillTag(frame::ComPtr<frame::ITag>& slot, std::u16string_view text, std::u16string_view name, bool isStart,
-               bool isEnd, bool isInline);
-void RefillText(frame::ComPtr<frame::IText>& slot, std::u16string_view text);
-/// As the refills, except that a refilled object only refers to `text` and
-/// `name`: they must stay as they are until EndLoan, which the sender calls
-/// once it has handed the object over. An object that someone else holds
-/// by then takes its own copy. An event of a long run thus costs no copy
-/// on its way to a sink that reads it at once.
+/// must be empty or hold what the same calls put there. A refilled object
+/// only refers to `text` and `name`: they must stay as they are until
+/// EndLoan, which the sender calls once it has handed the object over. An
+/// object that someone else holds by then takes its own copy. An event of
+/// a long run thus costs no copy on its way to a sink that reads it at
+/// once.
 void LendTag(frame::ComPtr<frame::ITag>& slot, std::u16string_view text, std::u16string_view name, bool isStart,
              bool isEnd, bool isInline);
 void LendText(frame::ComPtr<frame::IText>& slot, std::u16string_view text);
 void EndLoan(frame::ComPtr<frame::ITag>& slot);
 void EndLoan(frame::ComPtr<frame::IText>& slot);
+/// A segment object of identifier `id`, refilled as the tags and texts are.
+void RefillSegment(frame::ComPtr<frame::ISegment>& slot, std::int32_t id);
 
 class CTag;
 class CText;
@@ -46,8 +45,6 @@ class CText;
 /// last, so that a check mostly costs a comparison of addresses.
 const CTag* AsHostTag(const frame::ITag& object, const std::type_info*& known);
 const CText* AsHostText(const frame::IText& object, const std::type_info*& known);
-/// The same for a segment of identifier `id`.
-void RefillSegment(frame::ComPtr<frame::ISegment>& slot, std::int32_t id);
 
 frame::ComPtr<frame::IProperty> NewProperty(const std::u16string& name, const std::u16string& value);
 frame::ComPtr<frame::IDocumentInformation> NewDocumentInformation();

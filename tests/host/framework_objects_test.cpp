@@ -51,10 +51,10 @@ TEST(FrameworkObjectsTest, TheObjectCountFollowsTheReferences) {
 
 TEST(FrameworkObjectsTest, ARefillLeavesAnObjectSomebodyKeptAsItWas) {
   frame::ComPtr<frame::ITag> slot;
-  host::RefillTag(slot, u"<a>", u"a", true, false, false);
+  host::LendTag(slot, u"<a>", u"a", true, false, false);
   frame::ITag* first = slot.Get();
   // Nobody else holds it: the same object carries the next tag.
-  host::RefillTag(slot, u"</a>", u"a", false, true, false);
+  host::LendTag(slot, u"</a>", u"a", false, true, false);
   EXPECT_EQ(slot.Get(), first);
   std::int32_t isEnd = 0;
   slot->get_IsEndTag(&isEnd);
@@ -62,7 +62,7 @@ TEST(FrameworkObjectsTest, ARefillLeavesAnObjectSomebodyKeptAsItWas) {
 
   // A sink kept it: the next tag comes in a new object, the kept one stays.
   frame::ComPtr<frame::ITag> kept = slot;
-  host::RefillTag(slot, u"<b>", u"b", true, false, false);
+  host::LendTag(slot, u"<b>", u"b", true, false, false);
   EXPECT_NE(slot.Get(), kept.Get());
   std::u16string text;
   kept->get_Text(&text);
@@ -71,9 +71,9 @@ TEST(FrameworkObjectsTest, ARefillLeavesAnObjectSomebodyKeptAsItWas) {
   EXPECT_EQ(text, u"<b>");
 
   frame::ComPtr<frame::IText> textSlot;
-  host::RefillText(textSlot, u"one");
+  host::LendText(textSlot, u"one");
   frame::ComPtr<frame::IText> keptText = textSlot;
-  host::RefillText(textSlot, u"two");
+  host::LendText(textSlot, u"two");
   keptText->get_Text(&text);
   EXPECT_EQ(text, u"one");
   textSlot->get_Text(&text);
