@@ -31,23 +31,13 @@ constexpr Registry::Status Code(DWORD code) {
 }
 
 // The value `name` of the key at `names`, or the reason there is none.
-const RegistryHive::Value* FindValue(const RegistryHive& hive, const std::vector<std::string>& names,
-                                     std::string_view name) {
-  const auto* key = hive.Find(names);
-  if (key == nullptr) {
-    return nullptr;
-  }
-  const auto it = key->values.find(RegistryHive::Fold(name));
-  return it != key->values.end() ? &it->second : nullptr;
-}
-
 // The value's data as T; the status says why there is none.
 template <typename T>
-Registry::Status Extract(const RegistryHive::Value* value, std::optional<T>& out) {
+Registry::Status Extract(const RegistryValue* value, std::optional<T>& out) {
   if (value == nullptr) {
     return Code(kErrorFileNotFound);
   }
-  const auto* data = std::get_if<T>(&value->data);
+  const auto* data = std::get_if<T>(value);
   if (data == nullptr) {
     return Code(kErrorInvalidDataType);
   }
@@ -249,7 +239,31 @@ std::optional<T> Registry::QueryValue(Hive hive, std::string_view key, std::stri
     Done(code);
     return result;
   }
-  Read(hive, [&](const RegistryHive& h) { return Extract(FindValue(h, names, name), result); });
+  // One value is looked for in the stored form itself, checked whole as a
+  // parse checks it, without the tree a parse builds: a command's first
+  // look-ups (a ProgID's class, then its server) took a tenth of a
+  // millisecond each to parse the hive.
+  std::error_code error;
+  if (!std::filesystem::is_directory(folder_, error)) {
+    Done(kErrorFileNotFound);  // nothing was ever written
+    return result;
+  }
+  // Saves replace the file by rename, so a reader without the lock (a
+  // folder it may not write) still sees one whole version.
+  const auto lock = FileLock::Acquire((folder_ / kLockFile).string(), FileLock::Mode::Shared);
+  std::optional<std::vector<std::uint8_t>> bytes;
+  if (ReadHiveFile(hive, bytes) != kErrorSuccess) return result;
+  std::optional<RegistryValue> value;
+  if (bytes) {
+    try {
+      value = RegistryHive::FindValue(
+          hive, std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()), names, name);
+    } catch (const RegistryHive::FormatError&) {
+      Done(kErrorBadDatabase);
+      return result;
+    }
+  }
+  Done(static_cast<DWORD>(Extract(value ? &*value : nullptr, result)));
   return result;
 }
 

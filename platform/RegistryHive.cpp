@@ -314,17 +314,20 @@ std::string RegistryHive::Serialize() const {
   return out;
 }
 
-RegistryHive RegistryHive::Parse(Hive hive, std::string_view text) {
-  RegistryHive result(hive);
-  const std::string hiveFolded = Fold(HiveName(hive));
+namespace {
+
+// Reads the stored form line by line, checking every line as Parse does,
+// and hands each key section's names (views into the text; "" is the
+// hive) to `onSection` and each value, decoded, to `onValue`. Throws
+// FormatError naming the line.
+template <class OnSection, class OnValue>
+void ScanHive(Hive hive, std::string_view text, OnSection&& onSection, OnValue&& onValue) {
+  const std::string hiveFolded = RegistryHive::Fold(HiveName(hive));
   if (text.substr(0, kUtf8Bom.size()) == kUtf8Bom) {
     text.remove_prefix(kUtf8Bom.size());
   }
-  Key* current = nullptr;
+  bool inSection = false;
   std::vector<std::string_view> names;
-  // The previous section's names and keys, from the hive down.
-  std::vector<std::string_view> chainNames;
-  std::vector<Key*> chainKeys;
   std::size_t lineNo = 0;
   while (!text.empty()) {
     ++lineNo;
@@ -340,39 +343,21 @@ RegistryHive RegistryHive::Parse(Hive hive, std::string_view text) {
       }
       const std::string_view path = line.substr(1, line.size() - 2);
       const std::string_view hivePart = path.substr(0, path.find('\\'));
-      if (Fold(hivePart) != hiveFolded) {
+      if (!SameFolded(hivePart, hiveFolded)) {
         Fail(lineNo, "key outside " + std::string(HiveName(hive)));
       }
       const std::string_view rest = hivePart.size() < path.size() ? path.substr(hivePart.size() + 1) : "";
       if (hivePart.size() < path.size() && rest.empty()) {
         Fail(lineNo, "empty key name");
       }
-      if (SplitPath(rest, names) != kErrorSuccess) {
+      if (RegistryHive::SplitPath(rest, names) != kErrorSuccess) {
         Fail(lineNo, "invalid key path");
       }
-      // Sections come parent first, so a path mostly extends the one
-      // before it: the keys of the names the two share are taken from
-      // that section instead of being looked up again.
-      std::size_t shared = 0;
-      while (shared < names.size() && shared < chainNames.size() && SameFolded(names[shared], chainNames[shared]))
-        ++shared;
-      chainNames.resize(shared);
-      chainKeys.resize(shared);
-      Key* key = shared > 0 ? chainKeys.back() : &result.root_;
-      for (std::size_t i = shared; i < names.size(); ++i) {
-        auto& slot = key->subKeys[Fold(names[i])];
-        if (!slot) {
-          slot = std::make_unique<Key>();
-          slot->name = names[i];
-        }
-        key = slot.get();
-        chainNames.push_back(names[i]);
-        chainKeys.push_back(key);
-      }
-      current = key;
+      inSection = true;
+      onSection(names);
       continue;
     }
-    if (current == nullptr) {
+    if (!inSection) {
       Fail(lineNo, "value outside any key");
     }
     std::size_t pos = 0;
@@ -399,10 +384,68 @@ RegistryHive RegistryHive::Parse(Hive hive, std::string_view text) {
     } else {
       Fail(lineNo, "value of a type other than text or dword");
     }
-    // A name given twice keeps its last value, as a .reg import would.
-    current->values[Fold(name)] = Value{name, std::move(data)};
+    onValue(std::move(name), std::move(data));
   }
+}
+
+}  // namespace
+
+RegistryHive RegistryHive::Parse(Hive hive, std::string_view text) {
+  RegistryHive result(hive);
+  Key* current = nullptr;
+  // The previous section's names and keys, from the hive down.
+  std::vector<std::string_view> chainNames;
+  std::vector<Key*> chainKeys;
+  ScanHive(
+      hive, text,
+      [&](const std::vector<std::string_view>& names) {
+        // Sections come parent first, so a path mostly extends the one
+        // before it: the keys of the names the two share are taken from
+        // that section instead of being looked up again.
+        std::size_t shared = 0;
+        while (shared < names.size() && shared < chainNames.size() && SameFolded(names[shared], chainNames[shared]))
+          ++shared;
+        chainNames.resize(shared);
+        chainKeys.resize(shared);
+        Key* key = shared > 0 ? chainKeys.back() : &result.root_;
+        for (std::size_t i = shared; i < names.size(); ++i) {
+          auto& slot = key->subKeys[Fold(names[i])];
+          if (!slot) {
+            slot = std::make_unique<Key>();
+            slot->name = names[i];
+          }
+          key = slot.get();
+          chainNames.push_back(names[i]);
+          chainKeys.push_back(key);
+        }
+        current = key;
+      },
+      [&](std::string name, RegistryValue data) {
+        // A name given twice keeps its last value, as a .reg import would.
+        std::string folded = Fold(name);
+        current->values[std::move(folded)] = Value{std::move(name), std::move(data)};
+      });
   return result;
+}
+
+std::optional<RegistryValue> RegistryHive::FindValue(Hive hive, std::string_view text,
+                                                     const std::vector<std::string>& names, std::string_view name) {
+  // The value Parse and then a look-up would give, without the tree: the
+  // last one of that name in a section of that path (sections of one key
+  // add up). The whole text is checked all the same.
+  std::optional<RegistryValue> found;
+  bool inKey = false;
+  ScanHive(
+      hive, text,
+      [&](const std::vector<std::string_view>& sectionNames) {
+        inKey = sectionNames.size() == names.size() &&
+                std::equal(names.begin(), names.end(), sectionNames.begin(),
+                           [](const std::string& a, std::string_view b) { return SameFolded(a, b); });
+      },
+      [&](std::string valueName, RegistryValue data) {
+        if (inKey && SameFolded(valueName, name)) found = std::move(data);
+      });
+  return found;
 }
 
 }  // namespace platform

@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -77,6 +78,11 @@ class RegistryHive {
 
   /// Reads the stored form; throws FormatError naming the line.
   static RegistryHive Parse(Hive hive, std::string_view text);
+  /// The value `name` of the key at `names` in the stored form, as Parse
+  /// and a look-up would give it (nothing when either is missing), with
+  /// the whole text checked as Parse checks it; throws FormatError.
+  static std::optional<RegistryValue> FindValue(Hive hive, std::string_view text, const std::vector<std::string>& names,
+                                                std::string_view name);
 
   /// The stored form.
   std::string Serialize() const;

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -291,6 +292,46 @@ TEST(RegistryHiveTest, SectionsInAnyOrderAndCaseMeetInOneTree) {
             "[HKEY_CURRENT_USER\\A\\D]\n\"d\"=\"say \\\"hi\\\"\\\\xA\"\n\n"
             "[HKEY_CURRENT_USER\\A\\D\\G]\n\"g\"=\"4\"\n\n"
             "[HKEY_CURRENT_USER\\E]\n\n");
+}
+
+// A single value is looked up in the stored form without building the
+// tree: it must be what Parse and a look-up give, for hives whose sections
+// come in any order and case, repeat, and repeat their values.
+TEST(RegistryHiveTest, LookingUpAValueInTheTextGivesWhatTheParsedHiveHolds) {
+  const std::vector<std::string> keys = {"A", "a\\b", "A\\B\\c", "D", "d\\E"};
+  const std::vector<std::string> valueNames = {"", "v", "V", "w"};
+  std::mt19937 random(5);
+  for (int round = 0; round < 200; ++round) {
+    std::string text = "; hive\n";
+    for (int section = 0; section < 6; ++section) {
+      text += "[HKEY_CURRENT_USER\\" + keys[random() % keys.size()] + "]\n";
+      for (int value = static_cast<int>(random() % 4); value > 0; --value) {
+        const std::string& valueName = valueNames[random() % valueNames.size()];
+        text += (valueName.empty() ? std::string("@") : "\"" + valueName + "\"") + "=";
+        text +=
+            random() % 2 ? "dword:" + std::to_string(random() % 100) : "\"t" + std::to_string(random() % 100) + "\"";
+        text += "\n";
+      }
+    }
+    const RegistryHive hive = RegistryHive::Parse(Hive::CurrentUser, text);
+    for (const std::string& key : keys) {
+      std::vector<std::string> names;
+      ASSERT_EQ(RegistryHive::SplitPath(key, names), 0u);
+      const RegistryHive::Key* found = hive.Find(names);
+      for (const std::string& valueName : valueNames) {
+        std::optional<RegistryValue> expected;
+        if (found) {
+          if (auto it = found->values.find(RegistryHive::Fold(valueName)); it != found->values.end())
+            expected = it->second.data;
+        }
+        EXPECT_EQ(RegistryHive::FindValue(Hive::CurrentUser, text, names, valueName), expected)
+            << text << "key " << key << ", value " << valueName;
+      }
+    }
+    // A damaged line anywhere fails the look-up as it fails the parse.
+    const std::string damaged = text + "\"x\"=hex:00\n";
+    EXPECT_THROW(RegistryHive::FindValue(Hive::CurrentUser, damaged, {"A"}, "v"), RegistryHive::FormatError);
+  }
 }
 
 TEST(RegistryHiveTest, FormatErrorNamesTheLine) {
