@@ -30,7 +30,6 @@ constexpr Registry::Status Code(DWORD code) {
   return static_cast<Registry::Status>(code);
 }
 
-// The value `name` of the key at `names`, or the reason there is none.
 // The value's data as T; the status says why there is none.
 template <typename T>
 Registry::Status Extract(const RegistryValue* value, std::optional<T>& out) {
@@ -133,44 +132,36 @@ Registry::Status Registry::Modify(Hive hive, const Change& change) {
   return Done(kErrorSuccess);
 }
 
-Registry::Status Registry::LoadForReading(Hive hive, const RegistryHive*& hiveOut,
-                                          std::optional<RegistryHive>& storage) const {
-  std::optional<std::vector<std::uint8_t>> bytes;
-  if (const Status status = ReadHiveFile(hive, bytes); status != kErrorSuccess) return status;
-  if (!bytes) {
-    storage.emplace(hive);
-    hiveOut = &*storage;
-    return Done(kErrorSuccess);
-  }
-  // The caller holds the cache's mutex.
-  ReadCache& cache = *cache_;
-  if (!(cache.parsed && cache.hive == hive && cache.bytes == *bytes)) {
-    if (const Status status = ParseHive(hive, *bytes, cache.parsed); status != kErrorSuccess) return status;
-    cache.hive = hive;
-    cache.bytes = std::move(*bytes);
-  }
-  hiveOut = &*cache.parsed;
-  return Done(kErrorSuccess);
-}
-
-Registry::Status Registry::Read(Hive hive, const Reader& reader) const {
+Registry::Status Registry::ReadStoredForm(Hive hive, const StoredFormUser& use) const {
   std::error_code error;
-  std::optional<RegistryHive> loaded;
   if (!std::filesystem::is_directory(folder_, error)) {
     // Nothing was ever written: every hive is empty, and reading must not
     // create the folder.
-    loaded.emplace(hive);
-    return Done(static_cast<DWORD>(reader(*loaded)));
+    return use(nullptr);
   }
   // Saves replace the file by rename, so a reader without the lock (a
   // folder it may not write) still sees one whole version.
   const auto lock = FileLock::Acquire((folder_ / kLockFile).string(), FileLock::Mode::Shared);
-  std::lock_guard<std::mutex> guard(cache_->mutex);
-  const RegistryHive* read = nullptr;
-  if (const Status status = LoadForReading(hive, read, loaded); status != kErrorSuccess) {
-    return status;
-  }
-  return Done(static_cast<DWORD>(reader(*read)));
+  std::optional<std::vector<std::uint8_t>> bytes;
+  if (const Status status = ReadHiveFile(hive, bytes); status != kErrorSuccess) return status;
+  return use(bytes ? &*bytes : nullptr);
+}
+
+Registry::Status Registry::Read(Hive hive, const Reader& reader) const {
+  return ReadStoredForm(hive, [&](std::vector<std::uint8_t>* bytes) {
+    if (!bytes) {
+      const RegistryHive empty(hive);
+      return Done(static_cast<DWORD>(reader(empty)));
+    }
+    std::lock_guard<std::mutex> guard(cache_->mutex);
+    ReadCache& cache = *cache_;
+    if (!(cache.parsed && cache.hive == hive && cache.bytes == *bytes)) {
+      if (const Status status = ParseHive(hive, *bytes, cache.parsed); status != kErrorSuccess) return status;
+      cache.hive = hive;
+      cache.bytes = std::move(*bytes);
+    }
+    return Done(static_cast<DWORD>(reader(*cache.parsed)));
+  });
 }
 
 Registry::Status Registry::CreateKey(Hive hive, std::string_view key) {
@@ -243,27 +234,18 @@ std::optional<T> Registry::QueryValue(Hive hive, std::string_view key, std::stri
   // parse checks it, without the tree a parse builds: a command's first
   // look-ups (a ProgID's class, then its server) took a tenth of a
   // millisecond each to parse the hive.
-  std::error_code error;
-  if (!std::filesystem::is_directory(folder_, error)) {
-    Done(kErrorFileNotFound);  // nothing was ever written
-    return result;
-  }
-  // Saves replace the file by rename, so a reader without the lock (a
-  // folder it may not write) still sees one whole version.
-  const auto lock = FileLock::Acquire((folder_ / kLockFile).string(), FileLock::Mode::Shared);
-  std::optional<std::vector<std::uint8_t>> bytes;
-  if (ReadHiveFile(hive, bytes) != kErrorSuccess) return result;
-  std::optional<RegistryValue> value;
-  if (bytes) {
-    try {
-      value = RegistryHive::FindValue(
-          hive, std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()), names, name);
-    } catch (const RegistryHive::FormatError&) {
-      Done(kErrorBadDatabase);
-      return result;
+  ReadStoredForm(hive, [&](std::vector<std::uint8_t>* bytes) {
+    std::optional<RegistryValue> value;
+    if (bytes) {
+      try {
+        value = RegistryHive::FindValue(
+            hive, std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()), names, name);
+      } catch (const RegistryHive::FormatError&) {
+        return Done(kErrorBadDatabase);
+      }
     }
-  }
-  Done(static_cast<DWORD>(Extract(value ? &*value : nullptr, result)));
+    return Done(static_cast<DWORD>(Extract(value ? &*value : nullptr, result)));
+  });
   return result;
 }
 

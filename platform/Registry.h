@@ -95,9 +95,11 @@ class Registry {
   Status ReadHiveFile(Hive hive, std::optional<std::vector<std::uint8_t>>& bytesOut) const;
   /// The hive stored in `bytes`; kErrorBadDatabase for a damaged one.
   static Status ParseHive(Hive hive, const std::vector<std::uint8_t>& bytes, std::optional<RegistryHive>& hiveOut);
-  /// The same for a reader, which may be given the hive parsed from the
-  /// same bytes before.
-  Status LoadForReading(Hive hive, const RegistryHive*& hiveOut, std::optional<RegistryHive>& storage) const;
+  /// Hands `use` the bytes of the hive's file, read under the shared lock,
+  /// or nothing when it was never written; returns what `use` returns, or
+  /// why the file could not be read.
+  using StoredFormUser = std::function<Status(std::vector<std::uint8_t>* bytes)>;
+  Status ReadStoredForm(Hive hive, const StoredFormUser& use) const;
 
   std::filesystem::path folder_;
   // The hive read last, with the bytes it was parsed from: one lookup after
