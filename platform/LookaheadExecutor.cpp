@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <limits>
 
+#include "platform/BackgroundThread.h"
+
 namespace platform {
 
 LookaheadExecutor::LookaheadExecutor(std::size_t count, std::size_t window, std::size_t workers, Job job)
@@ -15,7 +17,25 @@ LookaheadExecutor::LookaheadExecutor(std::size_t count, std::size_t window, std:
   workers = std::min(workers, count);
   ownDiscards_ = std::make_unique<WorkerDiscards[]>(workers);
   threads_.reserve(workers);
-  for (std::size_t i = 0; i < workers; ++i) threads_.emplace_back([this, i] { Work(i); });
+  // The workers take no job before all of them are started. A new thread
+  // may start on its creator's core and, if it went straight to work, keep
+  // it for a whole time slice (1.5-4 ms were seen) while the creator, still
+  // starting the others, waited; held, it gives the core back at once, and
+  // the wake that lets it go finds it an idle core.
+  try {
+    for (std::size_t i = 0; i < workers; ++i) threads_.emplace_back([this, i] { Work(i); });
+  } catch (...) {
+    stopping_.store(true);
+    Release();
+    for (std::thread& thread : threads_) thread.join();
+    throw;
+  }
+  Release();
+}
+
+void LookaheadExecutor::Release() {
+  released_.store(true);
+  released_.notify_all();
 }
 
 LookaheadExecutor::~LookaheadExecutor() {
@@ -93,6 +113,8 @@ void LookaheadExecutor::Run(std::size_t index, std::size_t worker) {
 }
 
 void LookaheadExecutor::Work(std::size_t worker) {
+  MarkAsBackgroundThread();
+  released_.wait(false);
   for (;;) {
     const std::size_t index = next_.fetch_add(1);
     if (index >= count_) break;

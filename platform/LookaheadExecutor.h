@@ -50,6 +50,8 @@ class LookaheadExecutor {
   static constexpr unsigned char kPending = 0;
   static constexpr unsigned char kDone = 1;
   void Work(std::size_t worker);
+  // Lets the started workers take jobs.
+  void Release();
   void Run(std::size_t index, std::size_t worker);
   void RunDiscards();
   void RunOwnDiscards(std::size_t worker);
@@ -71,6 +73,7 @@ class LookaheadExecutor {
   std::atomic<std::size_t> next_{0};      // the first job no worker has taken
   std::atomic<std::size_t> consumed_{0};  // the jobs the consumer has taken
   std::atomic<bool> stopping_{false};
+  std::atomic<bool> released_{false};  // set once every worker is started
   // Waiting blocks on these instead of spinning.
   std::mutex waitMutex_;
   std::condition_variable roomChanged_;  // consumed_ or stopping_ moved

@@ -15,6 +15,7 @@
 #include "host/document/DocumentFormat.h"
 #include "host/document/EventRecords.h"
 #include "host/document/Utf8.h"
+#include "platform/BackgroundThread.h"
 #include "platform/FileSystem.h"
 
 namespace host {
@@ -354,9 +355,12 @@ std::size_t CDocumentFileWriter::FormatterCount() {
 }
 
 void CDocumentFileWriter::HandOver() {
-  // The first chunks are formatted here, on the caller's thread: a small
+  // The first chunk is formatted here, on the caller's thread: a small
   // document is done sooner than threads would start, and they would add
-  // their own stacks and heaps to it. The threads take over after those.
+  // their own stacks and heaps to it. The threads take over after it: the
+  // caller's thread is the one every event passes, and formatting more
+  // chunks here (four, before) only made a large document's extraction
+  // wait for it.
   if (formatters_.empty() && nextChunk_ < kChunksFormattedHere) {
     FormatHere();
     ++nextChunk_;
@@ -376,6 +380,9 @@ void CDocumentFileWriter::HandOver() {
   if (!spare_.empty()) {
     pending_ = std::move(spare_.back());
     spare_.pop_back();
+  } else {
+    // A new chunk, as the first: its room at once, not by doubling.
+    pending_.Reserve(kChunkUnits + kChunkSlack);
   }
   pending_.Clear();
   lock.unlock();
@@ -385,6 +392,7 @@ void CDocumentFileWriter::HandOver() {
 void CDocumentFileWriter::Format() {
   // Chunks are formatted side by side and written in the order they were
   // handed over: each formatter waits for its chunk's turn to write.
+  platform::MarkAsBackgroundThread();
   std::string out;
   out.reserve(kFormattedReserve);
   for (;;) {

@@ -109,7 +109,7 @@ class CDocumentFileWriter {
   static constexpr std::size_t kFormattedReserve = 4 * kChunkUnits;
   static constexpr std::size_t kQueuedChunks = 4;
   static constexpr std::size_t kFormatters = 2;
-  static constexpr std::size_t kChunksFormattedHere = 4;
+  static constexpr std::size_t kChunksFormattedHere = 1;
   static std::size_t FormatterCount();
   void HandOver();
   void TakeRecord() {
