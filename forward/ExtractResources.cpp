@@ -16,6 +16,7 @@
 #include "markup/COutputVisitor.h"
 #include "model/CResourceCommand.h"
 #include "model/ResourceFactory.h"
+#include "model/dialogs/CDialogResource.h"
 #include "model/dlginit/CDlgInitRegistry.h"
 #include "model/strings/CStringBlockCommand.h"
 #include "model/strings/CStringBlockResource.h"
@@ -36,6 +37,11 @@ class ProgressFailure : public std::runtime_error {
 constexpr std::size_t kLookahead = 256;
 // The number of resources from which worker threads pay off.
 constexpr std::size_t kParallelFrom = 256;
+
+// The kinds whose events a worker writes down ahead of the visit.
+bool IsRenderedAhead(model::ResourceKind kind) {
+  return kind == model::ResourceKind::StringTable || kind == model::ResourceKind::Dialog;
+}
 
 }  // namespace
 
@@ -141,10 +147,17 @@ frame::HRESULT CResourceParserImpl::ExtractResources(bool display) {
         return;
       }
       ExecuteCommand(*found[toExecute[k]], resource);
-      if (!renderAhead || resource.Kind() != model::ResourceKind::StringTable) return;
-      auto& block = static_cast<model::CStringBlockResource&>(resource);
-      rendered[k] = markup::COutputVisitor::RenderStringBlock(block);
-      std::vector<model::CStringBlockResource::Entry>().swap(block.entries);
+      if (!renderAhead) return;
+      if (resource.Kind() == model::ResourceKind::StringTable) {
+        auto& block = static_cast<model::CStringBlockResource&>(resource);
+        rendered[k] = markup::COutputVisitor::RenderStringBlock(block);
+        std::vector<model::CStringBlockResource::Entry>().swap(block.entries);
+      } else if (resource.Kind() == model::ResourceKind::Dialog) {
+        // Its pieces are shown once; the events are all the visit needs.
+        auto& dialog = static_cast<model::CDialogResource&>(resource);
+        rendered[k] = markup::COutputVisitor::RenderDialog(dialog);
+        std::vector<model::CDialogItem>().swap(dialog.items);
+      }
     });
 
     const std::size_t batchSize = static_cast<std::size_t>(std::max(batchSize_, 1));
@@ -173,8 +186,7 @@ frame::HRESULT CResourceParserImpl::ExtractResources(bool display) {
         const std::size_t job = jobOf[i];
         // A block whose data the workers could not find was made above, on
         // this thread, and has no rendered events.
-        if (renderAhead && found[i] && entry->Kind() == model::ResourceKind::StringTable)
-          visitor.UseRendered(&rendered[job]);
+        if (renderAhead && found[i] && IsRenderedAhead(entry->Kind())) visitor.UseRendered(&rendered[job]);
         entry->Accept(visitor);
         visitor.UseRendered(nullptr);
         if (job < rendered.size()) markup::CRenderedEvents().Swap(rendered[job]);

@@ -1,10 +1,11 @@
 #include "markup/COutputVisitor.h"
 
+#include <utility>
+
 #include "frame/Components.h"
 #include "frame/ErrorReporting.h"
 #include "host/FrameworkObjectFactory.h"
 #include "markup/TagTests.h"
-#include "markup/WordSet.h"
 #include "platform/CodePages.h"
 
 namespace markup {
@@ -64,7 +65,16 @@ void COutputVisitor::SendRendered(const CRenderedEvents& rendered) {
   });
 }
 
-frame::HRESULT COutputVisitor::SendText(const std::u16string& text) {
+bool COutputVisitor::VisitRendered(Group group) {
+  const CRenderedEvents* rendered = std::exchange(rendered_, nullptr);
+  if (!rendered || tap_) return false;
+  BeginVisit(group, rendered->hasContent);
+  SendRendered(*rendered);
+  EndVisit(group);
+  return true;
+}
+
+frame::HRESULT COutputVisitor::SendText(std::u16string_view text) {
   if (tap_) return frame::S_OK;
   return SendTextEvent(text);
 }
@@ -110,52 +120,6 @@ void COutputVisitor::SendPieces(const LabelPieceList& pieces) {
     else if (const CTextLabelPiece* text = AsText(piece))
       SendText(text->text);
   }
-}
-
-namespace {
-// Every word the dialog layout rules ask of a tag, looked for in one pass.
-constexpr std::u16string_view kDialogLayoutWords[] = {
-    u"dialog",      u"combobox", u"listbox",      u"groupbox",  u"items",  u"button",    u"label",
-    u"radiobutton", u"checkbox", u"caption",      u"item",      u"/items", u"/combobox", u"/listbox",
-    u"/label",      u"/button",  u"/radiobutton", u"/checkbox", u"/edit",  u"/caption",  u"/item"};
-constexpr WordSet kDialogLayout(kDialogLayoutWords);
-
-// A start tag is indented when it holds one of these, and deepens the
-// indentation for what follows when it holds one of the second.
-constexpr std::u16string_view kIndentedStart[] = {u"dialog",   u"combobox", u"listbox", u"groupbox",
-                                                  u"items",    u"button",   u"label",   u"radiobutton",
-                                                  u"checkbox", u"caption",  u"item"};
-constexpr std::u16string_view kDeepens[] = {u"items", u"combobox", u"listbox"};
-// Any other tag gets shallower first when it holds one of these, and is
-// indented when it holds one of the second.
-constexpr std::u16string_view kShallows[] = {u"/items", u"/combobox", u"/listbox"};
-constexpr std::u16string_view kIndentedOther[] = {u"dialog", u"combobox", u"listbox", u"groupbox", u"items"};
-// A newline follows a tag that holds one of these.
-constexpr std::u16string_view kFollowedByNewline[] = {u"dialog",    u"groupbox", u"combobox", u"listbox",
-                                                      u"items",     u"/label",   u"/button",  u"/radiobutton",
-                                                      u"/checkbox", u"/edit",    u"/caption", u"/item"};
-
-constexpr WordSet::Mask kIndentedStartBits = kDialogLayout.BitsOf(kIndentedStart);
-constexpr WordSet::Mask kDeepensBits = kDialogLayout.BitsOf(kDeepens);
-constexpr WordSet::Mask kShallowsBits = kDialogLayout.BitsOf(kShallows);
-constexpr WordSet::Mask kIndentedOtherBits = kDialogLayout.BitsOf(kIndentedOther);
-constexpr WordSet::Mask kFollowedByNewlineBits = kDialogLayout.BitsOf(kFollowedByNewline);
-}  // namespace
-
-std::uint32_t COutputVisitor::IndentDialogTag(const std::u16string& text, bool start) {
-  const WordSet::Mask words = kDialogLayout.Found(text);
-  if (start) {
-    if (words & kIndentedStartBits) SendIndent(indentDepth);
-    if (words & kDeepensBits) ++indentDepth;
-  } else {
-    if (words & kShallowsBits) --indentDepth;
-    if (words & kIndentedOtherBits) SendIndent(indentDepth);
-  }
-  return words;
-}
-
-void COutputVisitor::NewlineAfterDialogTag(std::uint32_t words) {
-  if (words & kFollowedByNewlineBits) SendNewline();
 }
 
 void COutputVisitor::BeginVisit(Group group, bool hasSomethingToEmit) {

@@ -50,7 +50,7 @@ class COutputVisitor : public model::CResourceVisitor {
 
   // The sending operations the visits share.
   frame::HRESULT SendTag(const CTagLabelPiece& tag);
-  frame::HRESULT SendText(const std::u16string& text);
+  frame::HRESULT SendText(std::u16string_view text);
   /// A group tag with its layout: a tab before it (but for "resources"),
   /// a line feed after it.
   void SendGroupTag(std::string_view name, bool start);
@@ -59,11 +59,6 @@ class COutputVisitor : public model::CResourceVisitor {
   void SendNewline();
   /// Text pieces as text events, tag pieces as tag events, in order.
   void SendPieces(const LabelPieceList& pieces);
-  /// The dialog layout rules around start and end tags: the indentation
-  /// before a tag, which gives back the layout words found in it, and the
-  /// newline after it, which takes those.
-  std::uint32_t IndentDialogTag(const std::u16string& tagText, bool start);
-  void NewlineAfterDialogTag(std::uint32_t layoutWords);
 
   /// Opens the groups a visit of `group` needs (counts the visit).
   void BeginVisit(Group group, bool hasSomethingToEmit);
@@ -84,13 +79,20 @@ class COutputVisitor : public model::CResourceVisitor {
   /// checked as the block's command checks it (CParserException), with no
   /// entries made: for a block shown once and let go.
   static CRenderedEvents RenderStringBlock(std::span<const std::uint8_t> data, model::CStringBlockResource& resource);
-  /// The next string block visit sends `rendered` (made by RenderStringBlock
-  /// of that block) in place of the block's entries; it must live until then.
+  /// The events a visit of `resource` sends between its group tags, made
+  /// without a visitor, on any thread.
+  static CRenderedEvents RenderDialog(const model::CDialogResource& resource);
+  /// The next string block or dialog visit sends `rendered` (made by
+  /// RenderStringBlock or RenderDialog of that resource) in place of the
+  /// resource's pieces; it must live until then.
   void UseRendered(const CRenderedEvents* rendered) { rendered_ = rendered; }
   /// Sends rendered events in order (to the sink: nothing while a tap is set).
   void SendRendered(const CRenderedEvents& rendered);
 
  private:
+  /// Sends the events UseRendered set, if any, between the group tags of
+  /// `group` (taking them): false when the visit has to send its model.
+  bool VisitRendered(Group group);
   frame::HRESULT ReportSinkFailure(frame::HRESULT hr);
   frame::HRESULT SendTagEvent(std::u16string_view text, std::u16string_view name, bool isStart, bool isEnd,
                               bool isInline);

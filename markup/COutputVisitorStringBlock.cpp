@@ -1,7 +1,5 @@
 // The markup of a string table block: one line per non-empty string, the
 // string's element indented by two tabs inside the stringtable group.
-#include <utility>
-
 #include "markup/COutputVisitor.h"
 #include "model/strings/CStringBlockCommand.h"
 #include "model/strings/CStringBlockResource.h"
@@ -33,12 +31,7 @@ CRenderedEvents COutputVisitor::RenderStringBlock(std::span<const std::uint8_t> 
 }
 
 int COutputVisitor::VisitStringBlock(model::CStringBlockResource& resource) {
-  if (const CRenderedEvents* rendered = std::exchange(rendered_, nullptr); rendered && !tap_) {
-    BeginVisit(Group::StringTables, rendered->hasContent);
-    SendRendered(*rendered);
-    EndVisit(Group::StringTables);
-    return 0;
-  }
+  if (VisitRendered(Group::StringTables)) return 0;
   // A tap takes the tags alone.
   if (tap_)
     resource.EnsureTags();

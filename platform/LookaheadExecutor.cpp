@@ -147,8 +147,13 @@ void LookaheadExecutor::Work(std::size_t worker) {
 void LookaheadExecutor::Wait(std::size_t index) {
   if (threads_.empty()) {
     Run(index, kConsumer);
-  } else {
-    if (states_[index].load() != kDone) {
+  } else if (states_[index].load() != kDone) {
+    // A job no worker has taken yet runs here at once: waiting for a worker
+    // to wake up and take it costs more than the job, as at the start.
+    std::size_t unclaimed = index;
+    if (next_.compare_exchange_strong(unclaimed, index + 1)) {
+      Run(index, kConsumer);
+    } else {
       std::unique_lock<std::mutex> lock(waitMutex_);
       consumerWaiting_.store(true);
       jobDone_.wait(lock, [&] { return states_[index].load() == kDone; });

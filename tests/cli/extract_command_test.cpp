@@ -122,7 +122,7 @@ std::filesystem::path TruncatedCopy(const std::string& fixture, int type, const 
   return out;
 }
 
-// Hundreds of resources are made, and string blocks rendered, on worker
+// Hundreds of resources are made, and string blocks and dialogs rendered, on worker
 // threads; a kept trace makes them one by one on the caller's thread. The
 // two documents must be the same bytes.
 TEST(ExtractCommandTest, ResourcesMadeOnWorkersGiveTheDocumentMadeOneByOne) {
@@ -152,6 +152,9 @@ TEST(ExtractCommandTest, ResourcesMadeOnWorkersGiveTheDocumentMadeOneByOne) {
          at = document.find("name=\"string\"", at + 1))
       ++strings;
     EXPECT_EQ(strings, 2u * 643) << arch;
+    // The dialogs are there too, the combo box with its items.
+    for (const char* text : {"Shade", "Two &amp;", "100% &amp;&amp; &lt;done&gt;"})
+      EXPECT_NE(document.find(text), std::string::npos) << arch << ": " << text;
   }
 }
 

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <stdexcept>
 #include <vector>
 
@@ -76,12 +77,19 @@ TEST(LookaheadExecutorDiscardTest, EveryDiscardedWorkRunsByTheTimeTheExecutorIsG
   }
 }
 
+// Jobs run on the workers and, when no worker has taken the one the
+// consumer waits for, on the consumer's thread; what each made is let go
+// where it ran.
 TEST(LookaheadExecutorDiscardTest, WorkDiscardedWhereMadeRunsOnTheThreadThatRanTheJob) {
   for (std::size_t workers : {0, 3}) {
     constexpr std::size_t kJobs = 300;
     std::vector<std::thread::id> ranOn(kJobs), discardedOn(kJobs);
     {
-      LookaheadExecutor executor(kJobs, 16, workers, [&](std::size_t i) { ranOn[i] = std::this_thread::get_id(); });
+      LookaheadExecutor executor(kJobs, 16, workers, [&](std::size_t i) {
+        ranOn[i] = std::this_thread::get_id();
+        // Long enough for the workers to take jobs ahead of the consumer.
+        std::this_thread::sleep_for(std::chrono::microseconds(50));
+      });
       for (std::size_t i = 0; i < kJobs; ++i) {
         executor.Wait(i);
         executor.DiscardWhereMade(i, [&discardedOn, i] { discardedOn[i] = std::this_thread::get_id(); });
@@ -89,7 +97,7 @@ TEST(LookaheadExecutorDiscardTest, WorkDiscardedWhereMadeRunsOnTheThreadThatRanT
     }
     EXPECT_EQ(discardedOn, ranOn) << workers << " workers";
     if (workers > 0)
-      EXPECT_EQ(std::count(ranOn.begin(), ranOn.end(), std::this_thread::get_id()), 0) << "the workers ran every job";
+      EXPECT_LT(std::count(ranOn.begin(), ranOn.end(), std::this_thread::get_id()), kJobs) << "the workers ran jobs";
   }
 }
 
