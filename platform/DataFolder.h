@@ -2,8 +2,8 @@
 // explicit location is configured: the per-user data folder.
 #pragma once
 
-#include <filesystem>
 #include <optional>
+#include <string>
 
 namespace platform {
 
@@ -14,10 +14,10 @@ class DataFolder {
   /// else $HOME/.local/share/quorvane (the home folder from the password
   /// database when HOME is unset), else a per-user folder under the
   /// temporary folder. Nothing is created.
-  static std::filesystem::path Path();
+  static std::string Path();
 
   /// The value of an environment variable when it is set and not empty.
-  static std::optional<std::filesystem::path> FromEnvironment(const char* name);
+  static std::optional<std::string> FromEnvironment(const char* name);
 };
 
 }  // namespace platform

@@ -2,18 +2,18 @@
 #include "platform/EventLog.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <ctime>
-#include <fstream>
-#include <iterator>
 #include <string_view>
 #include <system_error>
 
 #include "platform/DataFolder.h"
+#include "platform/FileSystem.h"
 #include "platform/LastError.h"
 
 namespace platform {
@@ -22,6 +22,7 @@ namespace {
 constexpr const char* kFileVariable = "QUORVANE_EVENTLOG";
 constexpr const char* kLogFileName = "events.log";
 constexpr std::size_t kMinFields = 5;
+constexpr std::size_t kReadChunk = 1 << 16;
 
 struct TypeName {
   std::uint16_t type;
@@ -122,9 +123,19 @@ std::optional<EventEntry> ParseLine(std::string_view line) {
   return entry;
 }
 
+// The folder of the log file, for creating it: everything before the last
+// name and the separators in front of it ("a//events.log" -> "a",
+// "/events.log" -> "/"); nothing for a bare file name.
+std::string LogFolder(const std::string& file) {
+  const std::size_t slash = file.rfind('/');
+  if (slash == std::string::npos) return {};
+  const std::size_t end = file.find_last_not_of('/', slash);
+  return end == std::string::npos ? "/" : file.substr(0, end + 1);
+}
+
 }  // namespace
 
-EventLog::EventLog(std::filesystem::path logFile) : logFile_(std::move(logFile)) {}
+EventLog::EventLog(std::string logFile) : logFile_(std::move(logFile)) {}
 
 EventLog::EventLog() : EventLog(DefaultFile()) {}
 
@@ -138,11 +149,11 @@ std::vector<EventEntry> EventLog::EntriesFrom(std::uint64_t fromOffset) const {
   return ReadEntries(logFile_, fromOffset);
 }
 
-std::filesystem::path EventLog::DefaultFile() {
+std::string EventLog::DefaultFile() {
   if (auto file = DataFolder::FromEnvironment(kFileVariable)) {
-    return *file;
+    return std::move(*file);
   }
-  return DataFolder::Path() / kLogFileName;
+  return JoinPath(DataFolder::Path(), kLogFileName);
 }
 
 std::string EventLog::TypeWord(std::uint16_t type) {
@@ -155,13 +166,8 @@ std::string EventLog::TypeWord(std::uint16_t type) {
 }
 
 std::optional<EventLog::Source> EventLog::RegisterSource(const std::string& name) const {
-  if (const auto folder = logFile_.parent_path(); !folder.empty()) {
-    std::error_code error;
-    std::filesystem::create_directories(folder, error);
-    if (error) {
-      SetLastErrorFromErrno(error.value());
-      return std::nullopt;
-    }
+  if (const std::string folder = LogFolder(logFile_); !folder.empty() && !CreateFolders(folder)) {
+    return std::nullopt;
   }
   UniqueFd fd(::open(logFile_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644));
   if (!fd) {
@@ -220,13 +226,24 @@ bool EventLog::DeregisterSource(Source& source) const {
   return true;
 }
 
-std::vector<EventEntry> EventLog::ReadEntries(const std::filesystem::path& path, std::uint64_t fromOffset) {
+std::vector<EventEntry> EventLog::ReadEntries(const std::string& path, std::uint64_t fromOffset) {
   std::vector<EventEntry> entries;
-  std::ifstream in(path, std::ios::binary);
-  if (!in || !in.seekg(static_cast<std::streamoff>(fromOffset))) {
+  // An offset beyond the end reads nothing; one too large for a file
+  // offset is refused by the seek.
+  const UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd || ::lseek(fd.Get(), static_cast<off_t>(fromOffset), SEEK_SET) < 0) {
     return entries;
   }
-  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  // What could be read before an error is still read back.
+  std::string text;
+  for (;;) {
+    const std::size_t filled = text.size();
+    text.resize(filled + kReadChunk);
+    const ssize_t n = ::read(fd.Get(), text.data() + filled, kReadChunk);
+    const bool interrupted = n < 0 && errno == EINTR;
+    text.resize(n > 0 ? filled + static_cast<std::size_t>(n) : filled);
+    if (n <= 0 && !interrupted) break;
+  }
   std::size_t start = 0;
   // A last line without its newline is an entry still being written (or
   // cut short by a full disk): it is not an entry yet.
@@ -238,10 +255,11 @@ std::vector<EventEntry> EventLog::ReadEntries(const std::filesystem::path& path,
   return entries;
 }
 
-std::uint64_t EventLog::CurrentSize(const std::filesystem::path& path) {
-  std::error_code error;
-  const auto size = std::filesystem::file_size(path, error);
-  return error ? 0 : static_cast<std::uint64_t>(size);
+std::uint64_t EventLog::CurrentSize(const std::string& path) {
+  // Only a regular file has a size; anything else counts as missing.
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return 0;
+  return static_cast<std::uint64_t>(st.st_size);
 }
 
 }  // namespace platform

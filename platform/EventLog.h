@@ -20,7 +20,6 @@
 #pragma once
 
 #include <cstdint>
-#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -57,18 +56,16 @@ class EventLog {
     UniqueFd fd_;
   };
 
-  explicit EventLog(std::filesystem::path logFile);
+  explicit EventLog(std::string logFile);
   /// The log at DefaultFile().
   EventLog();
-  // Out of line, as the constructors: a user that never names a path does
-  // not build the path code into itself.
   ~EventLog();
 
   /// $QUORVANE_EVENTLOG when set, else events.log in the per-user data
   /// folder (see DataFolder).
-  static std::filesystem::path DefaultFile();
+  static std::string DefaultFile();
 
-  const std::filesystem::path& File() const { return logFile_; }
+  const std::string& File() const { return logFile_; }
 
   /// Opens the log for appending, creating its folder and the file when
   /// missing. Nothing (with the last error set) when either cannot be
@@ -87,11 +84,11 @@ class EventLog {
   /// The entries of the complete lines at and after byte `fromOffset`,
   /// oldest first. Lines that are not entries are skipped; a missing file
   /// has none.
-  static std::vector<EventEntry> ReadEntries(const std::filesystem::path& path, std::uint64_t fromOffset = 0);
+  static std::vector<EventEntry> ReadEntries(const std::string& path, std::uint64_t fromOffset = 0);
 
   /// The log file's size in bytes (0 when it is missing): taken before a
   /// run, it is the offset of the run's first entry.
-  static std::uint64_t CurrentSize(const std::filesystem::path& path);
+  static std::uint64_t CurrentSize(const std::string& path);
 
   /// CurrentSize and ReadEntries of this log.
   std::uint64_t Size() const;
@@ -101,7 +98,7 @@ class EventLog {
   static std::string TypeWord(std::uint16_t type);
 
  private:
-  std::filesystem::path logFile_;
+  std::string logFile_;
 };
 
 /// The registered-source handle, under its Windows-like name.

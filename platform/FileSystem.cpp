@@ -7,9 +7,8 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <filesystem>
-#include <fstream>
-#include <system_error>
+#include <cstdlib>
+#include <memory>
 #include <thread>
 
 #include "platform/AtomicFile.h"
@@ -48,18 +47,32 @@ bool HasNoWriteBit(const struct stat& st) {
 }
 
 // umask() can only be read by changing it, which races with other threads
-// creating files; the kernel reports it in /proc/self/status instead.
+// creating files; the kernel reports it in /proc/self/status instead, on
+// a line "Umask:\t0022".
 mode_t ProcessUmask() {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.rfind("Umask:", 0) == 0) {
-      try {
-        return static_cast<mode_t>(std::stoul(line.substr(6), nullptr, 8));
-      } catch (const std::exception&) {
-        break;
-      }
+  constexpr std::string_view kUmaskField = "Umask:";
+  std::string status;
+  if (const UniqueFd fd(::open("/proc/self/status", O_RDONLY | O_CLOEXEC)); fd) {
+    char chunk[4096];
+    for (;;) {
+      const ssize_t n = ::read(fd.Get(), chunk, sizeof chunk);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      status.append(chunk, static_cast<std::size_t>(n));
     }
+  }
+  for (std::size_t start = 0; start < status.size();) {
+    const std::size_t end = std::min(status.find('\n', start), status.size());
+    const std::string_view line = std::string_view(status).substr(start, end - start);
+    if (line.substr(0, kUmaskField.size()) == kUmaskField) {
+      const std::string digits(line.substr(kUmaskField.size()));
+      char* parsed = nullptr;
+      errno = 0;
+      const unsigned long mask = std::strtoul(digits.c_str(), &parsed, 8);
+      if (parsed == digits.c_str() || errno == ERANGE) break;
+      return static_cast<mode_t>(mask);
+    }
+    start = end + 1;
   }
   return kDefaultUmask;
 }
@@ -417,18 +430,136 @@ bool WriteFileAtomically(const std::string& path, const std::vector<std::uint8_t
   return true;
 }
 
+namespace {
+
+// The lexical form of a folder path that the walk up in CreateFolders
+// needs: a path has a relative part when it is more than separators, and
+// its parent is the path without its last name (an empty last name after a
+// final '/' counts as one), separators before that name included. "a/b/"
+// -> "a/b", "a//b" -> "a", "/a" -> "/", "a" -> "", "/" -> "/".
+bool HasRelativePart(std::string_view path) {
+  return path.find_first_not_of('/') != std::string_view::npos;
+}
+
+std::string_view LastName(std::string_view path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+std::string_view ParentOf(std::string_view path) {
+  if (!HasRelativePart(path)) return path;
+  std::size_t slash = path.rfind('/');
+  if (slash == std::string_view::npos) return {};
+  if (slash + 1 == path.size()) {
+    // The last name is the empty one after a final '/': the parent is
+    // everything before the separators that end the path.
+    return path.substr(0, path.find_last_not_of('/') + 1);
+  }
+  const std::size_t end = path.find_last_not_of('/', slash);
+  return end == std::string_view::npos ? path.substr(0, 1) : path.substr(0, end + 1);
+}
+
+bool IsFolder(const std::string& path) {
+  const auto st = StatOf(path);
+  return st && S_ISDIR(st->st_mode);
+}
+
+// A name that stat() does not find, as opposed to one it may not look at.
+bool IsNotFound(int err) {
+  return err == ENOENT || err == ENOTDIR;
+}
+
+// `path`, which starts with '/', lexically normalised: each run of
+// separators made one, "." removed, ".." removed with the name before it
+// (or alone, at the root). A path whose last name was empty, "." or ".."
+// keeps a final '/' after the names left, as in "/a/b/.." -> "/a/". A
+// path of separators only is a root already in its normal form, "//" too.
+std::string NormalisedAbsolute(std::string_view path) {
+  if (!HasRelativePart(path)) return std::string(path);
+  std::vector<std::string_view> names;
+  bool endsInFolder = false;
+  for (std::size_t start = 0; start <= path.size();) {
+    const std::size_t end = std::min(path.find('/', start), path.size());
+    const std::string_view name = path.substr(start, end - start);
+    endsInFolder = true;
+    if (name == "..") {
+      if (!names.empty()) names.pop_back();
+    } else if (!name.empty() && name != ".") {
+      names.push_back(name);
+      endsInFolder = false;
+    }
+    start = end + 1;
+  }
+  std::string normal = "/";
+  for (const std::string_view name : names) {
+    normal += name;
+    normal += '/';
+  }
+  if (!names.empty() && !endsInFolder) normal.pop_back();
+  return normal;
+}
+
+}  // namespace
+
+std::string JoinPath(std::string_view folder, std::string_view name) {
+  std::string joined(folder);
+  if (!joined.empty() && joined.back() != '/') joined += '/';
+  joined += name;
+  return joined;
+}
+
+bool CreateFolders(const std::string& path) {
+  // The error codes are the callers' messages, so the order of the checks
+  // matters: the missing folders are found walking up from `path` to the
+  // first name that exists, which must be a folder, and are then made from
+  // the top down.
+  constexpr std::size_t kMaxMissing = 1000;
+  if (path.empty()) return FailErrno(EINVAL);
+  if (const auto st = StatOf(path)) return S_ISDIR(st->st_mode) || FailErrno(ENOTDIR);
+  if (!IsNotFound(errno)) return FailErrno(errno);
+
+  std::vector<std::string> missing;
+  std::string folder = path;
+  if (HasRelativePart(folder) && folder.back() == '/') folder = std::string(ParentOf(folder));
+  for (;;) {
+    // A "." or ".." is no folder to make; the walk goes on above it.
+    if (const std::string_view name = LastName(folder); name == "." || name == "..") {
+      folder = std::string(ParentOf(folder));
+    } else {
+      missing.push_back(folder);
+      if (missing.size() > kMaxMissing) return FailErrno(ENAMETOOLONG);
+      folder = std::string(ParentOf(missing.back()));
+    }
+    if (folder.empty()) break;
+    if (const auto st = StatOf(folder)) {
+      if (!S_ISDIR(st->st_mode)) return FailErrno(ENOTDIR);
+      break;
+    }
+    // A folder that may not be looked at ends the walk: making the one
+    // below it then says what is wrong.
+    if (!IsNotFound(errno)) break;
+  }
+  for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
+    if (::mkdir(it->c_str(), 0777) == 0) continue;
+    const int err = errno;
+    // Another process may have made it meanwhile.
+    if (err != EEXIST || !IsFolder(*it)) return FailErrno(err);
+  }
+  return true;
+}
+
 std::string AbsolutePath(const std::string& path) {
   if (path.empty()) {
     SetLastError(kErrorInvalidParameter);
     return {};
   }
-  std::error_code error;
-  const auto absolute = std::filesystem::absolute(path, error);
-  if (error) {
-    SetLastErrorFromErrno(error.value());
+  if (path.front() == '/') return NormalisedAbsolute(path);
+  const std::unique_ptr<char, decltype(&std::free)> current(::getcwd(nullptr, 0), &std::free);
+  if (!current) {
+    SetLastErrorFromErrno(errno);
     return {};
   }
-  return absolute.lexically_normal().string();
+  return NormalisedAbsolute(JoinPath(current.get(), path));
 }
 
 }  // namespace platform

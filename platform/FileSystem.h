@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/ImageBytes.h"
@@ -82,9 +83,20 @@ std::string FolderOf(const std::string& path);
 /// Everything after the last '/': "a/b/c.exe" -> "c.exe".
 std::string FileNameOf(const std::string& path);
 
+/// `name` inside `folder`: one '/' between them unless the folder already
+/// ends with one ("a" + "b" -> "a/b", "/" + "b" -> "/b"); an empty folder
+/// gives `name` alone.
+std::string JoinPath(std::string_view folder, std::string_view name);
+
 /// Creates `path` as a new empty file (mode 0644 before the umask); fails
 /// with kErrorFileExists when anything already has that name.
 bool CreateExclusive(const std::string& path);
+
+/// Creates the folder `path` and every missing folder above it (mode 0777
+/// less the umask). An existing folder is success; a name on the way that
+/// exists but is not a folder fails with kErrorPathNotFound, an empty path
+/// with kErrorInvalidParameter.
+bool CreateFolders(const std::string& path);
 
 /// The whole content of a regular file.
 std::optional<std::vector<std::uint8_t>> ReadWholeFile(const std::string& path);

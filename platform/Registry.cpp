@@ -1,8 +1,10 @@
 // The registry stand-in's operations on the hive files (see the header).
 #include "platform/Registry.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <mutex>
-#include <system_error>
 
 #include "platform/DataFolder.h"
 #include "platform/FileLock.h"
@@ -20,10 +22,6 @@ constexpr const char* kHiveExtension = ".reg";
 Registry::Status Done(DWORD code) {
   SetLastError(code);
   return static_cast<Registry::Status>(code);
-}
-
-Registry::Status FromErrno(int err) {
-  return static_cast<Registry::Status>(SetLastErrorFromErrno(err));
 }
 
 constexpr Registry::Status Code(DWORD code) {
@@ -53,30 +51,31 @@ struct Registry::ReadCache {
   std::optional<RegistryHive> parsed;
 };
 
-Registry::Registry(std::filesystem::path folder) : folder_(std::move(folder)), cache_(std::make_shared<ReadCache>()) {}
+Registry::Registry(std::string folder) : folder_(std::move(folder)), cache_(std::make_shared<ReadCache>()) {}
 
 Registry::Registry() : Registry(DefaultFolder()) {}
 
 Registry::~Registry() = default;
 
-std::filesystem::path Registry::DefaultFolder() {
+std::string Registry::DefaultFolder() {
   if (auto folder = DataFolder::FromEnvironment(kFolderVariable)) {
-    return *folder;
+    return std::move(*folder);
   }
-  return DataFolder::Path() / kRegistryFolder;
+  return JoinPath(DataFolder::Path(), kRegistryFolder);
 }
 
-std::filesystem::path Registry::HiveFile(Hive hive) const {
-  return folder_ / (std::string(HiveName(hive)) + kHiveExtension);
+std::string Registry::HiveFile(Hive hive) const {
+  return JoinPath(folder_, std::string(HiveName(hive)) + kHiveExtension);
 }
 
 Registry::Status Registry::ReadHiveFile(Hive hive, std::optional<std::vector<std::uint8_t>>& bytesOut) const {
-  const std::string file = HiveFile(hive).string();
-  std::error_code error;
+  const std::string file = HiveFile(hive);
   bytesOut.reset();
   // Hive files are only ever replaced, never removed, so one that is
-  // missing now was never written.
-  if (!std::filesystem::exists(file, error) && !error) return Done(kErrorSuccess);
+  // missing now was never written. Any other failure to look is the read's
+  // to report.
+  struct stat st {};
+  if (::stat(file.c_str(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR)) return Done(kErrorSuccess);
   bytesOut = ReadWholeFile(file);
   if (!bytesOut) return static_cast<Status>(GetLastError());
   return Done(kErrorSuccess);
@@ -107,12 +106,10 @@ Registry::Status Registry::Load(Hive hive, std::optional<RegistryHive>& hiveOut)
 }
 
 Registry::Status Registry::Modify(Hive hive, const Change& change) {
-  std::error_code error;
-  std::filesystem::create_directories(folder_, error);
-  if (error) {
-    return FromErrno(error.value());
+  if (!CreateFolders(folder_)) {
+    return static_cast<Status>(GetLastError());
   }
-  const auto lock = FileLock::Acquire((folder_ / kLockFile).string(), FileLock::Mode::Exclusive);
+  const auto lock = FileLock::Acquire(JoinPath(folder_, kLockFile), FileLock::Mode::Exclusive);
   if (!lock) {
     return static_cast<Status>(GetLastError());
   }
@@ -125,23 +122,22 @@ Registry::Status Registry::Modify(Hive hive, const Change& change) {
     return Done(static_cast<DWORD>(status));
   }
   const std::string after = loaded->Serialize();
-  if (after != before &&
-      !WriteFileAtomically(HiveFile(hive).string(), std::vector<std::uint8_t>(after.begin(), after.end()))) {
+  if (after != before && !WriteFileAtomically(HiveFile(hive), std::vector<std::uint8_t>(after.begin(), after.end()))) {
     return static_cast<Status>(GetLastError());
   }
   return Done(kErrorSuccess);
 }
 
 Registry::Status Registry::ReadStoredForm(Hive hive, const StoredFormUser& use) const {
-  std::error_code error;
-  if (!std::filesystem::is_directory(folder_, error)) {
+  struct stat st {};
+  if (::stat(folder_.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
     // Nothing was ever written: every hive is empty, and reading must not
     // create the folder.
     return use(nullptr);
   }
   // Saves replace the file by rename, so a reader without the lock (a
   // folder it may not write) still sees one whole version.
-  const auto lock = FileLock::Acquire((folder_ / kLockFile).string(), FileLock::Mode::Shared);
+  const auto lock = FileLock::Acquire(JoinPath(folder_, kLockFile), FileLock::Mode::Shared);
   std::optional<std::vector<std::uint8_t>> bytes;
   if (const Status status = ReadHiveFile(hive, bytes); status != kErrorSuccess) return status;
   return use(bytes ? &*bytes : nullptr);

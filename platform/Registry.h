@@ -5,7 +5,6 @@
 #pragma once
 
 #include <cstdint>
-#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -31,20 +30,18 @@ class Registry {
   using Status = std::int32_t;
 
   /// The hive files live in `folder`, created on the first write.
-  explicit Registry(std::filesystem::path folder);
+  explicit Registry(std::string folder);
   /// The registry at DefaultFolder().
   Registry();
-  // Out of line, as the constructors: a user that never names a path does
-  // not build the path code into itself.
   ~Registry();
 
   /// $QUORVANE_REGISTRY when set, else the "registry" folder in the
   /// per-user data folder (see DataFolder).
-  static std::filesystem::path DefaultFolder();
+  static std::string DefaultFolder();
 
-  const std::filesystem::path& Folder() const { return folder_; }
+  const std::string& Folder() const { return folder_; }
   /// The file that stores `hive`, e.g. <folder>/HKEY_CLASSES_ROOT.reg.
-  std::filesystem::path HiveFile(Hive hive) const;
+  std::string HiveFile(Hive hive) const;
 
   /// Creates the key and its missing parents; an existing key is success.
   Status CreateKey(Hive hive, std::string_view key);
@@ -101,7 +98,7 @@ class Registry {
   using StoredFormUser = std::function<Status(std::vector<std::uint8_t>* bytes)>;
   Status ReadStoredForm(Hive hive, const StoredFormUser& use) const;
 
-  std::filesystem::path folder_;
+  std::string folder_;
   // The hive read last, with the bytes it was parsed from: one lookup after
   // another (a class's ProgID, then its server) parses the file once.
   struct ReadCache;

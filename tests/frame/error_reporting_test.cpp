@@ -53,9 +53,10 @@ TEST(ReportErrorTest, RecordsTheThreadsErrorInformationAndReturnsTheCode) {
 }
 
 TEST(ReportEventTest, WritesOneErrorEntryUnderTheModulesSource) {
-  std::uint64_t start = platform::EventLog::CurrentSize(testsupport::EventLogFile());
+  std::uint64_t start = platform::EventLog::CurrentSize(testsupport::EventLogFile().string());
   ReportEvent(kEventError, "The specified resource type cannot be found in the image file.\r\n");
-  std::vector<platform::EventEntry> entries = platform::EventLog::ReadEntries(testsupport::EventLogFile(), start);
+  std::vector<platform::EventEntry> entries =
+      platform::EventLog::ReadEntries(testsupport::EventLogFile().string(), start);
   ASSERT_EQ(entries.size(), 1u);
   EXPECT_EQ(entries[0].source, "Quorvane");
   EXPECT_EQ(entries[0].type, 1);
@@ -65,9 +66,9 @@ TEST(ReportEventTest, WritesOneErrorEntryUnderTheModulesSource) {
 }
 
 TEST(ReportEventTest, SeveritiesAboveTheThresholdAreNotReported) {
-  std::uint64_t start = platform::EventLog::CurrentSize(testsupport::EventLogFile());
+  std::uint64_t start = platform::EventLog::CurrentSize(testsupport::EventLogFile().string());
   ReportEvent(8, "audit");
-  EXPECT_TRUE(platform::EventLog::ReadEntries(testsupport::EventLogFile(), start).empty());
+  EXPECT_TRUE(platform::EventLog::ReadEntries(testsupport::EventLogFile().string(), start).empty());
 }
 
 TEST(ReportEventTest, ALogThatRefusesTheSourceDropsTheReport) {

@@ -17,7 +17,7 @@ constexpr const char* kModulePath = "/opt/quorvane/Quorvane.so";
 
 class RegistrationTest : public testing::Test {
  protected:
-  RegistrationTest() : registry_(testsupport::FreshFolder("registration")) {}
+  RegistrationTest() : registry_(testsupport::FreshFolder("registration").string()) {}
   std::optional<std::string> Value(const std::string& key, const std::string& name = "") {
     return registry_.QueryString(Hive::ClassesRoot, key, name);
   }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 
 #include "frame/Components.h"
 #include "host/ComponentLoader.h"
@@ -22,7 +23,7 @@ std::string ModulePath() {
 // QUORVANE_REGISTRY points, so the loader reads the same folder.
 class ComponentLoaderTest : public testing::Test {
  protected:
-  ComponentLoaderTest() : folder_(testsupport::FreshFolder("loader-registry")), registry_(folder_) {
+  ComponentLoaderTest() : folder_(testsupport::FreshFolder("loader-registry")), registry_(folder_.string()) {
     saved_ = std::getenv("QUORVANE_REGISTRY");
     setenv("QUORVANE_REGISTRY", folder_.c_str(), 1);
   }

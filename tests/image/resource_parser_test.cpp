@@ -119,10 +119,11 @@ TEST(ResourceParserTest, AMissingPathRaisesIOExceptionFromInitialiseParserSettin
 }
 
 TEST(ResourceParserTest, AMissingPathFailsInitialiseParserWithAccessDeniedAndAnEvent) {
-  std::uint64_t start = platform::EventLog::CurrentSize(testsupport::EventLogFile());
+  std::uint64_t start = platform::EventLog::CurrentSize(testsupport::EventLogFile().string());
   CResourceParserImpl reader;
   EXPECT_EQ(reader.InitialiseParser(u"/no/such/app.exe"), frame::E_ACCESSDENIED);
-  std::vector<platform::EventEntry> entries = platform::EventLog::ReadEntries(testsupport::EventLogFile(), start);
+  std::vector<platform::EventEntry> entries =
+      platform::EventLog::ReadEntries(testsupport::EventLogFile().string(), start);
   ASSERT_EQ(entries.size(), 1u);
   EXPECT_EQ(entries[0].strings.at(0), "The system cannot find the path specified.\r\n");
 }
@@ -130,10 +131,11 @@ TEST(ResourceParserTest, AMissingPathFailsInitialiseParserWithAccessDeniedAndAnE
 TEST(ResourceParserTest, AFileThatIsNotAnImageFailsWithTheBadFormatMessage) {
   std::filesystem::path file = testsupport::FreshFolder("not-pe") / "notes.exe";
   std::ofstream(file) << "MZ but nothing more";
-  std::uint64_t start = platform::EventLog::CurrentSize(testsupport::EventLogFile());
+  std::uint64_t start = platform::EventLog::CurrentSize(testsupport::EventLogFile().string());
   CResourceParserImpl reader;
   EXPECT_EQ(reader.InitialiseParserSettings(file.u16string()), frame::E_ACCESSDENIED);
-  std::vector<platform::EventEntry> entries = platform::EventLog::ReadEntries(testsupport::EventLogFile(), start);
+  std::vector<platform::EventEntry> entries =
+      platform::EventLog::ReadEntries(testsupport::EventLogFile().string(), start);
   ASSERT_EQ(entries.size(), 1u);
   EXPECT_EQ(entries[0].strings.at(0), "%1 is not a valid Win32 application.\r\n");
 }

@@ -47,7 +47,7 @@ class EventLogTest : public testing::Test {
 
 TEST_F(EventLogTest, ReportedEntriesReadBackWithTheirTexts) {
   // The folder of the log is created on registration.
-  const EventLog log(dir_ / "sub" / "events.log");
+  const EventLog log((dir_ / "sub" / "events.log").string());
   auto source = log.RegisterSource("Quorvane");
   ASSERT_TRUE(source);
   const std::string awkward = "tab\there\nnew line\r\\back\\slash \\n literal";
@@ -78,7 +78,7 @@ TEST_F(EventLogTest, ReportedEntriesReadBackWithTheirTexts) {
 }
 
 TEST_F(EventLogTest, ReadingFromTheSizeAtStartGivesOnlyLaterEntries) {
-  const EventLog log(dir_ / "events.log");
+  const EventLog log((dir_ / "events.log").string());
   EXPECT_EQ(EventLog::CurrentSize(log.File()), 0u);
   EXPECT_TRUE(EventLog::ReadEntries(log.File()).empty());
 
@@ -93,6 +93,41 @@ TEST_F(EventLogTest, ReadingFromTheSizeAtStartGivesOnlyLaterEntries) {
   EXPECT_EQ(entries[0].strings, std::vector<std::string>{"after"});
 }
 
+TEST_F(EventLogTest, ReadingFromAnOffsetGivesTheWholeEntriesAfterIt) {
+  const std::string first = "2024-01-01T00:00:00.000Z\t12\tQ\tError\t0x00000001\tfirst\n";
+  const std::string second = "2024-01-01T00:00:01.000Z\t12\tQ\tError\t0x00000002\tsecond\n";
+  const fs::path file = dir_ / "events.log";
+  std::ofstream(file, std::ios::binary) << first << second;
+  const std::uint64_t size = first.size() + second.size();
+  ASSERT_EQ(EventLog::CurrentSize(file.string()), size);
+
+  struct Case {
+    std::uint64_t offset;
+    std::vector<std::string> strings;  // of the entries read, in order
+  };
+  const Case cases[] = {
+      {0, {"first", "second"}},
+      {first.size(), {"second"}},
+      // The rest of a line cut at its type has too few fields to be an entry.
+      {first.find("Error") + 2, {"second"}},
+      {size - 1, {}},
+      {size, {}},
+      {size + 100, {}},
+      {UINT64_MAX, {}},  // no file offset: refused by the seek
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> strings;
+    for (const auto& entry : EventLog::ReadEntries(file.string(), c.offset)) {
+      strings.insert(strings.end(), entry.strings.begin(), entry.strings.end());
+    }
+    EXPECT_EQ(strings, c.strings) << c.offset;
+  }
+  // Only a regular file has a size: a folder counts as a missing log.
+  EXPECT_EQ(EventLog::CurrentSize(dir_.string()), 0u);
+  EXPECT_EQ(EventLog::CurrentSize((dir_ / "missing.log").string()), 0u);
+  EXPECT_TRUE(EventLog::ReadEntries(dir_.string()).empty());
+}
+
 TEST_F(EventLogTest, LinesThatAreNotEntriesAreSkipped) {
   const fs::path file = dir_ / "events.log";
   std::ofstream(file, std::ios::binary) << "garbage\n"
@@ -101,7 +136,7 @@ TEST_F(EventLogTest, LinesThatAreNotEntriesAreSkipped) {
                                         << "2024-01-01T00:00:00.000Z\t12\tQ\tBogus\t0x00000001\n"
                                         << "2024-01-01T00:00:00.000Z\t12\tQ\tError\t1\n"
                                         << "2024-01-01T00:00:00.000Z\t12\tQ\tError\t0x00000002\tunfinished";
-  const auto entries = EventLog::ReadEntries(file);
+  const auto entries = EventLog::ReadEntries(file.string());
   ASSERT_EQ(entries.size(), 1u);
   EXPECT_EQ(entries[0].processId, 12);
   EXPECT_EQ(entries[0].type, 2);
@@ -112,19 +147,27 @@ TEST_F(EventLogTest, UnwritableLogRefusesRegistrationAndCreatesNothing) {
   // A regular file where a folder should be stops even root.
   const fs::path blocker = dir_ / "not-a-folder";
   std::ofstream(blocker) << "keep";
-  const fs::path cases[] = {blocker / "events.log", blocker / "deeper" / "events.log", dir_};
-  for (const auto& file : cases) {
+  struct Case {
+    fs::path file;
+    DWORD error;
+  };
+  const Case cases[] = {
+      {blocker / "events.log", kErrorPathNotFound},
+      {blocker / "deeper" / "events.log", kErrorPathNotFound},
+      {dir_, kErrorAccessDenied},  // the folder exists; the log is a folder
+  };
+  for (const auto& c : cases) {
     SetLastError(kErrorSuccess);
-    const EventLog log(file);
-    EXPECT_FALSE(log.RegisterSource("Quorvane")) << file;
-    EXPECT_NE(GetLastError(), kErrorSuccess) << file;
+    const EventLog log(c.file.string());
+    EXPECT_FALSE(log.RegisterSource("Quorvane")) << c.file;
+    EXPECT_EQ(GetLastError(), c.error) << c.file;
   }
   EXPECT_EQ(Read(blocker), "keep");
   EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
 }
 
 TEST_F(EventLogTest, DeregisteredSourceReportsNothing) {
-  const EventLog log(dir_ / "events.log");
+  const EventLog log((dir_ / "events.log").string());
   auto source = log.RegisterSource("Quorvane");
   ASSERT_TRUE(source);
   ASSERT_TRUE(log.DeregisterSource(*source));
@@ -139,7 +182,7 @@ TEST_F(EventLogTest, ConcurrentReportersWriteWholeLines) {
   constexpr int kReports = 50;
   // Long enough that a buffered or split write would interleave.
   const std::string payload(3000, 'x');
-  const EventLog log(dir_ / "events.log");
+  const EventLog log((dir_ / "events.log").string());
   std::vector<pid_t> children;
   for (int p = 0; p < kProcesses; ++p) {
     const pid_t pid = ::fork();
@@ -171,7 +214,7 @@ TEST(EventLogFileTest, DefaultFileFollowsTheEnvironment) {
     const char* eventLog;
     const char* xdg;
     const char* home;
-    fs::path expected;
+    std::string expected;
   };
   const Case cases[] = {
       {"/l/e.log", "/x", "/h", "/l/e.log"},

@@ -311,11 +311,68 @@ TEST(FilePathTest, FolderAndFileNames) {
   }
 }
 
+TEST(FilePathTest, JoinPathAddsOneSeparatorWhereNeeded) {
+  struct Case {
+    std::string folder, name, joined;
+  };
+  const Case cases[] = {
+      {"a", "b", "a/b"}, {"a/", "b", "a/b"}, {"/", "b", "/b"}, {"a//", "b", "a//b"}, {"", "b", "b"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(JoinPath(c.folder, c.name), c.joined) << c.folder;
+  }
+}
+
 TEST(FilePathTest, AbsolutePathIsNormalisedAgainstCurrentFolder) {
   const std::string cwd = fs::current_path().string();
-  EXPECT_EQ(AbsolutePath("x/./y/../z.exe"), cwd + "/x/z.exe");
-  EXPECT_EQ(AbsolutePath("/a/../b"), "/b");
+  struct Case {
+    std::string path, absolute;
+  };
+  const Case cases[] = {
+      {"x/./y/../z.exe", cwd + "/x/z.exe"},
+      {"z.exe", cwd + "/z.exe"},
+      {".", cwd + "/"},
+      {"x/..", cwd + "/"},
+      {"x//y/", cwd + "/x/y/"},
+      {"/a/../b", "/b"},
+      {"/a/b/..", "/a/"},
+      {"/a/./", "/a/"},
+      {"//a//b", "/a/b"},
+      {"/../..", "/"},
+      {"//", "//"},  // a root alone is kept as written
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(AbsolutePath(c.path), c.absolute) << c.path;
+  }
   EXPECT_EQ(AbsolutePath(""), "");
+  EXPECT_EQ(GetLastError(), kErrorInvalidParameter);
+}
+
+TEST_F(FileSystemTest, CreateFoldersMakesEveryMissingParent) {
+  Write(Path("file"), "keep");
+  ASSERT_EQ(::symlink("file", Path("link").c_str()), 0);
+  struct Case {
+    std::string path;  // relative to the test folder
+    DWORD error;       // kErrorSuccess when made
+    std::string made;  // a folder that must exist afterwards
+  };
+  const Case cases[] = {
+      {"a/b/c", kErrorSuccess, "a/b/c"},  {"a/b", kErrorSuccess, "a/b"},         // existing: fine
+      {"d//e/", kErrorSuccess, "d/e"},    {"f/g/../h/.", kErrorSuccess, "f/g"},  // every name is made as written
+      {"file", kErrorPathNotFound, ""},   {"file/x/y", kErrorPathNotFound, ""},
+      {"link/x", kErrorPathNotFound, ""},  // a link is followed
+  };
+  for (const auto& c : cases) {
+    SetLastError(kErrorSuccess);
+    EXPECT_EQ(CreateFolders(Path(c.path)), c.error == kErrorSuccess) << c.path;
+    EXPECT_EQ(GetLastError(), c.error) << c.path;
+    if (!c.made.empty()) {
+      EXPECT_TRUE(fs::is_directory(dir_ / c.made)) << c.path;
+    }
+  }
+  EXPECT_TRUE(fs::is_directory(dir_ / "f" / "h"));
+  EXPECT_EQ(Read(Path("file")), "keep");
+  EXPECT_FALSE(CreateFolders(""));
   EXPECT_EQ(GetLastError(), kErrorInvalidParameter);
 }
 

@@ -39,7 +39,7 @@ class RegistryTest : public testing::Test {
     fs::remove_all(dir_, ignored);
   }
 
-  fs::path Folder() const { return dir_ / "registry"; }
+  std::string Folder() const { return (dir_ / "registry").string(); }
 
   static std::string Read(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -129,6 +129,33 @@ TEST_F(RegistryTest, ReadingAMissingRegistryCreatesNothing) {
   EXPECT_EQ(GetLastError(), kErrorFileNotFound);
   EXPECT_EQ(reg.Snapshot(Hive::ClassesRoot), RegistrySnapshot{});
   EXPECT_FALSE(fs::exists(Folder()));
+}
+
+TEST_F(RegistryTest, TheFirstWriteMakesTheFolderWithItsParents) {
+  std::ofstream(dir_ / "file") << "keep";
+  struct Case {
+    std::string folder;
+    Registry::Status status;
+    std::string hiveFile;  // relative to the test folder; empty when refused
+  };
+  const Case cases[] = {
+      {"a/b/registry", kOk, "a/b/registry/HKEY_CURRENT_USER.reg"},
+      {"c/./d/../e/", kOk, "c/e/HKEY_CURRENT_USER.reg"},
+      {"a/b", kOk, "a/b/HKEY_CURRENT_USER.reg"},  // made by the first case
+      {"file/registry", static_cast<Registry::Status>(kErrorPathNotFound), ""},
+      {"file", static_cast<Registry::Status>(kErrorPathNotFound), ""},
+  };
+  for (const auto& c : cases) {
+    Registry reg((dir_ / c.folder).string());
+    EXPECT_EQ(reg.SetDword(Hive::CurrentUser, "Key", "v", 1), c.status) << c.folder;
+    if (!c.hiveFile.empty()) {
+      EXPECT_TRUE(fs::is_regular_file(dir_ / c.hiveFile)) << c.folder;
+      EXPECT_EQ(reg.QueryDword(Hive::CurrentUser, "Key", "v"), 1u) << c.folder;
+    }
+  }
+  EXPECT_EQ(Read(dir_ / "file"), "keep");
+  // Each name on the way is made as written, d before "d/.." is followed.
+  EXPECT_TRUE(fs::is_directory(dir_ / "c" / "d"));
 }
 
 TEST_F(RegistryTest, HivesPersistAcrossInstancesInTheirOwnFiles) {
@@ -347,7 +374,7 @@ TEST(RegistryHiveTest, FormatErrorNamesTheLine) {
 constexpr int kWriters = 4;
 constexpr int kValuesPerWriter = 20;
 
-void WriteValues(const fs::path& folder, int writer) {
+void WriteValues(const std::string& folder, int writer) {
   Registry reg(folder);
   for (int i = 0; i < kValuesPerWriter; ++i) {
     reg.SetDword(Hive::LocalMachine, "Shared\\Writer" + std::to_string(writer % 2),
@@ -355,7 +382,7 @@ void WriteValues(const fs::path& folder, int writer) {
   }
 }
 
-void ExpectAllValues(const fs::path& folder) {
+void ExpectAllValues(const std::string& folder) {
   Registry reg(folder);
   for (int writer = 0; writer < kWriters; ++writer) {
     for (int i = 0; i < kValuesPerWriter; ++i) {
@@ -402,12 +429,14 @@ TEST(RegistryFolderTest, DefaultFolderFollowsTheEnvironment) {
     const char* registry;
     const char* xdg;
     const char* home;
-    fs::path expected;
+    std::string expected;
   };
   const Case cases[] = {
       {"/r", "/x", "/h", "/r"},
       {nullptr, "/x", "/h", "/x/quorvane/registry"},
+      {nullptr, "/x/", "/h", "/x/quorvane/registry"},
       {"", "relative", "/h", "/h/.local/share/quorvane/registry"},
+      {nullptr, nullptr, "/", "/.local/share/quorvane/registry"},
   };
   const auto keep = [](const char* name) {
     const char* value = std::getenv(name);
