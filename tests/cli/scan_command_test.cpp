@@ -178,10 +178,11 @@ TEST(ScanCommandTest, SoundWineDllsPassTheUpdateTest) {
     if (answer == "translatable") ++translatable;
     // Wine DLLs carry their translations: several code pages and one
     // identifier under many languages are what they may be rejected for.
-    if (answer.rfind("rejected: ", 0) == 0)
+    if (answer.rfind("rejected: ", 0) == 0) {
       EXPECT_TRUE(answer.find("more than one language") != std::string::npos ||
                   answer.find("duplicate resource id") != std::string::npos)
           << file << ": " << answer;
+    }
   }
   EXPECT_GT(translatable, 0u);
   EXPECT_EQ(FolderContent(folder).size(), names.size());

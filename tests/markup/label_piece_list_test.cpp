@@ -47,7 +47,9 @@ TEST(LabelPieceList, EraseMatchesADequeFromEitherSideAndAcrossCompaction) {
     const auto returned = list.erase(list.begin() + from, list.begin() + from + count);
     const auto next = expected.erase(expected.begin() + from, expected.begin() + from + count);
     ASSERT_EQ(returned - list.begin(), next - expected.begin());
-    if (next != expected.end()) EXPECT_EQ(*returned, *next);
+    if (next != expected.end()) {
+      EXPECT_EQ(*returned, *next);
+    }
     ExpectSame(expected, list);
   }
   EXPECT_TRUE(list.empty());

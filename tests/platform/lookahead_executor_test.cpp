@@ -71,7 +71,9 @@ TEST(LookaheadExecutorDiscardTest, EveryDiscardedWorkRunsByTheTimeTheExecutorIsG
         executor.Wait(i);
         executor.Discard([&discarded] { discarded.fetch_add(1); });
       }
-      if (workers == 0) EXPECT_EQ(discarded.load(), 200) << "without workers it runs at once";
+      if (workers == 0) {
+        EXPECT_EQ(discarded.load(), 200) << "without workers it runs at once";
+      }
     }
     EXPECT_EQ(discarded.load(), 200) << workers << " workers";
   }
@@ -96,8 +98,9 @@ TEST(LookaheadExecutorDiscardTest, WorkDiscardedWhereMadeRunsOnTheThreadThatRanT
       }
     }
     EXPECT_EQ(discardedOn, ranOn) << workers << " workers";
-    if (workers > 0)
+    if (workers > 0) {
       EXPECT_LT(std::count(ranOn.begin(), ranOn.end(), std::this_thread::get_id()), kJobs) << "the workers ran jobs";
+    }
   }
 }
 

@@ -243,7 +243,9 @@ TEST_P(LayoutMatrix, ResultLoadsWithExactlyTheExpectedResourcesAndKeepsTheRest) 
   EXPECT_TRUE(result->damage().empty()) << result->damage().front();
   EXPECT_EQ(ResourcesOf(*result), expected);
   const Bytes after = ReadAll(path);
-  if (operation == Operation::NoChange) EXPECT_EQ(after.size(), before.size());
+  if (operation == Operation::NoChange) {
+    EXPECT_EQ(after.size(), before.size());
+  }
 
   // llvm-readobj reads the tree from its section's start, so it cannot
   // dump the "offset" layout; it must accept every result whose source it

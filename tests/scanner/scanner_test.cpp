@@ -164,7 +164,9 @@ TEST(ScannerTest, AnswersAndRejectionsOfTheFixtures) {
         EXPECT_EQ(r.error->interfaceId, IFileScanner::kIid);
       }
       // The temporary copy is gone, whatever the outcome.
-      if (fs::exists(file)) EXPECT_EQ(FolderContent(file.parent_path()), std::set{file.filename().string()});
+      if (fs::exists(file)) {
+        EXPECT_EQ(FolderContent(file.parent_path()), std::set{file.filename().string()});
+      }
     }
   }
 }
