@@ -28,7 +28,8 @@ generate_blocks() {
 }
 
 # The best and the median wall milliseconds (to the hundredth) and the peak
-# KiB of each of several commands over $runs runs. The commands run in turn
+# KiB of each of several commands over $runs runs, then the median of the
+# first command's time over the second's in the same run. The commands run in turn
 # in every run, so that a machine whose speed drifts from minute to minute
 # weighs on all of them alike; the median says what a run usually takes on
 # a machine whose single runs scatter widely. Takes the names of arrays
@@ -54,7 +55,11 @@ measure_interleaved() {
     printf '%s %s ' "$(tr ' ' '\n' <<<"${times[i]}" | sort -n | awk 'NF { t[++n] = $1 }
       END { printf "%.2f %.2f", t[1], (n % 2) ? t[(n + 1) / 2] : (t[n / 2] + t[n / 2 + 1]) / 2 }')" "${peak[i]}"
   done
-  echo
+  # The median of the first command's time over the second's, run by run:
+  # the two ran one after the other, in the same minute of the machine.
+  paste -d ' ' <(tr ' ' '\n' <<<"${times[0]}") <(tr ' ' '\n' <<<"${times[1]}") |
+    awk 'NF == 2 && $2 > 0 { print $1 / $2 }' | sort -g |
+    awk '{ r[++n] = $1 } END { printf "%.2f\n", (n % 2) ? r[(n + 1) / 2] : (r[n / 2] + r[n / 2 + 1]) / 2 }'
 }
 
 # The share of the machine's CPU time that the hypervisor gave to others
