@@ -21,7 +21,7 @@ LookaheadExecutor::LookaheadExecutor(std::size_t count, std::size_t window, std:
   // may start on its creator's core and, if it went straight to work, keep
   // it for a whole time slice (1.5-4 ms were seen) while the creator, still
   // starting the others, waited; held, it gives the core back at once, and
-  // the wake that lets it go finds it an idle core.
+  // the wake that lets it go places it on an idle core where there is one.
   try {
     for (std::size_t i = 0; i < workers; ++i) threads_.emplace_back([this, i] { Work(i); });
   } catch (...) {

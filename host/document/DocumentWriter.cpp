@@ -359,8 +359,7 @@ void CDocumentFileWriter::HandOver() {
   // document is done sooner than threads would start, and they would add
   // their own stacks and heaps to it. The threads take over after it: the
   // caller's thread is the one every event passes, and formatting more
-  // chunks here (four, before) only made a large document's extraction
-  // wait for it.
+  // chunks here only made a large document's extraction wait for it.
   if (formatters_.empty() && nextChunk_ < kChunksFormattedHere) {
     FormatHere();
     ++nextChunk_;
