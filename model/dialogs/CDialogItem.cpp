@@ -190,13 +190,14 @@ void CDialogItem::OrderControls(CDialogTemplateReader& reader, std::uint16_t con
   for (IndexList& group : groups) std::sort(group.begin() + 1, group.end());
   groupIndexes_ = std::move(groups);
 
-  EmitControls(topLevel, true);
-
+  // The lists take their copies first: the emission then takes each
+  // control itself, once its pieces are made.
   for (std::size_t index : topLevel) controls.push_back(read_[index]);
   for (const IndexList& group : groupIndexes_) {
     std::vector<DialogControl>& list = groupLists.emplace_back();
     for (std::size_t index : group) list.push_back(read_[index]);
   }
+  EmitControls(topLevel, true);
   read_.clear();
   groupIndexes_.clear();
 }
@@ -256,9 +257,13 @@ std::vector<CDialogItem::IndexList> CDialogItem::Partition(const IndexList& sort
 }
 
 void CDialogItem::EmitControls(const IndexList& list, bool includeFirst) {
+  // Every control is in one list but for a group box, which also heads its
+  // own list, where it is not emitted again: each is emitted (and moved to
+  // the emission) once. Only its numbers are read after that.
   for (std::size_t k = includeFirst ? 0 : 1; k < list.size(); ++k) {
-    const DialogControl& control = read_[list[k]];
+    DialogControl& control = read_[list[k]];
     EmitControl(control);
+    emission.push_back(std::move(control));
     if (!IsGroupBox(control)) continue;
 
     static const IndexList kNoMembers;
@@ -280,7 +285,6 @@ void CDialogItem::EmitControls(const IndexList& list, bool includeFirst) {
 }
 
 void CDialogItem::EmitControl(const DialogControl& control) {
-  emission.push_back(control);
   if (!control.title && !control.className) return;
 
   const std::u16string text = control.title ? CutLabel(*control.title) : std::u16string();
