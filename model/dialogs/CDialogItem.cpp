@@ -48,6 +48,21 @@ void ReplaceAll(std::u16string& text, std::u16string_view from, std::u16string_v
     text.replace(at, from.size(), to);
 }
 
+// Appends `run` with its doubled characters made single: "\\\\" and "%%",
+// and "&&" when `ampersands`. Most runs have none and go in as they are.
+void AppendUndoubled(std::u16string& to, std::u16string_view run, bool ampersands) {
+  const auto holds = [run](std::u16string_view pair) { return run.find(pair) != std::u16string_view::npos; };
+  if (!(ampersands && holds(u"&&")) && !holds(u"\\\\") && !holds(u"%%")) {
+    to += run;
+    return;
+  }
+  std::u16string undoubled(run);
+  if (ampersands) ReplaceAll(undoubled, u"&&", u"&");
+  ReplaceAll(undoubled, u"\\\\", u"\\");
+  ReplaceAll(undoubled, u"%%", u"%");
+  to += undoubled;
+}
+
 bool IsBlank(char16_t c) {
   return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n' || c == u'\f' || c == u'\v';
 }
@@ -340,7 +355,8 @@ void CDialogItem::SplitDialogLabel(const std::u16string& text, std::string_view 
   // The grammar sees control characters as escapes and a literal backslash
   // doubled; the blank keeps the last token from being cut short and is
   // taken off again below.
-  const std::u16string prepared = markup::EscapeControlChars(text, false) + u' ';
+  std::u16string prepared = markup::EscapeControlChars(text, false);
+  prepared += u' ';
   markup::TokenRecordList records;
   if (splitter.SetGrammar(markup::kGrammarDialog) == frame::S_OK) splitter.SplitLabel(prepared, records);
   if (!records.empty() && !records.back().text.empty()) records.back().text.pop_back();
@@ -354,13 +370,9 @@ void CDialogItem::SplitDialogLabel(const std::u16string& text, std::string_view 
 
   for (const markup::TokenRecord& record : records) {
     if (record.type == markup::kRecordText) {
-      std::u16string run = record.text;
       // A doubled "&" shows one "&" in a control; the dialog title and
       // SS_NOPREFIX labels show their text as it is written.
-      if (!dialogTitle && !noPrefix) ReplaceAll(run, u"&&", u"&");
-      ReplaceAll(run, u"\\\\", u"\\");
-      ReplaceAll(run, u"%%", u"%");
-      collected += run;
+      AppendUndoubled(collected, record.text, !dialogTitle && !noPrefix);
       continue;
     }
     flush();
