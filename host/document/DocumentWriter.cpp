@@ -22,6 +22,8 @@ namespace host {
 
 namespace {
 
+using namespace std::string_view_literals;
+
 bool IsHighSurrogate(char16_t c) {
   return c >= 0xD800 && c <= 0xDBFF;
 }
@@ -81,27 +83,27 @@ void AppendContent(std::string& out, std::u16string_view text) {
     if (i == text.size()) break;
     switch (text[i]) {
       case u'<':
-        out += "&lt;";
+        out += "&lt;"sv;
         ++i;
         continue;
       case u'>':
-        out += "&gt;";
+        out += "&gt;"sv;
         ++i;
         continue;
       case u'&':
-        out += "&amp;";
+        out += "&amp;"sv;
         ++i;
         continue;
       case u'\t':
-        out += "&#x9;";
+        out += "&#x9;"sv;
         ++i;
         continue;
       case u'\n':
-        out += "&#xA;";
+        out += "&#xA;"sv;
         ++i;
         continue;
       case u'\r':
-        out += "&#xD;";
+        out += "&#xD;"sv;
         ++i;
         continue;
       default: break;
@@ -124,7 +126,7 @@ void AppendAttribute(std::string& out, std::string_view name, std::u16string_vie
   bool exact = true;
   out += ' ';
   out += name;
-  out += "=\"";
+  out += "=\""sv;
   std::size_t plain = 0;
   while (plain < value.size() && IsPlainAscii(value[plain]) && value[plain] != '"') ++plain;
   AppendAscii(out, value.substr(0, plain));
@@ -135,13 +137,13 @@ void AppendAttribute(std::string& out, std::string_view name, std::u16string_vie
       return;
     }
     switch (c) {
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '&': out += "&amp;"; break;
-      case '"': out += "&quot;"; break;
-      case '\t': out += "&#x9;"; break;
-      case '\n': out += "&#xA;"; break;
-      case '\r': out += "&#xD;"; break;
+      case '<': out += "&lt;"sv; break;
+      case '>': out += "&gt;"sv; break;
+      case '&': out += "&amp;"sv; break;
+      case '"': out += "&quot;"sv; break;
+      case '\t': out += "&#x9;"sv; break;
+      case '\n': out += "&#xA;"sv; break;
+      case '\r': out += "&#xD;"sv; break;
       default: AppendUtf8(out, c);
     }
   });
@@ -152,7 +154,7 @@ void AppendAttribute(std::string& out, std::string_view name, std::u16string_vie
   out += ' ';
   out += name;
   out += format::kUnitsSuffix;
-  out += "=\"";
+  out += "=\""sv;
   for (std::size_t i = 0; i < value.size(); ++i) {
     if (i > 0) {
       out += ' ';
@@ -164,21 +166,21 @@ void AppendAttribute(std::string& out, std::string_view name, std::u16string_vie
 
 void AppendTag(std::string& out, DocumentTagKind kind, std::u16string_view name, std::u16string_view text) {
   // The kind is one of four plain words: no escaping to do.
-  out += "<tag ";
+  out += "<tag "sv;
   out += format::kKindAttribute;
-  out += "=\"";
+  out += "=\""sv;
   out += TagKindName(kind);
   out += '"';
   AppendAttribute(out, format::kNameAttribute, name);
   out += '>';
   AppendContent(out, text);
-  out += "</tag>";
+  out += "</tag>"sv;
 }
 
 void AppendText(std::string& out, std::u16string_view text) {
-  out += "<text>";
+  out += "<text>"sv;
   AppendContent(out, text);
-  out += "</text>";
+  out += "</text>"sv;
 }
 
 using namespace records;
@@ -198,7 +200,7 @@ void AppendRecordPieces(std::string& out, std::string_view element, RecordReader
   out += element;
   out += '>';
   for (std::size_t count = records.Length(); count > 0; --count) AppendRecordPiece(out, records);
-  out += "</";
+  out += "</"sv;
   out += element;
   out += '>';
 }
@@ -209,10 +211,10 @@ void AppendRecord(std::string& out, RecordReader& records) {
     AppendRecordPiece(out, records);
   } else {
     records.Unit();
-    out += "<segment>";
+    out += "<segment>"sv;
     AppendRecordPieces(out, format::kSourceElement, records);
     if (records.Unit() != 0) AppendRecordPieces(out, format::kTargetElement, records);
-    out += "</segment>";
+    out += "</segment>"sv;
   }
   out += '\n';
 }
@@ -221,7 +223,7 @@ void AppendRecord(std::string& out, RecordReader& records) {
 
 void AppendDocumentHeader(std::string& out, std::u16string_view sourcePath,
                           std::optional<std::int32_t> targetLanguage) {
-  out += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<document xmlns=\"";
+  out += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<document xmlns=\""sv;
   out += format::kNamespace;
   out += '"';
   AppendAttribute(out, format::kSourceAttribute, sourcePath);
@@ -230,7 +232,7 @@ void AppendDocumentHeader(std::string& out, std::u16string_view sourcePath,
     out += format::kTargetLanguageAttribute;
     out += "=\"" + std::to_string(*targetLanguage) + "\"";
   }
-  out += ">\n";
+  out += ">\n"sv;
 }
 
 void AppendDocumentEvent(std::string& out, const DocumentEvent& event) {
@@ -242,7 +244,7 @@ void AppendDocumentEvent(std::string& out, const DocumentEvent& event) {
 }
 
 void AppendDocumentTrailer(std::string& out) {
-  out += "</document>\n";
+  out += "</document>\n"sv;
 }
 
 std::string WriteDocument(const CBilingualDocument& document) {
