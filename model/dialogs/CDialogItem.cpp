@@ -95,15 +95,23 @@ void AppendNumberAttribute(std::string& out, std::string_view name, long value) 
   out += '"';
 }
 
-std::string ControlAttributes(std::string_view kind, const std::string& style, const DialogControl& control) {
-  std::string attributes(kind);
-  attributes += style;
-  AppendNumberAttribute(attributes, "x", control.x);
-  AppendNumberAttribute(attributes, "y", control.y);
-  AppendNumberAttribute(attributes, "width", control.width);
-  AppendNumberAttribute(attributes, "height", control.height);
-  attributes += IdAttribute(control.id);
-  return attributes;
+// A control's start tag, `<kind style x=".." y=".." width=".." height=".."
+// id=".." [hidden="yes"]>`, made in one string.
+std::string ControlStartTag(std::string_view kind, const std::string& style, const DialogControl& control,
+                            bool hidden) {
+  std::string tag;
+  tag.reserve(96 + style.size());
+  tag += '<';
+  tag += kind;
+  tag += style;
+  AppendNumberAttribute(tag, "x", control.x);
+  AppendNumberAttribute(tag, "y", control.y);
+  AppendNumberAttribute(tag, "width", control.width);
+  AppendNumberAttribute(tag, "height", control.height);
+  tag += IdAttribute(control.id);
+  if (hidden) tag += " hidden=\"yes\"";
+  tag += '>';
+  return tag;
 }
 
 }  // namespace
@@ -306,19 +314,20 @@ void CDialogItem::EmitControl(const DialogControl& control) {
   const std::string_view kind = ClassifyControl(control.classOrdinal, control.style);
   if (kind == kKindUnknown) return;
   const std::string style = StyleAttribute(control.classOrdinal, control.style);
-  const std::string attributes = ControlAttributes(kind, style, control);
-  const std::string endTag = "</" + std::string(kind) + ">";
 
   if (kind == kKindGroupBox) {
     // A group box is never marked hidden: it is a frame, not a text the
     // user reads on its own.
-    pieces.push_back(markup::MakeStartTag("<" + attributes + ">", kind));
+    pieces.push_back(markup::MakeStartTag(ControlStartTag(kind, style, control, false), kind));
     if (!text.empty()) AppendCaption(text, style, false);
     pieces.push_back(markup::MakeStartTag("<items>", "items"));
     return;
   }
 
-  const std::string startTag = "<" + attributes + ((control.style & kWsVisible) ? "" : " hidden=\"yes\"") + ">";
+  const std::string startTag = ControlStartTag(kind, style, control, (control.style & kWsVisible) == 0);
+  std::string endTag = "</";
+  endTag += kind;
+  endTag += '>';
   if (!text.empty()) {
     pieces.push_back(markup::MakeStartTag(startTag, kind));
     SplitDialogLabel(text, style, false);
