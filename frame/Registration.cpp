@@ -3,6 +3,7 @@
 #include <string>
 
 #include "frame/Components.h"
+#include "platform/FileSystem.h"
 #include "platform/Registry.h"
 
 namespace frame {
@@ -74,24 +75,13 @@ void WriteComponent(RegistryWriter& w, const ComponentInfo& c, const std::string
   }
 }
 
-// The folder part of a module's path, as std::filesystem::path's
-// parent_path gives it for the absolute paths modules are registered by.
-// (std::filesystem would bring the C++ library's locale machinery into the
-// module, a fifth of its code, which every load maps and relocates.)
-std::string ParentFolder(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return {};
-  const std::size_t end = path.find_last_not_of('/', slash);
-  return end == std::string::npos ? "/" : path.substr(0, end + 1);
-}
-
 void WriteTypeLibrary(RegistryWriter& w, const std::string& modulePath) {
   const std::string lib = "TypeLib\\" + kLibidQuorvane.ToString();
   const std::string version = lib + "\\" + kTypeLibraryVersion;
   w.Value(version, "", std::string(kTypeLibraryDescription));
   w.Value(version + "\\0\\win32", "", modulePath);
   w.Value(version + "\\FLAGS", "", "0");
-  w.Value(version + "\\HELPDIR", "", ParentFolder(modulePath));
+  w.Value(version + "\\HELPDIR", "", platform::FolderOf(modulePath));
   for (const ComponentInfo& c : kComponents) {
     const std::string key = "Interface\\" + c.dualInterface.ToString();
     w.Value(key, "", std::string(c.dualInterfaceName) + " Interface");

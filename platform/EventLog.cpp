@@ -123,16 +123,6 @@ std::optional<EventEntry> ParseLine(std::string_view line) {
   return entry;
 }
 
-// The folder of the log file, for creating it: everything before the last
-// name and the separators in front of it ("a//events.log" -> "a",
-// "/events.log" -> "/"); nothing for a bare file name.
-std::string LogFolder(const std::string& file) {
-  const std::size_t slash = file.rfind('/');
-  if (slash == std::string::npos) return {};
-  const std::size_t end = file.find_last_not_of('/', slash);
-  return end == std::string::npos ? "/" : file.substr(0, end + 1);
-}
-
 }  // namespace
 
 EventLog::EventLog(std::string logFile) : logFile_(std::move(logFile)) {}
@@ -166,7 +156,8 @@ std::string EventLog::TypeWord(std::uint16_t type) {
 }
 
 std::optional<EventLog::Source> EventLog::RegisterSource(const std::string& name) const {
-  if (const std::string folder = LogFolder(logFile_); !folder.empty() && !CreateFolders(folder)) {
+  // A bare file name's folder is ".", which is there already.
+  if (!CreateFolders(FolderOf(logFile_))) {
     return std::nullopt;
   }
   UniqueFd fd(::open(logFile_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644));
