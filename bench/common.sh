@@ -34,6 +34,15 @@ generate_blocks() {
 # weighs on all of them alike; the median says what a run usually takes on
 # a machine whose single runs scatter widely. Takes the names of arrays
 # holding the commands; prints the three figures of each, in order.
+#
+# Every command writes a new file: the files of the array `outputs` and
+# GNU time's report are removed before each run, outside the timed part.
+# Overwriting them would time the file system instead: ext4 starts writing
+# a file out as soon as it is closed when its open had cut it to nothing
+# (windres's output), and until that is on disk its journal holds back
+# whatever the next command does to files, and that command was timed (an extraction
+# of mshtml took 57 ms right after windres had overwritten its 13 MB
+# output of shell32, 8 ms when that output had been removed first).
 measure_interleaved() {
   local -a times=() peak=()
   local i name start end out
@@ -41,6 +50,7 @@ measure_interleaved() {
     i=0
     for name in "$@"; do
       local -n command=$name
+      rm -f "${outputs[@]}" "$work/time.txt"
       start=$EPOCHREALTIME
       /usr/bin/time -o "$work/time.txt" -f '%M' "${command[@]}" >/dev/null 2>&1 || true
       end=$EPOCHREALTIME

@@ -23,6 +23,7 @@ fi
 
 printf '%-20s %9s %10s %10s %10s %10s %6s %6s %10s %10s %10s\n' file size extract_ms median windres_ms median ratio \
   paired extract_KiB windres_KiB limit_KiB
+outputs=("$work/out.vqd" "$work/out.rc")
 steal_mark
 for f in "${files[@]}"; do
   size=$(stat -c %s "$f")

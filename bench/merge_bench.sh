@@ -26,6 +26,7 @@ if [ -d /usr/lib/x86_64-linux-gnu/wine/x86_64-windows ]; then
 fi
 
 printf '%-22s %10s %9s %9s %9s %7s %11s %11s\n' file size merge_ms extract_ms cp_ms ratio merge_KiB limit_KiB
+outputs=("$work/out.exe" "$work/again.vqd" "$work/copy.bin")
 steal_mark
 for f in "${files[@]}"; do
   size=$(stat -c %s "$f")

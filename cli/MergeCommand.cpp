@@ -6,13 +6,6 @@
 #include <cstdio>
 #include <cstdlib>
 
-#ifdef QUORVANE_WITH_MIMALLOC
-#include <mimalloc.h>
-#include <sys/mman.h>
-
-#include <cstdint>
-#endif
-
 #include "cli/Command.h"
 #include "cli/ParserRun.h"
 #include "cli/RunLog.h"
@@ -52,38 +45,9 @@ std::string ErrorText(frame::HRESULT hr) {
   return platform::CodePages::ToUtf8(frame::ComErrorText(hr));
 }
 
-#ifdef QUORVANE_WITH_MIMALLOC
-// mimalloc keeps a thread's memory in segments of this size, aligned to it.
-constexpr std::uintptr_t kAllocatorSegmentBytes = std::uintptr_t{32} << 20;
-
-// A merge makes and keeps a piece for every event of the document, tens of
-// megabytes for a large binary: its memory comes in huge pages where the
-// system offers them (transparent huge pages, on request). The allocator's
-// memory taken from now on does; the main thread's first segment, taken
-// before the program started, is advised for them as well (the advice
-// counts for its pages not touched yet, which are most of it). On the
-// 4,096-block binary this took the page faults from 19,000 to 5,000 and
-// the peak from 71 to 75.5 MB; a merge of a DLL of a few hundred dialogs
-// took a sixth less time. An extraction, which keeps little, gained
-// nothing from huge pages.
-void UseHugePages() {
-  mi_option_set_enabled(mi_option_large_os_pages, true);
-  void* probe = mi_malloc(1);
-  if (!probe) return;
-  const std::uintptr_t segment = reinterpret_cast<std::uintptr_t>(probe) & ~(kAllocatorSegmentBytes - 1);
-  // Advice only: were the segments laid out otherwise, it would fail or
-  // change nothing but the page size of memory of this process.
-  madvise(reinterpret_cast<void*>(segment), kAllocatorSegmentBytes, MADV_HUGEPAGE);
-  mi_free(probe);
-}
-#endif
-
 }  // namespace
 
 int RunMerge(const std::vector<std::string>& arguments) {
-#ifdef QUORVANE_WITH_MIMALLOC
-  UseHugePages();
-#endif
   std::string documentPath, target, source;
   std::optional<std::uint16_t> language;
   for (std::size_t i = 0; i < arguments.size(); ++i) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cli/Command.h"
+#include "cli/MergeAllocator.h"
 
 namespace {
 
@@ -77,6 +78,7 @@ void PrintHelp(std::FILE* stream) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  const bool reexecuted = RestoreEnvironmentAfterReexec();
   std::vector<std::string> arguments(argv + 1, argv + argc);
   if (arguments.empty()) {
     PrintHelp(stderr);
@@ -100,6 +102,7 @@ int main(int argc, char** argv) {
         return kExitSuccess;
       }
     }
+    if (c.run == RunMerge && !reexecuted) ReexecWithMergeAllocator(argv);
     try {
       return c.run(rest);
     } catch (const UsageError& e) {
