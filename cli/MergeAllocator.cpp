@@ -1,5 +1,6 @@
 #include "cli/MergeAllocator.h"
 
+#include <limits.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -60,8 +61,14 @@ void ReexecWithMergeAllocator(char** argv) {
   // The loader splits LD_PRELOAD at blanks and colons; the path is the
   // build's own, so such a path is a build fault, not the user's input.
   if (std::strpbrk(library, " \t:") != nullptr || ::access(library, R_OK) != 0) return;
+  // The program's own file, by the name it has, so that the process keeps
+  // its name too (as ps shows it).
+  char self[PATH_MAX];
+  const ssize_t length = ::readlink("/proc/self/exe", self, sizeof self - 1);
+  if (length <= 0) return;
+  self[length] = '\0';
   SetEnvironmentForReexec(library);
-  ::execv("/proc/self/exe", argv);
+  ::execv(self, argv);
   // Not re-executed: the merge runs here, on the C library's allocator.
   RestoreEnvironmentAfterReexec();
 #else

@@ -8,48 +8,67 @@
 
 namespace platform {
 
-std::optional<ImageBytes> ImageBytes::Map(int fd, std::size_t size) {
-  if (size == 0) return ImageBytes();
-  void* address = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+std::optional<FileMapping> FileMapping::Map(int fd, std::size_t size, bool writable) {
+  if (size == 0) return FileMapping();
+  void* address = ::mmap(nullptr, size, writable ? PROT_READ | PROT_WRITE : PROT_READ, MAP_PRIVATE, fd, 0);
   if (address == MAP_FAILED) return std::nullopt;
+  FileMapping mapping;
+  mapping.data_ = static_cast<std::uint8_t*>(address);
+  mapping.size_ = size;
+  return mapping;
+}
+
+FileMapping::FileMapping(FileMapping&& other) noexcept
+    : data_(std::exchange(other.data_, nullptr)), size_(std::exchange(other.size_, 0)) {}
+
+FileMapping& FileMapping::operator=(FileMapping&& other) noexcept {
+  if (this != &other) {
+    Release();
+    data_ = std::exchange(other.data_, nullptr);
+    size_ = std::exchange(other.size_, 0);
+  }
+  return *this;
+}
+
+FileMapping::~FileMapping() {
+  Release();
+}
+
+void FileMapping::Release() {
+  if (data_) ::munmap(data_, size_);
+  data_ = nullptr;
+  size_ = 0;
+}
+
+std::optional<ImageBytes> ImageBytes::Map(int fd, std::size_t size) {
+  std::optional<FileMapping> mapping = FileMapping::Map(fd, size, false);
+  if (!mapping) return std::nullopt;
   ImageBytes bytes;
-  bytes.mapped_ = static_cast<const std::uint8_t*>(address);
-  bytes.mappedSize_ = size;
+  bytes.mapped_ = std::move(*mapping);
   return bytes;
 }
 
 void ImageBytes::Forget(std::size_t offset) {
   if (!mapped_) return;
   const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
-  const std::size_t length = std::min(offset, mappedSize_) / page * page;
+  const std::size_t length = std::min(offset, mapped_.size()) / page * page;
   // A private mapping no one has written to: dropping its pages loses
   // nothing, they are read from the file again.
-  if (length > 0) ::madvise(const_cast<std::uint8_t*>(mapped_), length, MADV_DONTNEED);
+  if (length > 0) ::madvise(mapped_.data(), length, MADV_DONTNEED);
 }
 
-ImageBytes::ImageBytes(ImageBytes&& other) noexcept
-    : owned_(std::move(other.owned_)),
-      mapped_(std::exchange(other.mapped_, nullptr)),
-      mappedSize_(std::exchange(other.mappedSize_, 0)) {}
-
-ImageBytes& ImageBytes::operator=(ImageBytes&& other) noexcept {
-  if (this != &other) {
-    Release();
-    owned_ = std::move(other.owned_);
-    mapped_ = std::exchange(other.mapped_, nullptr);
-    mappedSize_ = std::exchange(other.mappedSize_, 0);
-  }
-  return *this;
+WritableFileBytes WritableFileBytes::Zeroed(std::size_t size) {
+  WritableFileBytes bytes;
+  bytes.owned_.assign(size, 0);
+  return bytes;
 }
 
-ImageBytes::~ImageBytes() {
-  Release();
-}
-
-void ImageBytes::Release() {
-  if (mapped_) ::munmap(const_cast<std::uint8_t*>(mapped_), mappedSize_);
-  mapped_ = nullptr;
-  mappedSize_ = 0;
+std::optional<WritableFileBytes> WritableFileBytes::CopyOnWrite(int fd, std::size_t size) {
+  std::optional<FileMapping> mapping = FileMapping::Map(fd, size, true);
+  if (!mapping) return std::nullopt;
+  WritableFileBytes bytes;
+  bytes.mapped_ = std::move(*mapping);
+  return bytes;
 }
 
 }  // namespace platform

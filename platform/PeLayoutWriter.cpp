@@ -67,10 +67,15 @@ struct SectionChange {
 
 class Assembler {
  public:
-  Assembler(const PeImage& image, const ResourceTable& table, ResourceLayoutStyle style)
-      : image_(image), h_(image.headers()), in_(image.bytes()), builder_(table, style), tableEmpty_(table.empty()) {}
+  Assembler(const PeImage& image, const ResourceTable& table, ResourceLayoutStyle style, int sourceFd)
+      : image_(image),
+        h_(image.headers()),
+        in_(image.bytes()),
+        builder_(table, style),
+        tableEmpty_(table.empty()),
+        sourceFd_(sourceFd) {}
 
-  std::optional<std::vector<std::uint8_t>> Run(PeLayoutWriter::Placement& placement, PeLayoutWriter::Failure& failure);
+  std::optional<WritableFileBytes> Run(PeLayoutWriter::Placement& placement, PeLayoutWriter::Failure& failure);
 
  private:
   bool Fail(DWORD code, std::string text) {
@@ -85,14 +90,18 @@ class Assembler {
   bool PlanInPlace(std::size_t s);
   bool PlanGrowth(std::size_t s);
   bool PlanNewSection(std::optional<std::size_t> s);
-  std::vector<std::uint8_t> Assemble();
-  void Patch(std::vector<std::uint8_t>& out);
+  WritableFileBytes Assemble();
+  /// The source file as a copy-on-write mapping, when it was given and can
+  /// be mapped.
+  std::optional<WritableFileBytes> MappedSource() const;
+  void Patch(std::span<std::uint8_t> out);
 
   const PeImage& image_;
   const PeHeaders& h_;
   std::span<const std::uint8_t> in_;
   ResourceSectionBuilder builder_;
   bool tableEmpty_ = true;
+  int sourceFd_ = -1;  // a file of the image's bytes, or -1
   PeLayoutWriter::Failure* failure_ = nullptr;
 
   std::uint64_t imageEnd_ = 0;  // end of the last section's raw data
@@ -323,7 +332,12 @@ bool Assembler::PlanNewSection(std::optional<std::size_t> s) {
   return true;
 }
 
-std::vector<std::uint8_t> Assembler::Assemble() {
+std::optional<WritableFileBytes> Assembler::MappedSource() const {
+  if (sourceFd_ < 0) return std::nullopt;
+  return WritableFileBytes::CopyOnWrite(sourceFd_, in_.size());
+}
+
+WritableFileBytes Assembler::Assemble() {
   // The tail: what follows the last section, less a certificate table.
   std::vector<std::pair<std::uint64_t, std::uint64_t>> tail;
   if (cutCertificate_) {
@@ -337,8 +351,17 @@ std::vector<std::uint8_t> Assembler::Assemble() {
     tailSize += end - start;
   }
   const std::uint64_t bodyEnd = std::max(regionEnd_, tailTarget_);
-  std::vector<std::uint8_t> out(bodyEnd + tailSize, 0);
-  std::copy(in_.begin(), in_.begin() + static_cast<std::ptrdiff_t>(keepPrefix_), out.begin());
+  // Resources rewritten in place, with nothing cut after the sections: every
+  // byte outside the resource region keeps its offset, and the output
+  // starts as the input.
+  const bool sameLayout = !cutCertificate_ && movedRaw_.empty() && keepPrefix_ == bodyEnd && imageEnd_ == bodyEnd &&
+                          bodyEnd + tailSize == in_.size();
+  std::optional<WritableFileBytes> mapped;
+  if (sameLayout) mapped = MappedSource();
+  const bool fromSource = mapped.has_value();
+  WritableFileBytes file = fromSource ? std::move(*mapped) : WritableFileBytes::Zeroed(bodyEnd + tailSize);
+  const std::span<std::uint8_t> out = file.Span();
+  if (!fromSource) std::copy(in_.begin(), in_.begin() + static_cast<std::ptrdiff_t>(keepPrefix_), out.begin());
   // The resource region starts cleared; only the part of it the kept prefix
   // wrote over (an update in place) needs clearing again.
   const std::uint64_t overwritten = std::min(regionEnd_, keepPrefix_);
@@ -353,18 +376,20 @@ std::vector<std::uint8_t> Assembler::Assemble() {
   }
   std::uint64_t at = bodyEnd;
   for (const auto& [start, end] : tail) {
-    std::copy(in_.begin() + static_cast<std::ptrdiff_t>(start), in_.begin() + static_cast<std::ptrdiff_t>(end),
-              out.begin() + static_cast<std::ptrdiff_t>(at));
+    if (!fromSource) {
+      std::copy(in_.begin() + static_cast<std::ptrdiff_t>(start), in_.begin() + static_cast<std::ptrdiff_t>(end),
+                out.begin() + static_cast<std::ptrdiff_t>(at));
+    }
     if (end > start) {
       fileMoves_.push_back({start, end, at});
     }
     at += end - start;
   }
-  builder_.Write(treeRva_, std::span<std::uint8_t>(out).subspan(treeFileOffset_, builder_.size()));
-  return out;
+  builder_.Write(treeRva_, out.subspan(treeFileOffset_, builder_.size()));
+  return file;
 }
 
-void Assembler::Patch(std::vector<std::uint8_t>& out) {
+void Assembler::Patch(std::span<std::uint8_t> out) {
   LittleEndianWriter w(out);
   const auto writeSection = [&](const PeSectionHeader& s) {
     w.putBytes(s.headerOffset, s.rawName);
@@ -469,8 +494,8 @@ void Assembler::Patch(std::vector<std::uint8_t>& out) {
   }
 }
 
-std::optional<std::vector<std::uint8_t>> Assembler::Run(PeLayoutWriter::Placement& placement,
-                                                        PeLayoutWriter::Failure& failure) {
+std::optional<WritableFileBytes> Assembler::Run(PeLayoutWriter::Placement& placement,
+                                                PeLayoutWriter::Failure& failure) {
   failure_ = &failure;
   const std::optional<std::size_t> section = ResourceSection();
   const bool hadResources =
@@ -478,7 +503,10 @@ std::optional<std::vector<std::uint8_t>> Assembler::Run(PeLayoutWriter::Placemen
   if (!hadResources && tableEmpty_) {
     // Nothing to write into a file that had no resources.
     placement = PeLayoutWriter::Placement::Unchanged;
-    return std::vector<std::uint8_t>(in_.begin(), in_.end());
+    if (std::optional<WritableFileBytes> mapped = MappedSource()) return mapped;
+    WritableFileBytes copy = WritableFileBytes::Zeroed(in_.size());
+    std::copy(in_.begin(), in_.end(), copy.Span().begin());
+    return copy;
   }
   if (!Check()) {
     return std::nullopt;
@@ -497,17 +525,17 @@ std::optional<std::vector<std::uint8_t>> Assembler::Run(PeLayoutWriter::Placemen
     }
     placement = PeLayoutWriter::Placement::NewSection;
   }
-  std::vector<std::uint8_t> out = Assemble();
-  Patch(out);
+  WritableFileBytes out = Assemble();
+  Patch(out.Span());
   return out;
 }
 
 }  // namespace
 
-std::optional<std::vector<std::uint8_t>> PeLayoutWriter::Write(const ResourceTable& table, ResourceLayoutStyle style,
-                                                               Failure& failure) {
+std::optional<WritableFileBytes> PeLayoutWriter::Write(const ResourceTable& table, ResourceLayoutStyle style,
+                                                       Failure& failure, int sourceFd) {
   try {
-    Assembler assembler(image_, table, style);
+    Assembler assembler(image_, table, style, sourceFd);
     return assembler.Run(placement_, failure);
   } catch (const std::bad_alloc&) {
     failure = {kErrorNotEnoughMemory, "not enough memory for the new file"};
@@ -521,7 +549,7 @@ std::optional<std::vector<std::uint8_t>> PeLayoutWriter::Write(const ResourceTab
   return std::nullopt;
 }
 
-std::uint32_t PeLayoutWriter::Checksum(const std::vector<std::uint8_t>& file, std::uint64_t checkSumOffset) {
+std::uint32_t PeLayoutWriter::Checksum(std::span<const std::uint8_t> file, std::uint64_t checkSumOffset) {
   // The sum of the file's little-endian 16-bit words with the carries
   // folded back in. Folding once at the end gives what folding after every
   // word gives (both are the sum modulo 0xFFFF, and neither is 0 unless

@@ -25,9 +25,10 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
-#include <vector>
 
+#include "platform/ImageBytes.h"
 #include "platform/LastError.h"
 #include "platform/ResourceSectionBuilder.h"
 #include "platform/ResourceTable.h"
@@ -49,15 +50,19 @@ class PeLayoutWriter {
   explicit PeLayoutWriter(const PeImage& image) : image_(image) {}
 
   /// The file with `table` as its resources, or nothing with `failure` set.
-  std::optional<std::vector<std::uint8_t>> Write(const ResourceTable& table, ResourceLayoutStyle style,
-                                                 Failure& failure);
+  /// `sourceFd`, when given, is an open file holding exactly the image's
+  /// bytes: a file whose every byte keeps its place (resources rewritten in
+  /// place, or nothing to write) then starts as a copy-on-write mapping of
+  /// it rather than as a copy.
+  std::optional<WritableFileBytes> Write(const ResourceTable& table, ResourceLayoutStyle style, Failure& failure,
+                                         int sourceFd = -1);
 
   /// Where the last successful Write put the resources.
   Placement placement() const noexcept { return placement_; }
 
   /// The PE checksum of `file` (16-bit one's complement sum of the file with
   /// the CheckSum field at `checkSumOffset` taken as zero, plus the length).
-  static std::uint32_t Checksum(const std::vector<std::uint8_t>& file, std::uint64_t checkSumOffset);
+  static std::uint32_t Checksum(std::span<const std::uint8_t> file, std::uint64_t checkSumOffset);
 
  private:
   const PeImage& image_;

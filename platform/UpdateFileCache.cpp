@@ -24,12 +24,7 @@ namespace {
 
 constexpr mode_t kPermissionBits = 07777;
 
-std::optional<FileIdentity> StatIdentity(const std::string& path, mode_t* mode = nullptr) {
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) {
-    SetLastErrorFromErrno(errno);
-    return std::nullopt;
-  }
+std::optional<FileIdentity> IdentityFrom(const struct stat& st, mode_t* mode) {
   if (!S_ISREG(st.st_mode)) {
     SetLastError(kErrorAccessDenied);
     return std::nullopt;
@@ -38,6 +33,15 @@ std::optional<FileIdentity> StatIdentity(const std::string& path, mode_t* mode =
     *mode = st.st_mode & kPermissionBits;
   }
   return FileIdentity{st.st_dev, st.st_ino, st.st_size, st.st_mtim};
+}
+
+std::optional<FileIdentity> StatIdentity(const std::string& path, mode_t* mode = nullptr) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) {
+    SetLastErrorFromErrno(errno);
+    return std::nullopt;
+  }
+  return IdentityFrom(st, mode);
 }
 
 // Whether `holder` and its image have no owner but the state itself and the
@@ -55,7 +59,7 @@ bool OnlyHolder(const std::shared_ptr<UpdateFileState>& holder) {
 
 // The byte ranges, in whole pages, where `bytes` differs from `old`.
 std::vector<std::pair<std::size_t, std::size_t>> ChangedPages(std::span<const std::uint8_t> old,
-                                                              const std::vector<std::uint8_t>& bytes) {
+                                                              std::span<const std::uint8_t> bytes) {
   constexpr std::size_t kPage = 4096;
   std::vector<std::pair<std::size_t, std::size_t>> ranges;
   for (std::size_t at = 0; at < bytes.size(); at += kPage) {
@@ -71,7 +75,7 @@ std::vector<std::pair<std::size_t, std::size_t>> ChangedPages(std::span<const st
 
 // Writes the ranges `changed` of `bytes` over the content of `path` and
 // cuts it to their length.
-bool WriteOver(const std::string& path, const std::vector<std::uint8_t>& bytes,
+bool WriteOver(const std::string& path, std::span<const std::uint8_t> bytes,
                const std::vector<std::pair<std::size_t, std::size_t>>& changed) {
   UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CLOEXEC));
   if (!fd) {
@@ -225,13 +229,20 @@ std::shared_ptr<UpdateFileState> UpdateFileCache::CommitTarget(const std::shared
 bool UpdateFileCache::WriteOut(std::shared_ptr<UpdateFileState>& holder, std::string& failure, UpdateWrite how) {
   UpdateFileState& state = *holder;
   mode_t mode = 0;
-  const auto identity = StatIdentity(state.path, &mode);
+  // The file as it is now, still the one loaded: the new content may then
+  // start as a copy-on-write mapping of it.
+  const UniqueFd source(::open(state.path.c_str(), O_RDONLY | O_CLOEXEC));
+  struct stat st {};
+  if (!source || ::fstat(source.Get(), &st) != 0) {
+    return true;  // deleted behind our back: nothing to write
+  }
+  const auto identity = IdentityFrom(st, &mode);
   if (!identity || !(*identity == state.identity)) {
-    return true;  // deleted or replaced behind our back: nothing to write
+    return true;  // replaced behind our back: nothing to write
   }
   PeLayoutWriter writer(*state.image);
   PeLayoutWriter::Failure why;
-  const auto bytes = writer.Write(state.table, state.style, why);
+  const auto bytes = writer.Write(state.table, state.style, why, source.Get());
   if (!bytes) {
     SetLastError(why.code);
     failure = state.path + ": cannot place the resources: " + why.text;
@@ -242,16 +253,16 @@ bool UpdateFileCache::WriteOut(std::shared_ptr<UpdateFileState>& holder, std::st
     // move has only them to write. The image, which holds the file's
     // content, goes with the table whose data points into it before the
     // content changes (and possibly shrinks) under it.
-    const auto changed = ChangedPages(state.image->bytes(), *bytes);
+    const auto changed = ChangedPages(state.image->bytes(), bytes->View());
     state.table.Clear();
     state.image.reset();
-    if (WriteOver(state.path, *bytes, changed)) return true;
+    if (WriteOver(state.path, bytes->View(), changed)) return true;
     failure = state.path + ": cannot write the updated file: " + Message(GetLastError());
     holder.reset();
     return false;
   }
   auto out = AtomicFile::CreateBeside(state.path);
-  if (!out || !out->Write(bytes->data(), bytes->size()) || !out->Commit(mode)) {
+  if (!out || !out->Write(bytes->View().data(), bytes->size()) || !out->Commit(mode)) {
     failure = state.path + ": cannot write the updated file: " + Message(GetLastError());
     return false;
   }

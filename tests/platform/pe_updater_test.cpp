@@ -5,6 +5,7 @@
 // LLVM and wine binaries; failures and their last-error codes; and the
 // in-memory committed state as the file services see it.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -22,6 +23,8 @@
 #include "platform/PeImage.h"
 #include "platform/PeLayoutWriter.h"
 #include "platform/PeResourceUpdater.h"
+#include "platform/ResourceTable.h"
+#include "platform/UniqueFd.h"
 #include "tests/support/TestEnvironment.h"
 
 namespace {
@@ -320,6 +323,50 @@ std::vector<MatrixCase> AllCases() {
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, LayoutMatrix, testing::ValuesIn(AllCases()), CaseName);
+
+// A file whose every byte keeps its place starts as a copy-on-write mapping
+// of its source instead of a zeroed copy: the two give the same bytes, for
+// every layout and change of the matrix.
+TEST(LayoutWriter, StartingFromTheSourceFileGivesTheSameFile) {
+  if (!HaveTool("lld-link")) GTEST_SKIP() << "needs lld-link";
+  int mapped = 0;
+  for (const MatrixCase& c : AllCases()) {
+    SCOPED_TRACE(CaseName(testing::TestParamInfo<MatrixCase>(c, 0)));
+    const fs::path source = Variants::Get().Path(c.variant);
+    auto image = PeImage::Open(source.string());
+    ASSERT_TRUE(image);
+    std::string error;
+    auto table = ResourceTable::Load(*image, nullptr, error);
+    ASSERT_TRUE(table) << error;
+    const auto put = [&](const Key& key, const Bytes& data) {
+      table->Put(IdOf(std::get<0>(key)), IdOf(std::get<1>(key)), std::get<2>(key), ResourceBlob::Copy(data));
+    };
+    switch (c.operation) {
+      case Operation::NoChange: break;
+      case Operation::RemoveAll: table->Clear(); break;
+      case Operation::AddOne: put({"EXTRA", "10", kEnglish}, Pattern(100, 1)); break;
+      case Operation::AddTwoPages: put({"10", "Big", 7}, Pattern(9000, 2)); break;
+    }
+    const ResourceLayoutStyle style = ResourceLayoutStyle::Detect(*image, *table);
+    PeLayoutWriter copying(*image), mapping(*image);
+    PeLayoutWriter::Failure failure;
+    const auto copied = copying.Write(*table, style, failure);
+    ASSERT_TRUE(copied) << failure.text;
+    const UniqueFd fd(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
+    ASSERT_TRUE(fd);
+    const auto fromSource = mapping.Write(*table, style, failure, fd.Get());
+    ASSERT_TRUE(fromSource) << failure.text;
+    EXPECT_EQ(mapping.placement(), copying.placement());
+    const auto a = copied->View(), b = fromSource->View();
+    EXPECT_TRUE(std::equal(a.begin(), a.end(), b.begin(), b.end()));
+    EXPECT_FALSE(copied->copyOnWrite());
+    const bool inPlace = copying.placement() == PeLayoutWriter::Placement::InPlace ||
+                         copying.placement() == PeLayoutWriter::Placement::Unchanged;
+    EXPECT_EQ(fromSource->copyOnWrite(), inPlace);
+    mapped += fromSource->copyOnWrite() ? 1 : 0;
+  }
+  EXPECT_GT(mapped, 0);
+}
 
 // --- Same-size round trip ------------------------------------------------------
 
