@@ -353,9 +353,15 @@ WritableFileBytes Assembler::Assemble() {
   const std::uint64_t bodyEnd = std::max(regionEnd_, tailTarget_);
   // Resources rewritten in place, with nothing cut after the sections: every
   // byte outside the resource region keeps its offset, and the output
-  // starts as the input.
+  // starts as the input. That pays when the resources are a small part of
+  // the file (mshtml: 64 KB of 26 MB), whose other pages are then never
+  // touched. When they are most of it, nearly every page is written anyway,
+  // and a page of the mapping costs more to write the first time than a
+  // page of a fresh buffer, which the merge's allocator takes in huge pages
+  // (shell32, 8.6 MB of 15: 3,700 page faults instead of 6,000).
+  const std::uint64_t region = regionEnd_ > treeFileOffset_ ? regionEnd_ - treeFileOffset_ : 0;
   const bool sameLayout = !cutCertificate_ && movedRaw_.empty() && keepPrefix_ == bodyEnd && imageEnd_ == bodyEnd &&
-                          bodyEnd + tailSize == in_.size();
+                          bodyEnd + tailSize == in_.size() && region < in_.size() / 2;
   std::optional<WritableFileBytes> mapped;
   if (sameLayout) mapped = MappedSource();
   const bool fromSource = mapped.has_value();
