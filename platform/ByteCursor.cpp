@@ -48,49 +48,8 @@ std::string RunsPastEnd(std::string_view what, std::uint64_t count) {
 
 }  // namespace
 
-void ByteCursor::require(std::uint64_t count, std::string_view field) const {
-  if (count > remaining()) {
-    fail(pos_, field, RunsPastEnd("read", count));
-  }
-}
-
-std::uint8_t ByteCursor::read8(std::string_view field) {
-  require(1, field);
-  return data_[pos_++];
-}
-
-std::uint16_t ByteCursor::read16(std::string_view field) {
-  require(2, field);
-  const std::uint16_t value = static_cast<std::uint16_t>(data_[pos_] | (data_[pos_ + 1] << 8));
-  pos_ += 2;
-  return value;
-}
-
-std::uint32_t ByteCursor::read32(std::string_view field) {
-  require(4, field);
-  std::uint32_t value = 0;
-  for (int i = 3; i >= 0; --i) {
-    value = (value << 8) | data_[pos_ + i];
-  }
-  pos_ += 4;
-  return value;
-}
-
-std::uint64_t ByteCursor::read64(std::string_view field) {
-  require(8, field);
-  std::uint64_t value = 0;
-  for (int i = 7; i >= 0; --i) {
-    value = (value << 8) | data_[pos_ + i];
-  }
-  pos_ += 8;
-  return value;
-}
-
-std::span<const std::uint8_t> ByteCursor::readBytes(std::uint64_t count, std::string_view field) {
-  require(count, field);
-  const auto bytes = data_.subspan(pos_, count);
-  pos_ += count;
-  return bytes;
+void ByteCursor::failRead(std::uint64_t count, std::string_view field) const {
+  fail(pos_, field, RunsPastEnd("read", count));
 }
 
 std::u16string ByteCursor::readString16(std::uint64_t count, std::string_view field) {
@@ -98,31 +57,25 @@ std::u16string ByteCursor::readString16(std::uint64_t count, std::string_view fi
   // The whole run was checked above; decode it without a check per unit.
   std::u16string text(static_cast<std::size_t>(count), u'\0');
   const std::uint8_t* at = data_.data() + pos_;
-  for (std::size_t i = 0; i < text.size(); ++i)
-    text[i] = static_cast<char16_t>(at[2 * i] | (at[2 * i + 1] << 8));
+  for (std::size_t i = 0; i < text.size(); ++i) text[i] = static_cast<char16_t>(at[2 * i] | (at[2 * i + 1] << 8));
   pos_ += 2 * count;
   return text;
 }
 
 std::u16string ByteCursor::readSz16(std::string_view field) {
-  const std::uint64_t start = pos_;
-  std::u16string text;
-  for (;;) {
-    if (remaining() < 2) {
-      // Report the string's start: that is where a reader looks first.
-      fail(start, field, "string without terminator runs past the end");
-    }
-    const char16_t unit = static_cast<char16_t>(read16(field));
-    if (unit == 0) {
-      return text;
-    }
-    text.push_back(unit);
+  // The terminator is found first, so the text is made at its size at once
+  // instead of growing unit by unit.
+  const std::uint8_t* at = data_.data() + pos_;
+  const std::uint64_t units = remaining() / 2;
+  std::uint64_t length = 0;
+  while (length < units && (at[2 * length] | at[2 * length + 1]) != 0) ++length;
+  if (length == units) {
+    // Report the string's start: that is where a reader looks first.
+    fail(pos_, field, "string without terminator runs past the end");
   }
-}
-
-void ByteCursor::skip(std::uint64_t count, std::string_view field) {
-  require(count, field);
-  pos_ += count;
+  std::u16string text = readString16(length, field);
+  pos_ += 2;
+  return text;
 }
 
 void ByteCursor::seek(std::uint64_t offset, std::string_view field) {
@@ -130,11 +83,6 @@ void ByteCursor::seek(std::uint64_t offset, std::string_view field) {
     fail(offset, field, "seek runs past the end");
   }
   pos_ = offset;
-}
-
-void ByteCursor::align4() {
-  const std::uint64_t aligned = (pos_ + 3) & ~std::uint64_t{3};
-  pos_ = aligned < data_.size() ? aligned : data_.size();
 }
 
 ByteCursor ByteCursor::sub(std::uint64_t offset, std::uint64_t length, std::string_view field) const {

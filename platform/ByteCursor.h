@@ -37,24 +37,55 @@ class ByteCursor {
   /// error messages and absoluteOffset().
   explicit ByteCursor(std::span<const std::uint8_t> data, std::uint64_t base = 0);
 
-  std::uint8_t read8(std::string_view field = "byte");
-  std::uint16_t read16(std::string_view field = "16-bit value");
-  std::uint32_t read32(std::string_view field = "32-bit value");
-  std::uint64_t read64(std::string_view field = "64-bit value");
+  // The fixed-size reads are defined here: every resource decoder calls
+  // them per field, from the module, and a call into the platform library
+  // for each two bytes cost more than the read.
+  std::uint8_t read8(std::string_view field = "byte") {
+    require(1, field);
+    return data_[pos_++];
+  }
+  std::uint16_t read16(std::string_view field = "16-bit value") {
+    require(2, field);
+    const std::uint8_t* at = data_.data() + pos_;
+    pos_ += 2;
+    return static_cast<std::uint16_t>(at[0] | (at[1] << 8));
+  }
+  std::uint32_t read32(std::string_view field = "32-bit value") {
+    require(4, field);
+    const std::uint8_t* at = data_.data() + pos_;
+    pos_ += 4;
+    return static_cast<std::uint32_t>(at[0]) | (static_cast<std::uint32_t>(at[1]) << 8) |
+           (static_cast<std::uint32_t>(at[2]) << 16) | (static_cast<std::uint32_t>(at[3]) << 24);
+  }
+  std::uint64_t read64(std::string_view field = "64-bit value") {
+    const std::uint64_t low = read32(field);
+    return low | (static_cast<std::uint64_t>(read32(field)) << 32);
+  }
   /// The next `count` bytes, as a view into the underlying span.
-  std::span<const std::uint8_t> readBytes(std::uint64_t count, std::string_view field = "bytes");
+  std::span<const std::uint8_t> readBytes(std::uint64_t count, std::string_view field = "bytes") {
+    require(count, field);
+    const auto bytes = data_.subspan(pos_, count);
+    pos_ += count;
+    return bytes;
+  }
   /// `count` UTF-16 code units (no terminator expected).
   std::u16string readString16(std::uint64_t count, std::string_view field = "string");
   /// UTF-16 code units up to a NUL, which is consumed but not returned.
   /// A string that reaches the end without NUL throws.
   std::u16string readSz16(std::string_view field = "string");
-  void skip(std::uint64_t count, std::string_view field = "skipped bytes");
+  void skip(std::uint64_t count, std::string_view field = "skipped bytes") {
+    require(count, field);
+    pos_ += count;
+  }
 
   /// Moves to `offset` (relative to the span start); the end itself is allowed.
   void seek(std::uint64_t offset, std::string_view field = "position");
   /// Moves to the next multiple of 4 relative to the span start. Stops at
   /// the end instead of throwing: blocks commonly omit their final padding.
-  void align4();
+  void align4() {
+    const std::uint64_t aligned = (pos_ + 3) & ~std::uint64_t{3};
+    pos_ = aligned < data_.size() ? aligned : data_.size();
+  }
 
   std::uint64_t offset() const noexcept { return pos_; }
   std::uint64_t absoluteOffset() const noexcept { return base_ + pos_; }
@@ -78,7 +109,11 @@ class ByteCursor {
   std::uint64_t fittingCount(std::uint64_t count, std::uint64_t elementSize) const noexcept;
 
  private:
-  void require(std::uint64_t count, std::string_view field) const;
+  void require(std::uint64_t count, std::string_view field) const {
+    if (count > remaining()) [[unlikely]]
+      failRead(count, field);
+  }
+  [[noreturn]] void failRead(std::uint64_t count, std::string_view field) const;
   [[noreturn]] void fail(std::uint64_t at, std::string_view field, std::string_view what) const;
 
   std::span<const std::uint8_t> data_;

@@ -316,13 +316,26 @@ std::string RegistryHive::Serialize() const {
 
 namespace {
 
+// FNV-1a over the folded names, a separator after each.
+template <class Names>
+std::uint64_t PathHash(const Names& names) {
+  std::uint64_t hash = 14695981039346656037ull;
+  const auto add = [&](unsigned char c) { hash = (hash ^ c) * 1099511628211ull; };
+  for (const auto& name : names) {
+    for (const char c : name) add(static_cast<unsigned char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c));
+    add('\\');
+  }
+  return hash;
+}
+
 // Reads the stored form line by line, checking every line as Parse does,
 // and hands each key section's names (views into the text; "" is the
-// hive) to `onSection` and each value, decoded, to `onValue`. Throws
-// FormatError naming the line.
+// hive) with the offset of its line to `onSection` and each value,
+// decoded, to `onValue`. Throws FormatError naming the line.
 template <class OnSection, class OnValue>
 void ScanHive(Hive hive, std::string_view text, OnSection&& onSection, OnValue&& onValue) {
   const std::string hiveFolded = RegistryHive::Fold(HiveName(hive));
+  const std::size_t size = text.size();
   if (text.substr(0, kUtf8Bom.size()) == kUtf8Bom) {
     text.remove_prefix(kUtf8Bom.size());
   }
@@ -331,6 +344,7 @@ void ScanHive(Hive hive, std::string_view text, OnSection&& onSection, OnValue&&
   std::size_t lineNo = 0;
   while (!text.empty()) {
     ++lineNo;
+    const std::size_t lineStart = size - text.size();
     const std::size_t newline = std::min(text.find('\n'), text.size());
     const std::string_view line = TrimLeft(TrimRight(text.substr(0, newline)));
     text.remove_prefix(std::min(newline + 1, text.size()));
@@ -354,7 +368,7 @@ void ScanHive(Hive hive, std::string_view text, OnSection&& onSection, OnValue&&
         Fail(lineNo, "invalid key path");
       }
       inSection = true;
-      onSection(names);
+      onSection(names, lineStart);
       continue;
     }
     if (!inSection) {
@@ -398,7 +412,7 @@ RegistryHive RegistryHive::Parse(Hive hive, std::string_view text) {
   std::vector<Key*> chainKeys;
   ScanHive(
       hive, text,
-      [&](const std::vector<std::string_view>& names) {
+      [&](const std::vector<std::string_view>& names, std::size_t) {
         // Sections come parent first, so a path mostly extends the one
         // before it: the keys of the names the two share are taken from
         // that section instead of being looked up again.
@@ -429,15 +443,18 @@ RegistryHive RegistryHive::Parse(Hive hive, std::string_view text) {
 }
 
 std::optional<RegistryValue> RegistryHive::FindValue(Hive hive, std::string_view text,
-                                                     const std::vector<std::string>& names, std::string_view name) {
+                                                     const std::vector<std::string>& names, std::string_view name,
+                                                     RegistrySectionIndex* index) {
   // The value Parse and then a look-up would give, without the tree: the
   // last one of that name in a section of that path (sections of one key
   // add up). The whole text is checked all the same.
   std::optional<RegistryValue> found;
   bool inKey = false;
+  if (index) index->sections.clear();
   ScanHive(
       hive, text,
-      [&](const std::vector<std::string_view>& sectionNames) {
+      [&](const std::vector<std::string_view>& sectionNames, std::size_t lineStart) {
+        if (index) index->sections.push_back({PathHash(sectionNames), lineStart});
         inKey = sectionNames.size() == names.size() &&
                 std::equal(names.begin(), names.end(), sectionNames.begin(),
                            [](const std::string& a, std::string_view b) { return SameFolded(a, b); });
@@ -445,6 +462,25 @@ std::optional<RegistryValue> RegistryHive::FindValue(Hive hive, std::string_view
       [&](std::string valueName, RegistryValue data) {
         if (inKey && SameFolded(valueName, name)) found = std::move(data);
       });
+  return found;
+}
+
+std::optional<RegistryValue> RegistryHive::FindIndexedValue(Hive hive, std::string_view text,
+                                                            const RegistrySectionIndex& index,
+                                                            const std::vector<std::string>& names,
+                                                            std::string_view name) {
+  // Each section of the key is read on its own, from its line to the next
+  // section's; a hash shared by another path only costs that path's read.
+  std::optional<RegistryValue> found;
+  const std::uint64_t hash = PathHash(names);
+  const auto& sections = index.sections;
+  for (std::size_t i = 0; i < sections.size(); ++i) {
+    if (sections[i].pathHash != hash) continue;
+    const std::size_t end = i + 1 < sections.size() ? sections[i + 1].start : text.size();
+    if (std::optional<RegistryValue> value =
+            FindValue(hive, text.substr(sections[i].start, end - sections[i].start), names, name))
+      found = std::move(value);
+  }
   return found;
 }
 

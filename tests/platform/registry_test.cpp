@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -204,6 +205,32 @@ TEST_F(RegistryTest, AReaderSeesEveryChangeSinceItsLastLookup) {
   EXPECT_EQ(reader.QueryString(Hive::CurrentUser, "Key", "v"), "4");
 }
 
+// A reader keeps the hive it read while the file stays the same version;
+// once the file is older than the clock's uncertainty, any change to it,
+// a save by rename or an edit in place, is still seen at the next look-up.
+TEST_F(RegistryTest, AReaderOfASettledHiveStillSeesEveryChange) {
+  Registry reader(Folder());
+  Registry writer(Folder());
+  ASSERT_EQ(writer.SetString(Hive::ClassesRoot, "A", "v", "1"), kOk);
+  ASSERT_EQ(writer.SetString(Hive::ClassesRoot, "A\\B", "", "x"), kOk);
+  std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+  for (int round = 0; round < 2; ++round) {
+    EXPECT_EQ(reader.QueryString(Hive::ClassesRoot, "A", "v"), "1");
+    EXPECT_EQ(reader.QueryString(Hive::ClassesRoot, "a\\b", ""), "x");
+    EXPECT_EQ(reader.QueryString(Hive::ClassesRoot, "A\\C", ""), std::nullopt);
+  }
+  ASSERT_EQ(writer.SetString(Hive::ClassesRoot, "A", "v", "2"), kOk);
+  EXPECT_EQ(reader.QueryString(Hive::ClassesRoot, "A", "v"), "2");
+  std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+  EXPECT_EQ(reader.QueryString(Hive::ClassesRoot, "A", "v"), "2");
+  const fs::path file = reader.HiveFile(Hive::ClassesRoot);
+  std::string text = Read(file);
+  text.replace(text.find("\"2\""), 3, "\"3\"");
+  std::fstream(file, std::ios::binary | std::ios::in | std::ios::out) << text;
+  EXPECT_EQ(reader.QueryString(Hive::ClassesRoot, "A", "v"), "3");
+  EXPECT_EQ(reader.QueryString(Hive::ClassesRoot, "A\\B", ""), "x");
+}
+
 TEST_F(RegistryTest, AwkwardTextsRoundTripExactly) {
   const std::vector<std::pair<std::string, std::string>> values = {
       {"quote\"name", "say \"hi\""},
@@ -341,6 +368,8 @@ TEST(RegistryHiveTest, LookingUpAValueInTheTextGivesWhatTheParsedHiveHolds) {
       }
     }
     const RegistryHive hive = RegistryHive::Parse(Hive::CurrentUser, text);
+    RegistrySectionIndex index;
+    RegistryHive::FindValue(Hive::CurrentUser, text, {}, "", &index);
     for (const std::string& key : keys) {
       std::vector<std::string> names;
       ASSERT_EQ(RegistryHive::SplitPath(key, names), 0u);
@@ -353,6 +382,8 @@ TEST(RegistryHiveTest, LookingUpAValueInTheTextGivesWhatTheParsedHiveHolds) {
         }
         EXPECT_EQ(RegistryHive::FindValue(Hive::CurrentUser, text, names, valueName), expected)
             << text << "key " << key << ", value " << valueName;
+        EXPECT_EQ(RegistryHive::FindIndexedValue(Hive::CurrentUser, text, index, names, valueName), expected)
+            << "indexed: " << text << "key " << key << ", value " << valueName;
       }
     }
     // A damaged line anywhere fails the look-up as it fails the parse.
