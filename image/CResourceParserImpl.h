@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <span>
 #include <string>
 #include <vector>
@@ -113,6 +114,9 @@ class CResourceParserImpl {
   bool deferStringEntries_ = false;
   std::unique_ptr<platform::PeImage> image_;
   std::uint16_t lastKind_ = 0;
+  // The code page of the language enumerated last: a binary's resources
+  // come in one or two languages, and the locale table is searched once.
+  std::optional<std::pair<std::uint16_t, std::uint32_t>> lastCodePage_;
   ResourceList resources_;
   std::optional<platform::ResourceHandle> handle_;
   std::span<const std::uint8_t> data_;
