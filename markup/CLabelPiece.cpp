@@ -55,6 +55,14 @@ std::shared_ptr<CTagLabelPiece> MakeStandaloneTag(std::string_view tagText, std:
   return std::make_shared<CTagLabelPiece>(Wide(tagText), Wide(name), false, false, false);
 }
 
+std::shared_ptr<CTagLabelPiece> MakeStartTag(std::u16string tagText, std::u16string name) {
+  return std::make_shared<CTagLabelPiece>(std::move(tagText), std::move(name), true, false, false);
+}
+
+std::shared_ptr<CTagLabelPiece> MakeEndTag(std::u16string tagText, std::u16string name) {
+  return std::make_shared<CTagLabelPiece>(std::move(tagText), std::move(name), false, true, false);
+}
+
 std::shared_ptr<CTagLabelPiece> MakeInlineTag(std::u16string text) {
   std::u16string name = text;
   return std::make_shared<CTagLabelPiece>(std::move(text), std::move(name), false, false, true);

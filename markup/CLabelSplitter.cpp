@@ -39,4 +39,10 @@ void CLabelSplitter::SplitLabel(const std::u16string& label, TokenRecordList& re
   if (grammar) grammar->Split(label, records);
 }
 
+void CLabelSplitter::SplitLabel(std::u16string_view label, TokenViewList& tokens) {
+  const CLabelGrammar* grammar = GrammarOf(kind_);
+  kind_ = 0;
+  if (grammar) grammar->Split(label, tokens);
+}
+
 }  // namespace markup

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "frame/ComTypes.h"
@@ -17,6 +18,15 @@ struct TokenRecord {
   friend bool operator==(const TokenRecord&, const TokenRecord&) = default;
 };
 using TokenRecordList = std::vector<TokenRecord>;
+
+/// The same token as a view into the label it was split from, for callers
+/// that only read the tokens while the label lives: no string is made for
+/// each.
+struct TokenView {
+  std::int32_t type;
+  std::u16string_view text;
+};
+using TokenViewList = std::vector<TokenView>;
 
 // Record types (their meaning differs per grammar).
 inline constexpr std::int32_t kRecordText = 1;
@@ -36,6 +46,8 @@ class CLabelSplitter {
   /// or a syntax error, ends the split; the records made so far remain.
   /// Every label needs its own SetGrammar: without one, nothing is appended.
   void SplitLabel(const std::u16string& label, TokenRecordList& records);
+  /// The same split, appending views into `label`, which must outlive them.
+  void SplitLabel(std::u16string_view label, TokenViewList& tokens);
 
  private:
   std::int16_t kind_ = 0;

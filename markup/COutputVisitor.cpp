@@ -106,7 +106,14 @@ void COutputVisitor::SendGroupTag(std::string_view name, bool start) {
 }
 
 void COutputVisitor::SendIndent(int n) {
-  SendText(std::u16string(static_cast<std::size_t>(std::max(n, 0)), u'\t'));
+  // The usual depths are views of one run of tabs; a depth below zero is no
+  // tab at all.
+  static constexpr std::u16string_view kTabs = u"\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t";
+  const std::size_t count = n > 0 ? static_cast<std::size_t>(n) : 0;
+  if (count <= kTabs.size())
+    SendText(kTabs.substr(0, count));
+  else
+    SendText(std::u16string(count, u'\t'));
 }
 
 void COutputVisitor::SendNewline() {

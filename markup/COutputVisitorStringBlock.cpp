@@ -26,6 +26,10 @@ CRenderedEvents COutputVisitor::RenderStringBlock(model::CStringBlockResource& r
 CRenderedEvents COutputVisitor::RenderStringBlock(std::span<const std::uint8_t> data,
                                                   model::CStringBlockResource& resource) {
   CRenderedEvents rendered;
+  // The strings' units, and for each of a block's sixteen strings its tags,
+  // layout texts and lengths.
+  constexpr std::size_t kUnitsAroundAString = 64;
+  rendered.Reserve(data.size() / 2 + 16 * kUnitsAroundAString);
   rendered.hasContent = model::CStringBlockCommand::Render(data, resource, rendered, kEntryIndent, kNewline);
   return rendered;
 }

@@ -32,6 +32,9 @@ class CRenderedEvents {
   void AddPieces(const LabelPieceList& pieces);
 
   bool Empty() const { return units_.empty(); }
+  /// Room for `units` units of events, so that a rendering whose size is
+  /// known roughly grows its buffer once rather than by doubling.
+  void Reserve(std::size_t units) { units_.reserve(units); }
   void Swap(CRenderedEvents& other) noexcept {
     units_.swap(other.units_);
     std::swap(hasContent, other.hasContent);

@@ -4,43 +4,70 @@
 
 #include <algorithm>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace markup {
 
-std::u16string EscapeControlChars(const std::u16string& text, bool escapeTab) {
+namespace {
+
+// The letter of the escape that stands for `c`, or 0 when `c` stays.
+char16_t EscapeLetter(char16_t c, bool escapeTab) {
+  switch (c) {
+    case u'\\': return u'\\';
+    case u'\r': return u'r';
+    case u'\n': return u'n';
+    case u'\b': return u'b';
+    case u'\f': return u'f';
+    case u'\t': return escapeTab ? u't' : 0;
+    default: return 0;
+  }
+}
+
+// The first place at or after `from` that holds a backslash or a control
+// character, the only units that may need an escape; most labels hold
+// none, and are looked through eight units at a time.
+std::size_t NextCandidate(std::u16string_view text, std::size_t from) {
+#if defined(__SSE2__)
+  const __m128i backslash = _mm_set1_epi16(static_cast<short>(u'\\'));
+  const __m128i lastControl = _mm_set1_epi16(0x1F);
+  const __m128i zero = _mm_setzero_si128();
+  for (; from + 8 <= text.size(); from += 8) {
+    const __m128i eight = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + from));
+    // A unit at most 0x1F is one that the saturating subtraction makes zero.
+    const __m128i hits =
+        _mm_or_si128(_mm_cmpeq_epi16(eight, backslash), _mm_cmpeq_epi16(_mm_subs_epu16(eight, lastControl), zero));
+    const auto mask = static_cast<unsigned>(_mm_movemask_epi8(hits));
+    if (mask != 0) return from + static_cast<std::size_t>(__builtin_ctz(mask)) / 2;
+  }
+#endif
+  for (; from < text.size(); ++from)
+    if (text[from] == u'\\' || text[from] < 0x20) return from;
+  return text.size();
+}
+
+}  // namespace
+
+void AppendEscapedControlChars(std::u16string& out, std::u16string_view text, bool escapeTab) {
   // One pass gives the same result as the replacements in their order: only
   // the first one produces backslashes, and no later one matches them.
-  // Most labels hold nothing to escape.
-  const bool plain = std::none_of(text.begin(), text.end(), [escapeTab](char16_t c) {
-    // Every character to escape is below the backslash's code.
-    if (c > u'\\') return false;
-    return c == u'\\' || c == u'\r' || c == u'\n' || c == u'\b' || c == u'\f' || (escapeTab && c == u'\t');
-  });
-  if (plain) return text;
-  std::u16string out;
-  out.reserve(text.size() + text.size() / 4);
-  std::size_t run = 0;  // the start of the characters not yet copied
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char16_t c = text[i];
-    if (c > u'\\') continue;
-    char16_t letter = 0;
-    switch (c) {
-      case u'\\': letter = u'\\'; break;
-      case u'\r': letter = u'r'; break;
-      case u'\n': letter = u'n'; break;
-      case u'\b': letter = u'b'; break;
-      case u'\f': letter = u'f'; break;
-      case u'\t':
-        if (escapeTab) letter = u't';
-        break;
-      default: break;
-    }
+  std::size_t run = 0;  // the start of the units not yet copied
+  for (std::size_t at = NextCandidate(text, 0); at < text.size(); at = NextCandidate(text, at + 1)) {
+    const char16_t letter = EscapeLetter(text[at], escapeTab);
     if (letter == 0) continue;
-    out.append(text, run, i - run);
+    out.append(text.substr(run, at - run));
     out += u'\\';
     out += letter;
-    run = i + 1;
+    run = at + 1;
   }
-  out.append(text, run, text.size() - run);
+  out.append(text.substr(run));
+}
+
+std::u16string EscapeControlChars(const std::u16string& text, bool escapeTab) {
+  std::u16string out;
+  out.reserve(text.size());
+  AppendEscapedControlChars(out, text, escapeTab);
   return out;
 }
 

@@ -4,12 +4,16 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace markup {
 
 /// Replaces, in this order, "\" by "\\", CR by "\r", LF by "\n", U+0008 by
 /// "\b", U+000C by "\f", and (for menus, `escapeTab`) tab by "\t".
 std::u16string EscapeControlChars(const std::u16string& text, bool escapeTab);
+/// The same replacements, appending the result to `out`: for callers that
+/// prepare label after label in one buffer.
+void AppendEscapedControlChars(std::u16string& out, std::u16string_view text, bool escapeTab);
 
 /// Replaces the escapes "\r", "\n", "\b" and "\f" by carriage return, line
 /// feed, backspace and form feed. Nothing else changes: "\\" and "\t" stay

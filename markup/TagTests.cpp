@@ -254,26 +254,37 @@ bool IsShortcutEndTag(const CTagLabelPiece& tag) {
 namespace {
 // The tags whose content is label text, but for one string: its start tag is
 // recognised by "string id" so that "<stringtable>" does not qualify, its end
-// tag by "string". Strings are asked for first, on their own: most tags of
-// a large binary are strings'. The others are looked for in one pass.
+// tag by "string". The two tests ask every tag of a document, so all their
+// words are looked for in one pass over it.
 constexpr std::u16string_view kLabelTextTagWords[] = {
     u"legalcopyright", u"productversion", u"productname", u"comments", u"legaltrademarks", u"item",
     u"button",         u"label",          u"radiobutton", u"checkbox", u"caption"};
-constexpr WordSet kLabelTextTags(kLabelTextTagWords);
+constexpr std::u16string_view kTextTagWords[] = {
+    u"legalcopyright", u"productversion", u"productname", u"comments", u"legaltrademarks", u"item",   u"button",
+    u"label",          u"radiobutton",    u"checkbox",    u"caption",  u"items",           u"string", u"string id"};
+constexpr WordSet kTextTags(kTextTagWords);
+constexpr WordSet::Mask kLabelTextBits = kTextTags.BitsOf(kLabelTextTagWords);
+constexpr WordSet::Mask kItemBit = kTextTags.BitOf(u"item");
+constexpr WordSet::Mask kItemsBit = kTextTags.BitOf(u"items");
+constexpr WordSet::Mask kStringBit = kTextTags.BitOf(u"string");
+constexpr WordSet::Mask kStringIdBit = kTextTags.BitOf(u"string id");
 }  // namespace
 
 bool IsTextStartTag(std::u16string_view tagText, bool isStart, bool isEnd) {
-  if (!isStart || isEnd || Contains(tagText, u"items")) return false;
-  return Contains(tagText, u"string id") || kLabelTextTags.AnyIn(tagText);
+  if (!isStart || isEnd) return false;
+  const WordSet::Mask found = kTextTags.Found(tagText);
+  return (found & kItemsBit) == 0 && (found & (kStringIdBit | kLabelTextBits)) != 0;
 }
 bool IsTextStartTag(const CTagLabelPiece& tag) {
   return IsTextStartTag(tag.tagText, tag.IsStart(), tag.IsEnd());
 }
 
 bool IsTextEndTag(std::u16string_view tagText, bool isStart, bool isEnd) {
-  if (isEnd && !isStart) return Contains(tagText, u"string") || kLabelTextTags.AnyIn(tagText);
+  if (isEnd && !isStart) return (kTextTags.Found(tagText) & (kStringBit | kLabelTextBits)) != 0;
   // An item start tag that is not the items tag.
-  return isStart && !isEnd && Contains(tagText, u"item") && !Contains(tagText, u"items");
+  if (!isStart || isEnd) return false;
+  const WordSet::Mask found = kTextTags.Found(tagText);
+  return (found & kItemBit) != 0 && (found & kItemsBit) == 0;
 }
 bool IsTextEndTag(const CTagLabelPiece& tag) {
   return IsTextEndTag(tag.tagText, tag.IsStart(), tag.IsEnd());

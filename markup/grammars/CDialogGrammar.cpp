@@ -29,7 +29,7 @@ CLabelGrammar::Token CDialogGrammar::NextToken(std::u16string_view text, std::si
   return token;
 }
 
-void CDialogGrammar::Split(std::u16string_view label, TokenRecordList& records) const {
+void CDialogGrammar::Split(std::u16string_view label, TokenViewList& tokens) const {
   // label → list; list → list token | token: every token is reduced in turn,
   // and only the empty label fails to parse, leaving no record.
   for (std::size_t pos = 0; pos < label.size();) {
@@ -38,7 +38,7 @@ void CDialogGrammar::Split(std::u16string_view label, TokenRecordList& records) 
     const std::int32_t type = token.number == kLabelText   ? kRecordText
                               : token.number == kAmpersand ? kRecordHotkey
                                                            : kRecordEscape;
-    records.push_back(TokenRecord{type, std::u16string(label.substr(pos, token.length))});
+    tokens.push_back(TokenView{type, label.substr(pos, token.length)});
     pos += token.length;
   }
 }

@@ -8,6 +8,13 @@
 
 namespace markup {
 
+void CLabelGrammar::Split(std::u16string_view label, TokenRecordList& records) const {
+  TokenViewList tokens;
+  Split(label, tokens);
+  records.reserve(records.size() + tokens.size());
+  for (const TokenView& token : tokens) records.push_back(TokenRecord{token.type, std::u16string(token.text)});
+}
+
 std::size_t CLabelGrammar::TextRun(std::u16string_view text, std::size_t pos, std::u16string_view stops) {
   // The stops are a few ASCII characters: a bit for each, and characters
   // above the highest of them never stop the run.

@@ -14,10 +14,12 @@ class CLabelGrammar {
  public:
   virtual ~CLabelGrammar() = default;
 
-  /// Splits `label` and appends its records. A character no token rule
-  /// matches, or a syntax error, ends the split; the records made so far
-  /// remain.
-  virtual void Split(std::u16string_view label, TokenRecordList& records) const = 0;
+  /// Splits `label` and appends its tokens, as views into it. A character
+  /// no token rule matches, or a syntax error, ends the split; the tokens
+  /// made so far remain.
+  virtual void Split(std::u16string_view label, TokenViewList& tokens) const = 0;
+  /// The same split, appending records that hold their own texts.
+  void Split(std::u16string_view label, TokenRecordList& records) const;
 
  protected:
   /// One lexed token: its number in the grammar (0 when no rule matches)

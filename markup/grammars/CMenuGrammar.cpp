@@ -20,10 +20,6 @@ bool IsSeparator(char16_t c) {
   return c == u'+' || c == u',';
 }
 
-void AppendKeyName(std::u16string& key, TokenRecordList& records) {
-  if (!key.empty()) records.push_back(TokenRecord{kRecordText, key});
-  key.clear();
-}
 }  // namespace
 
 CLabelGrammar::Token CMenuGrammar::NextItemToken(std::u16string_view text, std::size_t pos) {
@@ -43,50 +39,58 @@ CLabelGrammar::Token CMenuGrammar::NextItemToken(std::u16string_view text, std::
   return token;
 }
 
-void CMenuGrammar::Split(std::u16string_view label, TokenRecordList& records) const {
+void CMenuGrammar::Split(std::u16string_view label, TokenViewList& tokens) const {
   std::size_t pos = 0;
   while (pos < label.size()) {
     const Token token = NextItemToken(label, pos);
     if (token.number == 0) return;
-    const std::u16string text(label.substr(pos, token.length));
+    const std::u16string_view text = label.substr(pos, token.length);
     pos += token.length;
     if (token.number != kTab) {
-      records.push_back(TokenRecord{token.number == kLabelText ? kRecordText : kRecordHotkey, text});
+      tokens.push_back(TokenView{token.number == kLabelText ? kRecordText : kRecordHotkey, text});
       continue;
     }
     // After the tab the lexer never returns to the item rules: the rest is
     // one shortcut text, a maximal run of characters other than line feed.
-    records.push_back(TokenRecord{kRecordTab, text});
+    tokens.push_back(TokenView{kRecordTab, text});
     const std::size_t shortcut = TextRun(label, pos, u"\n");
-    SplitShortcut(label.substr(pos, shortcut), records);
+    SplitShortcut(label.substr(pos, shortcut), tokens);
     // A line feed after the shortcut matches no rule and ends the split.
     return;
   }
 }
 
 void CMenuGrammar::SplitShortcut(std::u16string_view s, TokenRecordList& records) {
+  TokenViewList tokens;
+  SplitShortcut(s, tokens);
+  for (const TokenView& token : tokens) records.push_back(TokenRecord{token.type, std::u16string(token.text)});
+}
+
+void CMenuGrammar::SplitShortcut(std::u16string_view s, TokenViewList& tokens) {
   const std::size_t n = s.size();
   if (n == 0) return;
-  std::u16string key(1, s[0]);
+  // A key name is the run [key, i) of the text; it never holds a separator
+  // the loop stopped at, since each of those ends it.
+  std::size_t key = 0;
   std::size_t i = 1;
+  auto keyName = [&](std::size_t end) {
+    if (end > key) tokens.push_back(TokenView{kRecordText, s.substr(key, end - key)});
+  };
   while (i + 1 < n) {
     if (IsSeparator(s[i])) {
-      AppendKeyName(key, records);
-      records.push_back(TokenRecord{kRecordHotkey, std::u16string(1, s[i])});
-      ++i;
-      key += s[i];
+      keyName(i);
+      tokens.push_back(TokenView{kRecordHotkey, s.substr(i, 1)});
+      key = ++i;
       ++i;
       if (i >= n) {
-        AppendKeyName(key, records);
+        keyName(i);
         return;
       }
     } else {
-      key += s[i];
       ++i;
     }
   }
-  if (n > 1) key += s[n - 1];
-  AppendKeyName(key, records);
+  keyName(n);
 }
 
 }  // namespace markup

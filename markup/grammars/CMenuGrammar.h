@@ -14,13 +14,16 @@ class CMenuGrammar final : public CLabelGrammar {
   static constexpr int kTab = 53;
   static constexpr int kShortcutText = 54;
 
-  void Split(std::u16string_view label, TokenRecordList& records) const override;
+  using CLabelGrammar::Split;
+  void Split(std::u16string_view label, TokenViewList& tokens) const override;
 
   /// Appends the records of a shortcut text: key names (1) and the
   /// separators "+" and "," (3). The character after a separator always
   /// joins the next key name, and a separator in the first or last position
   /// is part of a key name.
   static void SplitShortcut(std::u16string_view shortcut, TokenRecordList& records);
+  /// The same, as views into `shortcut`: every key name is a run of it.
+  static void SplitShortcut(std::u16string_view shortcut, TokenViewList& tokens);
 
  private:
   /// A token of the item text (the lexer's first list).

@@ -26,14 +26,14 @@ CLabelGrammar::Token CStringGrammar::NextToken(std::u16string_view text, std::si
   return token;
 }
 
-void CStringGrammar::Split(std::u16string_view label, TokenRecordList& records) const {
+void CStringGrammar::Split(std::u16string_view label, TokenViewList& tokens) const {
   for (std::size_t pos = 0; pos < label.size();) {
     const Token token = NextToken(label, pos);
     if (token.number == 0) return;
     const std::int32_t type = token.number == kString      ? kRecordText
                               : token.number == kFormatter ? kRecordEscape
                                                            : kRecordPlaceholder;
-    records.push_back(TokenRecord{type, std::u16string(label.substr(pos, token.length))});
+    tokens.push_back(TokenView{type, label.substr(pos, token.length)});
     pos += token.length;
   }
 }

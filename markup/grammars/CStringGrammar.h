@@ -14,7 +14,8 @@ class CStringGrammar final : public CLabelGrammar {
   static constexpr int kFormatter = 52;
   static constexpr int kSpecialChar = 53;
 
-  void Split(std::u16string_view label, TokenRecordList& records) const override;
+  using CLabelGrammar::Split;
+  void Split(std::u16string_view label, TokenViewList& tokens) const override;
 
  private:
   static Token NextToken(std::u16string_view text, std::size_t pos);

@@ -25,7 +25,8 @@ constexpr const char* kTraceSkippedNothing =
 
 constexpr std::u16string_view kGroupDialog = u"dialog";
 constexpr std::u16string_view kGroupGroupBox = u"groupbox";
-constexpr std::string_view kNoPrefixStyle = "\"SS_NOPREFIX";
+constexpr std::string_view kNoPrefixStyleNarrow = "\"SS_NOPREFIX";
+constexpr std::u16string_view kNoPrefixStyle = u"\"SS_NOPREFIX";
 
 [[noreturn]] void FailParse(const std::string& where) {
   frame::Trace(where + "\n");
@@ -39,9 +40,77 @@ std::string Trim(std::string_view text) {
   return std::string(text.substr(first, last - first + 1));
 }
 
-std::u16string CutLabel(const std::u16string& text) {
-  return text.substr(0, CDialogItem::kMaxLabelLength);
+std::u16string_view CutLabel(const std::u16string& text) {
+  return std::u16string_view(text).substr(0, CDialogItem::kMaxLabelLength);
 }
+
+// Widened unit by unit in place: appending the narrow range itself would
+// make a wide copy of it first.
+void AppendAscii(std::u16string& out, std::string_view text) {
+  const std::size_t at = out.size();
+  out.resize(at + text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) out[at + i] = static_cast<char16_t>(text[i]);
+}
+
+// The tags of fixed text, one piece each for every dialog (see
+// markup::UncountedPiece): "<items>", "</caption>", a control kind's end
+// tag... make most of a dialog's tags. Made once, on first use, and kept
+// until the module goes.
+class FixedDialogTags {
+ public:
+  static FixedDialogTags& Instance() {
+    static FixedDialogTags tags;
+    return tags;
+  }
+
+  markup::LabelPiecePtr ItemsStart() { return markup::UncountedPiece(itemsStart_); }
+  markup::LabelPiecePtr ItemsEnd() { return markup::UncountedPiece(itemsEnd_); }
+  markup::LabelPiecePtr CaptionStart() { return markup::UncountedPiece(captionStart_); }
+  markup::LabelPiecePtr CaptionEnd() { return markup::UncountedPiece(captionEnd_); }
+  markup::LabelPiecePtr ItemStart() { return markup::UncountedPiece(itemStart_); }
+  markup::LabelPiecePtr ItemEnd() { return markup::UncountedPiece(itemEnd_); }
+  markup::LabelPiecePtr DialogEnd() { return markup::UncountedPiece(dialogEnd_); }
+  /// The hotkey marker "&" as an inline tag.
+  markup::LabelPiecePtr Hotkey() { return markup::UncountedPiece(hotkey_); }
+  /// `</kind>` of a control kind that makes markup.
+  markup::LabelPiecePtr EndTagOf(std::string_view kind) {
+    for (KindTags& tags : kinds_)
+      if (tags.kind == kind) return markup::UncountedPiece(tags.end);
+    return markup::MakeEndTag("</" + std::string(kind) + ">", kind);
+  }
+  /// A control kind's name in UTF-16, the name of its tags.
+  std::u16string_view NameOf(std::string_view kind) const {
+    for (const KindTags& tags : kinds_)
+      if (tags.kind == kind) return tags.end.name;
+    return {};
+  }
+
+ private:
+  struct KindTags {
+    std::string_view kind;
+    markup::CTagLabelPiece end;
+  };
+  static markup::CTagLabelPiece Start(std::u16string name) {
+    return markup::CTagLabelPiece(u"<" + name + u">", name, true, false, false);
+  }
+  static markup::CTagLabelPiece End(std::u16string name) {
+    return markup::CTagLabelPiece(u"</" + name + u">", name, false, true, false);
+  }
+  static KindTags Kind(std::string_view kind) { return KindTags{kind, End(std::u16string(kind.begin(), kind.end()))}; }
+
+  // The pieces are handed out as references that could be written through;
+  // nothing does, as with every piece once it is made.
+  markup::CTagLabelPiece itemsStart_ = Start(u"items");
+  markup::CTagLabelPiece itemsEnd_ = End(u"items");
+  markup::CTagLabelPiece captionStart_ = Start(u"caption");
+  markup::CTagLabelPiece captionEnd_ = End(u"caption");
+  markup::CTagLabelPiece itemStart_ = Start(u"item");
+  markup::CTagLabelPiece itemEnd_ = End(u"item");
+  markup::CTagLabelPiece dialogEnd_ = End(u"dialog");
+  markup::CTagLabelPiece hotkey_{u"&", u"&", false, false, true};
+  KindTags kinds_[8] = {Kind(kKindGroupBox), Kind(kKindCheckBox), Kind(kKindRadioButton), Kind(kKindButton),
+                        Kind(kKindEdit),     Kind(kKindLabel),    Kind(kKindListBox),     Kind(kKindComboBox)};
+};
 
 void ReplaceAll(std::u16string& text, std::u16string_view from, std::u16string_view to) {
   for (std::size_t at = text.find(from); at != std::u16string::npos; at = text.find(from, at + to.size()))
@@ -74,44 +143,56 @@ bool IsGroupBox(const DialogControl& control) {
 // The exchange sort the markup order is defined by: at each position the
 // smallest of the rest is swapped in, so that controls with equal keys end
 // up in the order this scheme gives them (which decides, for controls at
-// the same place as a group box, whether they follow it).
-template <class Less>
-void ExchangeSort(std::vector<std::size_t>& list, std::size_t from, Less less) {
+// the same place as a group box, whether they follow it). Each entry holds
+// its key in the high half and what it sorts in the low half; only the
+// keys are compared, so the entries move exactly as their keys decide.
+void ExchangeSortByKey(std::vector<std::uint64_t>& list) {
   if (list.size() < 2) return;
-  for (std::size_t i = from; i + 1 < list.size(); ++i)
+  for (std::size_t i = 0; i + 1 < list.size(); ++i)
     for (std::size_t j = i; j < list.size(); ++j)
-      if (less(list[j], list[i])) std::swap(list[i], list[j]);
+      if ((list[j] >> 32) < (list[i] >> 32)) std::swap(list[i], list[j]);
+}
+
+// The position key of a control: y, then x, as one unsigned number that
+// orders as the signed pair does.
+std::uint32_t PositionKey(const DialogControl& control) {
+  const auto y = static_cast<std::uint16_t>(static_cast<std::uint16_t>(control.y) ^ 0x8000u);
+  const auto x = static_cast<std::uint16_t>(static_cast<std::uint16_t>(control.x) ^ 0x8000u);
+  return (std::uint32_t{y} << 16) | x;
 }
 
 // ` name="value"` for a number, without a format string: dialogs have
 // thousands of controls.
-void AppendNumberAttribute(std::string& out, std::string_view name, long value) {
+void AppendNumberAttribute(std::u16string& out, std::string_view name, long value) {
   char digits[24];
   const auto written = std::to_chars(digits, digits + sizeof digits, value);
-  out += ' ';
-  out += name;
-  out += "=\"";
-  out.append(digits, written.ptr);
-  out += '"';
+  out += u' ';
+  AppendAscii(out, name);
+  out += u"=\"";
+  AppendAscii(out, std::string_view(digits, static_cast<std::size_t>(written.ptr - digits)));
+  out += u'"';
 }
 
-// A control's start tag, `<kind style x=".." y=".." width=".." height=".."
-// id=".." [hidden="yes"]>`, made in one string.
-std::string ControlStartTag(std::string_view kind, const std::string& style, const DialogControl& control,
-                            bool hidden) {
-  std::string tag;
-  tag.reserve(96 + style.size());
-  tag += '<';
-  tag += kind;
-  tag += style;
+// The numbers and id of a control's start tag, ` x=".." y=".." width=".."
+// height=".." id=".." [hidden="yes"]>`, after its kind and style.
+void AppendControlTagRest(std::u16string& tag, const DialogControl& control, bool hidden) {
   AppendNumberAttribute(tag, "x", control.x);
   AppendNumberAttribute(tag, "y", control.y);
   AppendNumberAttribute(tag, "width", control.width);
   AppendNumberAttribute(tag, "height", control.height);
-  tag += IdAttribute(control.id);
-  if (hidden) tag += " hidden=\"yes\"";
-  tag += '>';
-  return tag;
+  AppendIdAttribute(tag, control.id);
+  if (hidden) tag += u" hidden=\"yes\"";
+  tag += u'>';
+}
+
+bool IsAscii(std::string_view text) {
+  return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+// Scratch room for the labels of one dialog, given back when it is done.
+template <class T>
+void Release(T& buffer) {
+  T().swap(buffer);
 }
 
 }  // namespace
@@ -139,9 +220,9 @@ void CDialogItem::ParseDialog(std::span<const std::uint8_t> data, std::string_vi
     FailParse("dialog " + identifierText + ", template header: " + e.what());
   }
   splitter = markup::CLabelSplitter();
+  FixedDialogTags& fixed = FixedDialogTags::Instance();
 
-  const std::u16string title = header.title ? CutLabel(*header.title) : std::u16string();
-  const std::string startTag = "<dialog id=\"" + identifierText + "\">";
+  const std::u16string_view title = header.title ? CutLabel(*header.title) : std::u16string_view();
 
   if (header.controlCount == 0) {
     if (title.empty()) {
@@ -149,9 +230,10 @@ void CDialogItem::ParseDialog(std::span<const std::uint8_t> data, std::string_vi
       skipped = true;
       return;
     }
-    pieces.push_back(markup::MakeStartTag(startTag, "dialog"));
-    AppendCaption(title, {}, true);
-    pieces.push_back(markup::MakeEndTag("</dialog>", "dialog"));
+    pieces.push_back(DialogStartTag());
+    AppendCaption(title, false, true);
+    pieces.push_back(fixed.DialogEnd());
+    ReleaseScratch();
     return;
   }
 
@@ -159,29 +241,51 @@ void CDialogItem::ParseDialog(std::span<const std::uint8_t> data, std::string_vi
     FailParse("dialog " + identifierText + ": " + std::to_string(header.controlCount) + " controls, more than " +
               std::to_string(kMaxControls));
 
-  pieces.push_back(markup::MakeStartTag(startTag, "dialog"));
-  if (!title.empty()) AppendCaption(title, {}, true);
-  pieces.push_back(markup::MakeStartTag("<items>", "items"));
+  // A control makes its start and end tags and a text or two.
+  constexpr std::size_t kPiecesPerControl = 4;
+  pieces.reserve(8 + kPiecesPerControl * header.controlCount);
+  pieces.push_back(DialogStartTag());
+  if (!title.empty()) AppendCaption(title, false, true);
+  pieces.push_back(fixed.ItemsStart());
 
   OrderControls(reader, header.controlCount);
 
   switch (FinishItems(kGroupDialog)) {
     case ItemsEnd::Closed:
-      pieces.push_back(markup::MakeEndTag("</items>", "items"));
-      pieces.push_back(markup::MakeEndTag("</dialog>", "dialog"));
+      pieces.push_back(fixed.ItemsEnd());
+      pieces.push_back(fixed.DialogEnd());
       break;
-    case ItemsEnd::NoItems: pieces.push_back(markup::MakeEndTag("</dialog>", "dialog")); break;
+    case ItemsEnd::NoItems: pieces.push_back(fixed.DialogEnd()); break;
     case ItemsEnd::Nothing:
       frame::TraceF(kTraceSkippedNothing, identifierText.c_str());
       skipped = true;
       break;
   }
+  ReleaseScratch();
 }
 
-void CDialogItem::AppendCaption(const std::u16string& text, std::string_view styleAttribute, bool dialogTitle) {
-  pieces.push_back(markup::MakeStartTag("<caption>", "caption"));
-  SplitDialogLabel(text, styleAttribute, dialogTitle);
-  pieces.push_back(markup::MakeEndTag("</caption>", "caption"));
+markup::LabelPiecePtr CDialogItem::DialogStartTag() const {
+  // An id in the ANSI code page beyond ASCII is converted with the tag
+  // around it, as the tag was always converted whole.
+  if (!IsAscii(identifierText)) return markup::MakeStartTag("<dialog id=\"" + identifierText + "\">", "dialog");
+  std::u16string tag;
+  tag.reserve(14 + identifierText.size());
+  tag += u"<dialog id=\"";
+  AppendAscii(tag, identifierText);
+  tag += u"\">";
+  return markup::MakeStartTag(std::move(tag), std::u16string(kGroupDialog));
+}
+
+void CDialogItem::ReleaseScratch() {
+  Release(prepared_);
+  Release(tokens_);
+}
+
+void CDialogItem::AppendCaption(std::u16string_view text, bool noPrefix, bool dialogTitle) {
+  FixedDialogTags& fixed = FixedDialogTags::Instance();
+  pieces.push_back(fixed.CaptionStart());
+  SplitLabelPieces(text, noPrefix, dialogTitle);
+  pieces.push_back(fixed.CaptionEnd());
 }
 
 void CDialogItem::OrderControls(CDialogTemplateReader& reader, std::uint16_t controlCount) {
@@ -196,14 +300,14 @@ void CDialogItem::OrderControls(CDialogTemplateReader& reader, std::uint16_t con
     all.back().templateIndex = index;
   }
 
-  IndexList byPosition(all.size());
-  for (std::size_t i = 0; i < byPosition.size(); ++i) byPosition[i] = i;
-  ExchangeSort(byPosition, 0, [&](std::size_t a, std::size_t b) {
-    return all[a].y < all[b].y || (all[a].y == all[b].y && all[a].x < all[b].x);
-  });
+  std::vector<std::uint64_t> keyed(all.size());
+  for (std::size_t i = 0; i < keyed.size(); ++i) keyed[i] = (std::uint64_t{PositionKey(all[i])} << 32) | i;
+  ExchangeSortByKey(keyed);
+  IndexList byPosition(keyed.size());
+  for (std::size_t i = 0; i < keyed.size(); ++i) byPosition[i] = static_cast<std::size_t>(keyed[i] & 0xFFFFFFFFu);
 
   read_ = std::move(all);
-  std::vector<IndexList> groups = Partition(byPosition);
+  std::vector<IndexList> groups = Partition(std::move(byPosition));
   // The top-level list comes last; the others are the group boxes' lists.
   IndexList topLevel = std::move(groups.back());
   groups.pop_back();
@@ -215,65 +319,68 @@ void CDialogItem::OrderControls(CDialogTemplateReader& reader, std::uint16_t con
 
   // The lists take their copies first: the emission then takes each
   // control itself, once its pieces are made.
+  controls.reserve(topLevel.size());
   for (std::size_t index : topLevel) controls.push_back(read_[index]);
+  groupLists.reserve(groupIndexes_.size());
   for (const IndexList& group : groupIndexes_) {
     std::vector<DialogControl>& list = groupLists.emplace_back();
+    list.reserve(group.size());
     for (std::size_t index : group) list.push_back(read_[index]);
   }
+  emission.reserve(read_.size());
   EmitControls(topLevel, true);
   read_.clear();
   groupIndexes_.clear();
 }
 
-std::vector<CDialogItem::IndexList> CDialogItem::Partition(const IndexList& sortedByPosition) const {
+std::vector<CDialogItem::IndexList> CDialogItem::Partition(IndexList sortedByPosition) const {
   // Each job is one call of the partition over a list, searching it from a
   // start index for the next group box. A group box takes the controls that
   // follow it in position order and whose top-left corner lies in its
   // rectangle; its own list is then searched again for nested group boxes
   // before the rest of the outer list. The jobs run from a stack rather than
   // by recursion, so that deeply nested or very many group boxes cannot
-  // exhaust the call stack; the stack keeps the recursive order.
+  // exhaust the call stack; the stack keeps the recursive order. What a box
+  // leaves of a list is the list itself, its members taken out in place.
   struct Job {
     IndexList list;
     std::size_t start;
   };
   std::vector<IndexList> groups;
   std::vector<Job> jobs;
-  jobs.push_back({sortedByPosition, 0});
+  jobs.push_back({std::move(sortedByPosition), 0});
   while (!jobs.empty()) {
     Job job = std::move(jobs.back());
     jobs.pop_back();
-    if (job.start >= job.list.size()) {
-      groups.push_back(std::move(job.list));
+    IndexList& list = job.list;
+    std::size_t at = job.start;
+    while (at < list.size() && !IsGroupBox(read_[list[at]])) ++at;
+    if (at >= list.size()) {
+      // No group box from the start on: the list is done.
+      groups.push_back(std::move(list));
       continue;
     }
-    IndexList rest(job.list.begin(), job.list.begin() + static_cast<std::ptrdiff_t>(job.start));
+    const DialogControl& box = read_[list[at]];
+    const std::int32_t left = box.x, top = box.y;
+    const std::int32_t right = left + box.width, bottom = top + box.height;
     IndexList members;
-    std::size_t start = job.start;
-    const DialogControl* box = nullptr;
-    bool collected = false;
-    for (std::size_t k = job.start; k < job.list.size(); ++k) {
-      const std::size_t index = job.list[k];
+    std::size_t kept = at + 1;
+    for (std::size_t k = at + 1; k < list.size(); ++k) {
+      const std::size_t index = list[k];
       const DialogControl& control = read_[index];
-      if (!box) {
-        ++start;
-        if (IsGroupBox(control)) {
-          box = &control;
-          members.push_back(index);
-        }
-        rest.push_back(index);
-        continue;
-      }
-      const std::int32_t left = box->x, top = box->y;
-      const std::int32_t right = left + box->width, bottom = top + box->height;
       if (control.x >= left && control.x <= right && control.y >= top && control.y <= bottom) {
+        if (members.empty()) {
+          members.reserve(list.size() - k + 1);
+          members.push_back(list[at]);
+        }
         members.push_back(index);
-        collected = true;
       } else {
-        rest.push_back(index);
+        list[kept++] = index;
       }
     }
-    jobs.push_back({std::move(rest), start});
+    list.resize(kept);
+    const bool collected = !members.empty();
+    jobs.push_back({std::move(list), at + 1});
     if (collected) jobs.push_back({std::move(members), 1});
   }
   return groups;
@@ -295,12 +402,13 @@ void CDialogItem::EmitControls(const IndexList& list, bool includeFirst) {
       if (!group.empty() && read_[group.front()].templateIndex == control.templateIndex) members = &group;
     EmitControls(*members, false);
 
+    FixedDialogTags& fixed = FixedDialogTags::Instance();
     switch (FinishItems(kGroupGroupBox)) {
       case ItemsEnd::Closed:
-        pieces.push_back(markup::MakeEndTag("</items>", "items"));
-        pieces.push_back(markup::MakeEndTag("</groupbox>", "groupbox"));
+        pieces.push_back(fixed.ItemsEnd());
+        pieces.push_back(fixed.EndTagOf(kKindGroupBox));
         break;
-      case ItemsEnd::NoItems: pieces.push_back(markup::MakeEndTag("</groupbox>", "groupbox")); break;
+      case ItemsEnd::NoItems: pieces.push_back(fixed.EndTagOf(kKindGroupBox)); break;
       case ItemsEnd::Nothing:  // the group box shows nothing and vanishes
         break;
     }
@@ -310,41 +418,60 @@ void CDialogItem::EmitControls(const IndexList& list, bool includeFirst) {
 void CDialogItem::EmitControl(const DialogControl& control) {
   if (!control.title && !control.className) return;
 
-  const std::u16string text = control.title ? CutLabel(*control.title) : std::u16string();
+  const std::u16string_view text = control.title ? CutLabel(*control.title) : std::u16string_view();
   const std::string_view kind = ClassifyControl(control.classOrdinal, control.style);
   if (kind == kKindUnknown) return;
-  const std::string style = StyleAttribute(control.classOrdinal, control.style);
+  const bool listed = kind == kKindComboBox || kind == kKindListBox;
+  // A control without text makes nothing, unless it is a group box or a
+  // list, whose items may follow.
+  if (text.empty() && kind != kKindGroupBox && !listed) return;
+  FixedDialogTags& fixed = FixedDialogTags::Instance();
+
+  // `<kind style x=".." y=".." width=".." height=".." id=".." [hidden="yes"]>`,
+  // made in one string; the style also tells how the label reads an "&".
+  std::u16string startTag;
+  startTag.reserve(80);
+  startTag += u'<';
+  AppendAscii(startTag, kind);
+  const std::size_t styleAt = startTag.size();
+  AppendStyleAttribute(startTag, control.classOrdinal, control.style);
+  const bool noPrefix = std::u16string_view(startTag).substr(styleAt).find(kNoPrefixStyle) != std::u16string_view::npos;
 
   if (kind == kKindGroupBox) {
     // A group box is never marked hidden: it is a frame, not a text the
     // user reads on its own.
-    pieces.push_back(markup::MakeStartTag(ControlStartTag(kind, style, control, false), kind));
-    if (!text.empty()) AppendCaption(text, style, false);
-    pieces.push_back(markup::MakeStartTag("<items>", "items"));
+    AppendControlTagRest(startTag, control, false);
+    pieces.push_back(markup::MakeStartTag(std::move(startTag), std::u16string(fixed.NameOf(kind))));
+    if (!text.empty()) AppendCaption(text, noPrefix, false);
+    pieces.push_back(fixed.ItemsStart());
     return;
   }
 
-  const std::string startTag = ControlStartTag(kind, style, control, (control.style & kWsVisible) == 0);
-  std::string endTag = "</";
-  endTag += kind;
-  endTag += '>';
+  AppendControlTagRest(startTag, control, (control.style & kWsVisible) == 0);
+  // The start tag opens the label and, for a list, its items: one piece
+  // serves both, made once it is needed.
+  markup::LabelPiecePtr start;
+  const auto startPiece = [&]() -> const markup::LabelPiecePtr& {
+    if (!start) start = markup::MakeStartTag(std::move(startTag), std::u16string(fixed.NameOf(kind)));
+    return start;
+  };
   if (!text.empty()) {
-    pieces.push_back(markup::MakeStartTag(startTag, kind));
-    SplitDialogLabel(text, style, false);
-    pieces.push_back(markup::MakeEndTag(endTag, kind));
+    pieces.push_back(startPiece());
+    SplitLabelPieces(text, noPrefix, false);
+    pieces.push_back(fixed.EndTagOf(kind));
   }
 
-  if (kind != kKindComboBox && kind != kKindListBox) return;
+  if (!listed) return;
   // The items are shown whole, each as one text piece: they are not split.
   std::vector<std::u16string> items = CDlgInitRegistry::Instance().ItemTexts(identifierText, control.id);
   if (items.empty()) return;
-  pieces.push_back(markup::MakeStartTag(startTag, kind));
+  pieces.push_back(startPiece());
   for (std::u16string& item : items) {
-    pieces.push_back(markup::MakeStartTag("<item>", "item"));
+    pieces.push_back(fixed.ItemStart());
     pieces.push_back(markup::MakeTextPiece(std::move(item)));
-    pieces.push_back(markup::MakeEndTag("</item>", "item"));
+    pieces.push_back(fixed.ItemEnd());
   }
-  pieces.push_back(markup::MakeEndTag(endTag, kind));
+  pieces.push_back(fixed.EndTagOf(kind));
 }
 
 CDialogItem::ItemsEnd CDialogItem::FinishItems(std::u16string_view groupName) {
@@ -361,23 +488,32 @@ CDialogItem::ItemsEnd CDialogItem::FinishItems(std::u16string_view groupName) {
 }
 
 void CDialogItem::SplitDialogLabel(const std::u16string& text, std::string_view styleAttribute, bool dialogTitle) {
+  SplitLabelPieces(text, styleAttribute.find(kNoPrefixStyleNarrow) != std::string_view::npos, dialogTitle);
+}
+
+void CDialogItem::SplitLabelPieces(std::u16string_view text, bool noPrefix, bool dialogTitle) {
   // The grammar sees control characters as escapes and a literal backslash
   // doubled; the blank keeps the last token from being cut short and is
-  // taken off again below.
-  std::u16string prepared = markup::EscapeControlChars(text, false);
-  prepared += u' ';
-  markup::TokenRecordList records;
-  if (splitter.SetGrammar(markup::kGrammarDialog) == frame::S_OK) splitter.SplitLabel(prepared, records);
-  if (!records.empty() && !records.back().text.empty()) records.back().text.pop_back();
+  // taken off again below. The tokens are views into the prepared label.
+  prepared_.clear();
+  markup::AppendEscapedControlChars(prepared_, text, false);
+  prepared_ += u' ';
+  tokens_.clear();
+  if (splitter.SetGrammar(markup::kGrammarDialog) == frame::S_OK)
+    splitter.SplitLabel(std::u16string_view(prepared_), tokens_);
+  if (!tokens_.empty() && !tokens_.back().text.empty()) tokens_.back().text.remove_suffix(1);
 
-  const bool noPrefix = styleAttribute.find(kNoPrefixStyle) != std::string_view::npos;
   std::u16string collected;
   const auto flush = [&] {
     if (!collected.empty()) pieces.push_back(markup::MakeTextPiece(std::move(collected)));
     collected.clear();
   };
+  const auto inlineTag = [](std::u16string_view token) -> markup::LabelPiecePtr {
+    if (token == u"&") return FixedDialogTags::Instance().Hotkey();
+    return markup::MakeInlineTag(std::u16string(token));
+  };
 
-  for (const markup::TokenRecord& record : records) {
+  for (const markup::TokenView& record : tokens_) {
     if (record.type == markup::kRecordText) {
       // A doubled "&" shows one "&" in a control; the dialog title and
       // SS_NOPREFIX labels show their text as it is written.
@@ -385,25 +521,27 @@ void CDialogItem::SplitDialogLabel(const std::u16string& text, std::string_view 
       continue;
     }
     flush();
-    std::u16string token = record.text;
-    if (noPrefix && token.find(u'&') != std::u16string::npos) {
+    std::u16string_view token = record.text;
+    if (noPrefix && token.find(u'&') != std::u16string_view::npos) {
       pieces.push_back(markup::MakeTextPiece(u"&"));
       continue;
     }
     if (!token.empty() && token.front() == u' ') {
-      token.erase(0, std::find_if_not(token.begin(), token.end(), IsBlank) - token.begin());
+      token.remove_prefix(
+          static_cast<std::size_t>(std::find_if_not(token.begin(), token.end(), IsBlank) - token.begin()));
       pieces.push_back(markup::MakeTextPiece(u" "));
     }
     if (!token.empty() && token.back() == u' ') {
-      token.erase(std::find_if_not(token.rbegin(), token.rend(), IsBlank).base(), token.end());
-      pieces.push_back(markup::MakeInlineTag(std::move(token)));
+      token = token.substr(
+          0, static_cast<std::size_t>(std::find_if_not(token.rbegin(), token.rend(), IsBlank).base() - token.begin()));
+      pieces.push_back(inlineTag(token));
       pieces.push_back(markup::MakeTextPiece(u" "));
       continue;
     }
-    if (dialogTitle && token.find(u'&') != std::u16string::npos) {
+    if (dialogTitle && token.find(u'&') != std::u16string_view::npos) {
       pieces.push_back(markup::MakeTextPiece(u"&"));
     } else {
-      pieces.push_back(markup::MakeInlineTag(std::move(token)));
+      pieces.push_back(inlineTag(token));
     }
   }
   flush();

@@ -104,11 +104,15 @@ class CDialogItem {
   enum class ItemsEnd { Closed = 0, NoItems = 1, Nothing = 2 };
 
   void OrderControls(CDialogTemplateReader& reader, std::uint16_t controlCount);
-  std::vector<IndexList> Partition(const IndexList& sortedByPosition) const;
+  std::vector<IndexList> Partition(IndexList sortedByPosition) const;
   void EmitControls(const IndexList& list, bool includeFirst);
   void EmitControl(const DialogControl& control);
   ItemsEnd FinishItems(std::u16string_view groupName);
-  void AppendCaption(const std::u16string& text, std::string_view styleAttribute, bool dialogTitle);
+  void AppendCaption(std::u16string_view text, bool noPrefix, bool dialogTitle);
+  /// SplitDialogLabel with the SS_NOPREFIX test made.
+  void SplitLabelPieces(std::u16string_view text, bool noPrefix, bool dialogTitle);
+  markup::LabelPiecePtr DialogStartTag() const;
+  void ReleaseScratch();
   /// The translated title for a source title, or the source title itself
   /// when the translation is empty or is the source's shortened markup text.
   std::u16string TranslatedTitle(const std::u16string& source, std::size_t& next) const;
@@ -116,6 +120,9 @@ class CDialogItem {
   // Working state of one ParseDialog.
   std::vector<DialogControl> read_;      // every control, in template order
   std::vector<IndexList> groupIndexes_;  // the group lists, as indexes into read_
+  // One label after another is prepared and split in these.
+  std::u16string prepared_;
+  markup::TokenViewList tokens_;
 };
 
 }  // namespace model

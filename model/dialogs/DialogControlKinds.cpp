@@ -1,6 +1,8 @@
 // Control kinds and the attribute texts of control start tags.
 #include "model/dialogs/DialogControlKinds.h"
 
+#include <charconv>
+
 #include "model/dialogs/DialogTemplate.h"
 
 namespace model {
@@ -45,20 +47,63 @@ std::string_view ClassifyControl(std::uint16_t classOrdinal, std::uint32_t style
   }
 }
 
-std::string StyleAttribute(std::uint16_t classOrdinal, std::uint32_t style) {
-  std::string names;
+namespace {
+
+// Both widths of the attribute texts are made by the same code, so that the
+// tags of the markup and the texts the tests name cannot drift apart.
+void AppendAscii(std::string& out, std::string_view text) {
+  out += text;
+}
+// Widened unit by unit in place: appending the narrow range itself would
+// make a wide copy of it first.
+void AppendAscii(std::u16string& out, std::string_view text) {
+  const std::size_t at = out.size();
+  out.resize(at + text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) out[at + i] = static_cast<char16_t>(text[i]);
+}
+
+template <class String>
+void AppendStyleTo(String& out, std::uint16_t classOrdinal, std::uint32_t style) {
+  bool any = false;
   for (const StyleName& entry : kStyleNames) {
     if (entry.classOrdinal != classOrdinal || (style & entry.bit) == 0) continue;
-    if (!names.empty()) names += ' ';
-    names += entry.name;
+    AppendAscii(out, any ? " " : " style=\"");
+    AppendAscii(out, entry.name);
+    any = true;
   }
-  if (names.empty()) return {};
-  return " style=\"" + names + "\"";
+  if (any) AppendAscii(out, "\"");
+}
+
+template <class String>
+void AppendIdTo(String& out, std::uint16_t id) {
+  if (id == kNoControlId) return;
+  char digits[8];
+  const auto written = std::to_chars(digits, digits + sizeof digits, id);
+  AppendAscii(out, " id=\"");
+  AppendAscii(out, std::string_view(digits, static_cast<std::size_t>(written.ptr - digits)));
+  AppendAscii(out, "\"");
+}
+
+}  // namespace
+
+std::string StyleAttribute(std::uint16_t classOrdinal, std::uint32_t style) {
+  std::string text;
+  AppendStyleTo(text, classOrdinal, style);
+  return text;
 }
 
 std::string IdAttribute(std::uint16_t id) {
-  if (id == kNoControlId) return {};
-  return " id=\"" + std::to_string(id) + "\"";
+  std::string text;
+  AppendIdTo(text, id);
+  return text;
+}
+
+void AppendStyleAttribute(std::u16string& tag, std::uint16_t classOrdinal, std::uint32_t style) {
+  AppendStyleTo(tag, classOrdinal, style);
+}
+
+void AppendIdAttribute(std::u16string& tag, std::uint16_t id) {
+  AppendIdTo(tag, id);
 }
 
 }  // namespace model

@@ -32,4 +32,8 @@ std::string StyleAttribute(std::uint16_t classOrdinal, std::uint32_t style);
 /// ‹ id="1"›, or empty for the id 0xFFFF (a control without id).
 std::string IdAttribute(std::uint16_t id);
 
+/// The same two texts appended to a tag made in UTF-16 (they are ASCII).
+void AppendStyleAttribute(std::u16string& tag, std::uint16_t classOrdinal, std::uint32_t style);
+void AppendIdAttribute(std::u16string& tag, std::uint16_t id);
+
 }  // namespace model

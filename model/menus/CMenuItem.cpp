@@ -17,7 +17,8 @@ void ReplaceAll(std::u16string& text, std::u16string_view from, std::u16string_v
 // Text records carry the characters as the template writes them: a literal
 // ampersand doubled and, from the preparation, a literal backslash doubled.
 // The text piece shows them as displayed.
-std::u16string DisplayedText(std::u16string text) {
+std::u16string DisplayedText(std::u16string_view record) {
+  std::u16string text(record);
   ReplaceAll(text, u"&&", u"&");
   ReplaceAll(text, u"\\\\", u"\\");
   return text;
@@ -39,15 +40,16 @@ bool CMenuItem::HoldsNoEntry() const {
 }
 
 void CMenuItem::SplitMenuLabel(const std::u16string& text) {
-  markup::TokenRecordList records;
+  // The tokens are views into the prepared label.
+  const std::u16string label = markup::EscapeControlChars(text, /*escapeTab=*/true);
+  markup::TokenViewList records;
   if (!splitter) splitter = std::make_shared<markup::CLabelSplitter>();
-  if (splitter->SetGrammar(markup::kGrammarMenu) == 0)
-    splitter->SplitLabel(markup::EscapeControlChars(text, /*escapeTab=*/true), records);
+  if (splitter->SetGrammar(markup::kGrammarMenu) == 0) splitter->SplitLabel(std::u16string_view(label), records);
 
   bool shortcut = false;
   std::u16string run;
   bool inRun = false;
-  for (const markup::TokenRecord& record : records) {
+  for (const markup::TokenView& record : records) {
     if (record.type == markup::kRecordText) {
       run += DisplayedText(record.text);
       inRun = true;
@@ -62,7 +64,7 @@ void CMenuItem::SplitMenuLabel(const std::u16string& text) {
       pieces.push_back(markup::MakeStartTag("<shortcut>", "shortcut"));
       shortcut = true;
     } else {
-      pieces.push_back(markup::MakeInlineTag(record.text));
+      pieces.push_back(markup::MakeInlineTag(std::u16string(record.text)));
     }
   }
   if (inRun) pieces.push_back(markup::MakeTextPiece(std::move(run)));

@@ -22,9 +22,11 @@ namespace model {
 namespace {
 
 constexpr std::u16string_view kStringTagName = u"string";
+constexpr std::size_t kStringsPerBlock = 16;
 constexpr std::u16string_view kStringEndTag = u"</string>";
 
-std::u16string StringStartTag(std::int32_t id) {
+// `<string id="..">` into `tag`, which keeps its room from string to string.
+void StringStartTag(std::int32_t id, std::u16string& tag) {
   // The identifier's digits, last first.
   char16_t digits[12];
   std::size_t count = 0;
@@ -35,11 +37,10 @@ std::u16string StringStartTag(std::int32_t id) {
     digits[count++] = static_cast<char16_t>(u'0' + value % 10);
     value /= 10;
   } while (value != 0);
-  std::u16string tag = u"<string id=\"";
+  tag.assign(u"<string id=\"");
   if (negative) tag += u'-';
   while (count > 0) tag += digits[--count];
   tag += u"\">";
-  return tag;
 }
 
 // Replaces `from` by `to` left to right, resuming after each replacement.
@@ -54,13 +55,12 @@ bool IsWhiteSpace(char16_t c) {
 
 // Appends the text a run of text records stands for: the grammar sees
 // doubled backslashes and "%%", the translator the plain characters.
-void AppendUnescaped(std::u16string& run, const std::u16string& recordText) {
-  const std::u16string_view view(recordText);
-  if (view.find(u"\\\\") == view.npos && view.find(u"%%") == view.npos) {
+void AppendUnescaped(std::u16string& run, std::u16string_view recordText) {
+  if (recordText.find(u"\\\\") == recordText.npos && recordText.find(u"%%") == recordText.npos) {
     run += recordText;
     return;
   }
-  std::u16string text = recordText;
+  std::u16string text(recordText);
   ReplaceAll(text, u"\\\\", u"\\");
   ReplaceAll(text, u"%%", u"%");
   run += text;
@@ -99,9 +99,15 @@ class RepeatedTags {
 // The entry of a string as pieces of its model.
 class PieceOut {
  public:
-  explicit PieceOut(RepeatedTags& repeated) : repeated_(repeated) {}
-  void StartTag(std::u16string tag) { entry_.pieces.push_back(MakeTag(std::move(tag), kStringTagName, true)); }
-  void Text(std::u16string text) { entry_.pieces.push_back(markup::MakeTextPiece(std::move(text))); }
+  explicit PieceOut(RepeatedTags& repeated) : repeated_(repeated) {
+    // A start tag, a text and an end tag, as most strings are: room for one
+    // more costs less than growing the list twice.
+    entry_.pieces.reserve(4);
+  }
+  void StartTag(std::u16string_view tag) {
+    entry_.pieces.push_back(MakeTag(std::u16string(tag), kStringTagName, true));
+  }
+  void Text(std::u16string_view text) { entry_.pieces.push_back(markup::MakeTextPiece(std::u16string(text))); }
   void InlineTag(std::u16string_view text) { entry_.pieces.push_back(repeated_.InlineTag(text)); }
   void EndTag() { entry_.pieces.push_back(repeated_.EndTag()); }
   CStringBlockResource::Entry& Entry() { return entry_; }
@@ -151,52 +157,67 @@ void AppendInlineRecord(std::u16string_view text, Out& out, bool tagsOnly) {
   if (trailingSpace && !tagsOnly) out.Text(u" ");
 }
 
+// The buffers a block's strings are prepared in, one string after another:
+// each keeps the room the strings before it needed, so that a string costs
+// no allocation of its own once the first few are done.
+struct EntryScratch {
+  std::u16string label;
+  std::u16string startTag;
+  std::u16string run;
+  markup::TokenViewList tokens;
+};
+
 // Hands `out` the entry of a non-empty string: its start tag, the pieces
 // of the split text and its end tag. With `tagsOnly`, the tags alone, in
-// the same order.
+// the same order. What `out` is given lives until the next string only.
 template <class Out>
-void EmitEntry(const std::u16string& text, std::int32_t id, Out& out, bool tagsOnly = false) {
-  std::u16string label = markup::EscapeControlChars(text, false);
+void EmitEntry(std::u16string_view text, std::int32_t id, Out& out, EntryScratch& scratch, bool tagsOnly = false) {
+  std::u16string& label = scratch.label;
+  label.clear();
+  markup::AppendEscapedControlChars(label, text, false);
   ReplaceAll(label, u"&&", u"&");
-  out.StartTag(StringStartTag(id));
+  StringStartTag(id, scratch.startTag);
+  out.StartTag(scratch.startTag);
 
   // The grammar needs something after a trailing placeholder to end it; the
-  // space appended for that is taken off the last record again.
+  // space appended for that is taken off the last token again.
   label += u' ';
-  markup::TokenRecordList records;
-  records.reserve(8);
+  markup::TokenViewList& tokens = scratch.tokens;
+  tokens.clear();
   markup::CLabelSplitter splitter;
   splitter.SetGrammar(markup::kGrammarString);
-  splitter.SplitLabel(label, records);
-  if (!records.empty() && !records.back().text.empty()) records.back().text.pop_back();
+  splitter.SplitLabel(std::u16string_view(label), tokens);
+  if (!tokens.empty() && !tokens.back().text.empty()) tokens.back().text.remove_suffix(1);
 
-  std::u16string run;
+  std::u16string& run = scratch.run;
+  run.clear();
   bool inRun = false;
   auto flushRun = [&] {
-    if (inRun && !run.empty()) out.Text(std::move(run));
+    if (inRun && !run.empty()) out.Text(run);
     run.clear();
     inRun = false;
   };
-  for (const markup::TokenRecord& record : records) {
-    if (record.type == markup::kRecordText) {
+  for (const markup::TokenView& token : tokens) {
+    if (token.type == markup::kRecordText) {
       if (tagsOnly) continue;
-      AppendUnescaped(run, record.text);
+      AppendUnescaped(run, token.text);
       inRun = true;
       continue;
     }
     flushRun();
-    AppendInlineRecord(record.text, out, tagsOnly);
+    AppendInlineRecord(token.text, out, tagsOnly);
   }
   flushRun();
   out.EndTag();
 }
 
-std::optional<CStringBlockResource::Entry> MakeBlockEntry(const std::u16string& text, std::int32_t id,
-                                                          RepeatedTags& repeated, bool tagsOnly = false) {
+std::optional<CStringBlockResource::Entry> MakeBlockEntry(std::u16string_view text, std::int32_t id,
+                                                          RepeatedTags& repeated, EntryScratch& scratch,
+                                                          bool tagsOnly = false) {
   if (text.empty()) return std::nullopt;
   PieceOut out(repeated);
   out.Entry().id = id;
-  EmitEntry(text, id, out, tagsOnly);
+  EmitEntry(text, id, out, scratch, tagsOnly);
   return std::move(out.Entry());
 }
 
@@ -204,26 +225,32 @@ std::optional<CStringBlockResource::Entry> MakeBlockEntry(const std::u16string& 
 
 std::optional<CStringBlockResource::Entry> CStringBlockCommand::MakeEntry(const std::u16string& text, std::int32_t id) {
   RepeatedTags repeated;
-  return MakeBlockEntry(text, id, repeated);
+  EntryScratch scratch;
+  return MakeBlockEntry(text, id, repeated, scratch);
 }
 
 namespace {
 
-// Calls `take(text, id)` for every string of the block, in order; a string
-// that runs past the end raises CParserException with the
-// corrupted-document message. Without `kTexts` the strings are only
-// checked, and `take` is not called.
+// Calls `take(text, id)` for every string of the block, in order, `text`
+// living until the next call; a string that runs past the end raises
+// CParserException with the corrupted-document message. Without `kTexts`
+// the strings are only checked, and `take` is not called.
 template <bool kTexts = true, typename Take>
 void ReadStrings(std::span<const std::uint8_t> data, const CStringBlockResource& block, Take&& take) {
   const std::int64_t firstId = block.FirstStringId();
   platform::ByteCursor cursor(data);
   std::int64_t index = 0;
+  // Every string is decoded into the one buffer.
+  std::u16string text;
   try {
     for (; !cursor.atEnd(); ++index) {
       const std::uint16_t length = cursor.read16("string length");
       if constexpr (kTexts) {
-        const std::u16string text = cursor.readString16(length, "string characters");
-        take(text, static_cast<std::int32_t>(firstId + index));
+        const std::span<const std::uint8_t> bytes = cursor.readBytes(2 * std::uint64_t{length}, "string characters");
+        text.resize(length);
+        for (std::size_t i = 0; i < text.size(); ++i)
+          text[i] = static_cast<char16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
+        take(std::u16string_view(text), static_cast<std::int32_t>(firstId + index));
       } else {
         cursor.skip(2 * std::uint64_t{length}, "string characters");
       }
@@ -250,9 +277,11 @@ std::vector<CStringBlockResource::Entry> CStringBlockCommand::ReadEntries(std::s
                                                                           const CStringBlockResource& block,
                                                                           bool tagsOnly) {
   std::vector<CStringBlockResource::Entry> entries;
+  entries.reserve(kStringsPerBlock);
   RepeatedTags repeated;
-  ReadStrings(data, block, [&](const std::u16string& text, std::int32_t id) {
-    if (auto entry = MakeBlockEntry(text, id, repeated, tagsOnly)) entries.push_back(std::move(*entry));
+  EntryScratch scratch;
+  ReadStrings(data, block, [&](std::u16string_view text, std::int32_t id) {
+    if (auto entry = MakeBlockEntry(text, id, repeated, scratch, tagsOnly)) entries.push_back(std::move(*entry));
   });
   return entries;
 }
@@ -262,11 +291,12 @@ bool CStringBlockCommand::Render(std::span<const std::uint8_t> data, CResource& 
                                  std::u16string_view after) {
   const CStringBlockResource& block = AsBlock(resource);
   RenderOut out(events, before, after);
+  EntryScratch scratch;
   bool any = false;
-  ReadStrings(data, block, [&](const std::u16string& text, std::int32_t id) {
+  ReadStrings(data, block, [&](std::u16string_view text, std::int32_t id) {
     if (text.empty()) return;
     any = true;
-    EmitEntry(text, id, out);
+    EmitEntry(text, id, out, scratch);
   });
   return any;
 }
@@ -278,7 +308,7 @@ void CStringBlockCommand::Execute(std::span<const std::uint8_t> data, CResource&
 
 void CStringBlockCommand::ExecuteDeferred(std::span<const std::uint8_t> data, CResource& resource) {
   CStringBlockResource& block = AsBlock(resource);
-  ReadStrings<false>(data, block, [](const std::u16string&, std::int32_t) {});
+  ReadStrings<false>(data, block, [](std::u16string_view, std::int32_t) {});
   block.DeferEntries(std::vector<std::uint8_t>(data.begin(), data.end()));
 }
 

@@ -182,6 +182,45 @@ TEST(LabelEscapes, EscapeControlChars) {
   EXPECT_EQ(EscapeControlChars(u"", true), u"");
 }
 
+// The scan looks eight units at a time: a unit to escape is found at every
+// place of a block and of the tail after the last whole block, next to
+// units just outside the range it looks for, and after text already in the
+// buffer it appends to.
+TEST(LabelEscapes, EveryUnitToEscapeIsFoundWhereverItStands) {
+  const auto reference = [](const std::u16string& text, bool escapeTab) {
+    std::u16string out;
+    for (char16_t c : text) {
+      switch (c) {
+        case u'\\': out += u"\\\\"; break;
+        case u'\r': out += u"\\r"; break;
+        case u'\n': out += u"\\n"; break;
+        case u'\b': out += u"\\b"; break;
+        case u'\f': out += u"\\f"; break;
+        case u'\t': out += escapeTab ? u"\\t" : u"\t"; break;
+        default: out += c;
+      }
+    }
+    return out;
+  };
+  const std::u16string special = u"\\\r\n\b\f\t\x01\x1F";
+  const std::u16string neighbours = u" \x7F\x8000\xFFFF\x5B\x5D\x201F";
+  for (std::size_t length = 1; length <= 33; ++length) {
+    for (std::size_t at = 0; at < length; ++at) {
+      for (char16_t c : special) {
+        std::u16string text(length, u'a');
+        for (std::size_t i = 0; i < length; ++i) text[i] = neighbours[i % neighbours.size()];
+        text[at] = c;
+        for (bool escapeTab : {false, true}) {
+          std::u16string out = u"kept";
+          AppendEscapedControlChars(out, text, escapeTab);
+          EXPECT_EQ(out, u"kept" + reference(text, escapeTab)) << "length " << length << ", at " << at;
+          EXPECT_EQ(EscapeControlChars(text, escapeTab), reference(text, escapeTab));
+        }
+      }
+    }
+  }
+}
+
 TEST(LabelEscapes, UnescapeControlCharsTurnsTheFourEscapesBack) {
   EXPECT_EQ(UnescapeControlChars(u"\\r\\n\\b\\f"), u"\r\n\b\f");
   // Only those four: "\t", "\\" and other backslashes stay.
