@@ -46,66 +46,29 @@ ComPtr<IText> NewText(const std::u16string& text) {
   return object;
 }
 
-namespace {
-// True when `slot`'s reference is the only one left. A slot holds only
-// objects the refills below made, so its object is known to be an `Object`;
-// reading the count, instead of a reference taken and given back, costs no
-// atomic write per event.
-template <class Object, class I>
-bool HeldOnlyBy(const ComPtr<I>& slot) {
-  return slot && static_cast<const Object*>(slot.Get())->UseCount() == 1;
-}
-}  // namespace
+namespace detail {
 
-void LendTag(ComPtr<ITag>& slot, std::u16string_view text, std::u16string_view name, bool isStart, bool isEnd,
-             bool isInline) {
-  if (!HeldOnlyBy<CTag>(slot)) {
-    slot = NewTag(std::u16string(text), std::u16string(name), isStart, isEnd, isInline);
-    return;
-  }
-  static_cast<CTag*>(slot.Get())->Lend(text, name, isStart, isEnd, isInline);
+void RenewTag(ComPtr<ITag>& slot, std::u16string_view text, std::u16string_view name, bool isStart, bool isEnd,
+              bool isInline) {
+  slot = NewTag(std::u16string(text), std::u16string(name), isStart, isEnd, isInline);
 }
 
-void LendText(ComPtr<IText>& slot, std::u16string_view text) {
-  if (!HeldOnlyBy<CText>(slot)) {
-    slot = NewText(std::u16string(text));
-    return;
-  }
-  static_cast<CText*>(slot.Get())->Lend(text);
+void RenewText(ComPtr<IText>& slot, std::u16string_view text) {
+  slot = NewText(std::u16string(text));
 }
 
-// An object held by the slot alone is refilled before anyone reads it
-// again; one held elsewhere as well must not refer to the sender's units.
-void EndLoan(ComPtr<ITag>& slot) {
-  if (slot && !HeldOnlyBy<CTag>(slot)) static_cast<CTag*>(slot.Get())->Keep();
+bool IsTagClass(const std::type_info& type) {
+  return type == typeid(CTag);
 }
 
-void EndLoan(ComPtr<IText>& slot) {
-  if (slot && !HeldOnlyBy<CText>(slot)) static_cast<CText*>(slot.Get())->Keep();
+bool IsTextClass(const std::type_info& type) {
+  return type == typeid(CText);
 }
 
-namespace {
-template <class Object, class Interface>
-const Object* AsHostObject(const Interface& object, const std::type_info*& known) {
-  const std::type_info& type = typeid(object);
-  if (&type != known) {
-    if (type != typeid(Object)) return nullptr;
-    known = &type;
-  }
-  return static_cast<const Object*>(&object);
-}
-}  // namespace
-
-const CTag* AsHostTag(const ITag& object, const std::type_info*& known) {
-  return AsHostObject<CTag>(object, known);
-}
-
-const CText* AsHostText(const IText& object, const std::type_info*& known) {
-  return AsHostObject<CText>(object, known);
-}
+}  // namespace detail
 
 void RefillSegment(ComPtr<ISegment>& slot, std::int32_t id) {
-  if (!HeldOnlyBy<CSegment>(slot)) {
+  if (!detail::HeldOnlyBy<CSegment>(slot)) {
     slot = NewSegment(id);
     return;
   }

@@ -2,6 +2,7 @@
 #include "host/document/CDocumentRecorder.h"
 
 #include <typeinfo>
+#include <utility>
 
 #include "frame/Trace.h"
 #include "host/CTag.h"
@@ -52,14 +53,8 @@ std::u16string& CDocumentRecorder::TextBuffer() {
   return std::get<DocumentText>(textEvent_).text;
 }
 
-void CDocumentRecorder::OpenSegmentRecord() {
-  if (segmentOpen_) return;
-  segmentOpen_ = true;
-  WriteWith([](CDocumentFileWriter& writer) { writer.BeginSegmentRecord(); });
-}
-
 template <class Write>
-void CDocumentRecorder::WriteWith(Write&& write) {
+inline void CDocumentRecorder::WriteWith(Write&& write) {
   if (writeFailure_) return;
   try {
     write(*writer_);
@@ -119,6 +114,77 @@ HRESULT CDocumentRecorder::EndSegment() {
   return S_OK;
 }
 
+namespace {
+// Kept out of the way of the events that have one of the four forms.
+[[gnu::cold, gnu::noinline]] void TraceOddTag(std::u16string_view text, bool isStart, bool isEnd, bool isInline) {
+  TraceF(kOddTagTrace, platform::CodePages::ToUtf8(text).c_str(), isStart ? 1 : 0, isEnd ? 1 : 0, isInline ? 1 : 0);
+}
+}  // namespace
+
+inline bool CDocumentRecorder::KindOf(std::u16string_view text, bool isStart, bool isEnd, bool isInline,
+                                      DocumentTagKind& kind) {
+  switch ((isStart ? 4 : 0) | (isEnd ? 2 : 0) | (isInline ? 1 : 0)) {
+    case 4: kind = DocumentTagKind::kStart; return true;
+    case 2: kind = DocumentTagKind::kEnd; return true;
+    case 1: kind = DocumentTagKind::kInline; return true;
+    case 0: kind = DocumentTagKind::kStandalone; return true;
+    default:
+      // Recording it as one of the four forms would change the tag the
+      // writer gets back; better to fail the conversion where it happens.
+      TraceOddTag(text, isStart, isEnd, isInline);
+      return false;
+  }
+}
+
+// The writer's calls of one event go in one WriteWith: each event passes
+// here, and these are inline for it.
+inline void CDocumentRecorder::OpenSegmentRecord(CDocumentFileWriter& writer) {
+  if (segmentOpen_) return;
+  segmentOpen_ = true;
+  writer.BeginSegmentRecord();
+}
+
+inline void CDocumentRecorder::WriteText(std::u16string_view units) {
+  if (inLabelText_) {
+    WriteWith([&](CDocumentFileWriter& writer) {
+      OpenSegmentRecord(writer);
+      writer.AddSegmentText(units);
+    });
+    return;
+  }
+  const bool closing = std::exchange(segmentOpen_, false);
+  WriteWith([&](CDocumentFileWriter& writer) {
+    if (closing) writer.EndSegmentRecord();
+    writer.WriteText(units);
+  });
+}
+
+inline void CDocumentRecorder::WriteTag(DocumentTagKind kind, std::u16string_view name, std::u16string_view text) {
+  if (kind == DocumentTagKind::kInline && inLabelText_) {
+    WriteWith([&](CDocumentFileWriter& writer) {
+      OpenSegmentRecord(writer);
+      writer.AddSegmentInlineTag(name, text);
+    });
+    return;
+  }
+  const bool closing = std::exchange(segmentOpen_, false);
+  TrackLabelText(kind, text);
+  WriteWith([&](CDocumentFileWriter& writer) {
+    if (closing) writer.EndSegmentRecord();
+    writer.WriteTag(kind, name, text);
+  });
+}
+
+inline void CDocumentRecorder::TrackLabelText(DocumentTagKind kind, std::u16string_view text) {
+  // Each test searches the whole tag text: one whose answer could not
+  // change the state is not asked (the tests have no other effect).
+  if (kind == DocumentTagKind::kStart && !inLabelText_ && markup::IsTextStartTag(text, true, false)) {
+    inLabelText_ = true;
+  } else if (kind == DocumentTagKind::kEnd && inLabelText_ && markup::IsTextEndTag(text, false, true)) {
+    inLabelText_ = false;
+  }
+}
+
 HRESULT CDocumentRecorder::Text(IText* text) {
   if (!text) {
     return E_POINTER;
@@ -151,51 +217,6 @@ HRESULT CDocumentRecorder::Text(IText* text) {
   return S_OK;
 }
 
-std::optional<DocumentTagKind> CDocumentRecorder::KindOf(std::u16string_view text, bool isStart, bool isEnd,
-                                                         bool isInline) {
-  const int flags = (isStart ? 4 : 0) | (isEnd ? 2 : 0) | (isInline ? 1 : 0);
-  switch (flags) {
-    case 4: return DocumentTagKind::kStart;
-    case 2: return DocumentTagKind::kEnd;
-    case 1: return DocumentTagKind::kInline;
-    case 0: return DocumentTagKind::kStandalone;
-    default:
-      // Recording it as one of the four forms would change the tag the
-      // writer gets back; better to fail the conversion where it happens.
-      TraceF(kOddTagTrace, platform::CodePages::ToUtf8(text).c_str(), isStart ? 1 : 0, isEnd ? 1 : 0, isInline ? 1 : 0);
-      return std::nullopt;
-  }
-}
-
-void CDocumentRecorder::WriteText(std::u16string_view units) {
-  if (inLabelText_) {
-    OpenSegmentRecord();
-    WriteWith([&](CDocumentFileWriter& writer) { writer.AddSegmentText(units); });
-    return;
-  }
-  CloseSegment();
-  WriteWith([&](CDocumentFileWriter& writer) { writer.WriteText(units); });
-}
-
-void CDocumentRecorder::WriteTag(DocumentTagKind kind, std::u16string_view name, std::u16string_view text) {
-  if (kind == DocumentTagKind::kInline && inLabelText_) {
-    OpenSegmentRecord();
-    WriteWith([&](CDocumentFileWriter& writer) { writer.AddSegmentInlineTag(name, text); });
-    return;
-  }
-  CloseSegment();
-  TrackLabelText(kind, text);
-  WriteWith([&](CDocumentFileWriter& writer) { writer.WriteTag(kind, name, text); });
-}
-
-void CDocumentRecorder::TrackLabelText(DocumentTagKind kind, std::u16string_view text) {
-  if (kind == DocumentTagKind::kStart && markup::IsTextStartTag(text, true, false)) {
-    inLabelText_ = true;
-  } else if (kind == DocumentTagKind::kEnd && markup::IsTextEndTag(text, false, true)) {
-    inLabelText_ = false;
-  }
-}
-
 HRESULT CDocumentRecorder::Tag(ITag* tag) {
   if (!tag) {
     return E_POINTER;
@@ -203,10 +224,10 @@ HRESULT CDocumentRecorder::Tag(ITag* tag) {
   if (const CTag* object = writer_ ? AsHostTag(*tag, hostTagType_) : nullptr) {
     // The host's own tag object, which every parser gets its event objects
     // from: its properties are read where they are, not copied out first.
-    const std::optional<DocumentTagKind> kind =
-        KindOf(object->TextUnits(), object->StartFlag(), object->EndFlag(), object->InlineFlag());
-    if (!kind) return E_INVALIDARG;
-    WriteTag(*kind, object->NameUnits(), object->TextUnits());
+    DocumentTagKind kind;
+    if (!KindOf(object->TextUnits(), object->StartFlag(), object->EndFlag(), object->InlineFlag(), kind))
+      return E_INVALIDARG;
+    WriteTag(kind, object->NameUnits(), object->TextUnits());
     return S_OK;
   }
   // A consumer may have left something else in the buffer it was given.
@@ -219,9 +240,7 @@ HRESULT CDocumentRecorder::Tag(ITag* tag) {
       return hr;
     }
   }
-  const std::optional<DocumentTagKind> kind = KindOf(piece.text, isStart != 0, isEnd != 0, isInline != 0);
-  if (!kind) return E_INVALIDARG;
-  piece.kind = *kind;
+  if (!KindOf(piece.text, isStart != 0, isEnd != 0, isInline != 0, piece.kind)) return E_INVALIDARG;
   if (writer_) {
     WriteTag(piece.kind, piece.name, piece.text);
     return S_OK;

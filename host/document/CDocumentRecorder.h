@@ -72,9 +72,11 @@ class CDocumentRecorder final : public frame::ComObject<frame::IEvents> {
   // The buffer a text event is read into.
   std::u16string& TextBuffer();
   // With a writer: begins the segment record of the run unless it is begun.
-  void OpenSegmentRecord();
-  // The form a tag's flags make, or nothing (traced) for none of the four.
-  static std::optional<DocumentTagKind> KindOf(std::u16string_view text, bool isStart, bool isEnd, bool isInline);
+  void OpenSegmentRecord(CDocumentFileWriter& writer);
+  // Sets `kind` to the form a tag's flags make; false (traced) for none of
+  // the four. (Not an optional: that was stored in halves and read back
+  // whole, a stall on every tag.)
+  static bool KindOf(std::u16string_view text, bool isStart, bool isEnd, bool isInline, DocumentTagKind& kind);
   // With a writer: an event's record, in the open run or on its own.
   void WriteText(std::u16string_view units);
   void WriteTag(DocumentTagKind kind, std::u16string_view name, std::u16string_view text);

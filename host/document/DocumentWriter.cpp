@@ -7,14 +7,17 @@
 #include "host/document/DocumentWriter.h"
 
 #include <algorithm>
-#include <cstdio>
+#include <cstring>
 #include <deque>
 #include <stdexcept>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "host/document/CDocumentError.h"
 #include "host/document/DocumentFormat.h"
 #include "host/document/EventRecords.h"
-#include "host/document/Utf8.h"
 #include "platform/BackgroundThread.h"
 #include "platform/FileSystem.h"
 
@@ -22,7 +25,29 @@ namespace host {
 
 namespace {
 
-using namespace std::string_view_literals;
+using namespace records;
+
+// The most bytes one unit of a record becomes: a unit XML cannot carry is
+// written as <c u="XXXX"/>. Every other form of a unit is shorter (an
+// attribute's unit, as a reference and again in hex, takes at most 11), and
+// a record's own units (kind, lengths) stand for more than the fixed markup
+// around their texts, so that a record never takes more bytes than
+// kMostBytesPerUnit times its units.
+constexpr std::size_t kMostBytesPerUnit = 13;
+
+// The units of the records the events would make (see EventRecords.h),
+// which pay for their formatting as kMostBytesPerUnit says.
+std::size_t TagRecordUnits(std::u16string_view name, std::u16string_view text) {
+  CheckLength(name.size());
+  CheckLength(text.size());
+  return 6 + name.size() + text.size();
+}
+std::size_t TextRecordUnits(std::u16string_view text) {
+  CheckLength(text.size());
+  return 3 + text.size();
+}
+// A segment's own units: its mark, its piece count and "no target".
+constexpr std::size_t kSegmentRecordUnits = 4;
 
 bool IsHighSurrogate(char16_t c) {
   return c >= 0xD800 && c <= 0xDBFF;
@@ -30,229 +55,359 @@ bool IsHighSurrogate(char16_t c) {
 bool IsLowSurrogate(char16_t c) {
   return c >= 0xDC00 && c <= 0xDFFF;
 }
+bool IsSurrogate(char16_t c) {
+  return c >= 0xD800 && c <= 0xDFFF;
+}
 
 // A unit XML 1.0 cannot carry, not even as a character reference.
 bool IsUnrepresentable(char16_t c) {
   return (c < 0x20 && c != u'\t' && c != u'\n' && c != u'\r') || c == 0xFFFE || c == 0xFFFF;
 }
 
-std::string Hex4(char16_t c) {
-  char buffer[8];
-  std::snprintf(buffer, sizeof buffer, "%04X", static_cast<unsigned>(c));
-  return buffer;
-}
-
-// Walks `text` as characters: a surrogate pair is one character, every
-// other unit one of its own. `emit(codePoint, unit, representable)`.
-template <class Emit>
-void ForEachCharacter(std::u16string_view text, Emit emit) {
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char16_t c = text[i];
-    if (IsHighSurrogate(c) && i + 1 < text.size() && IsLowSurrogate(text[i + 1])) {
-      emit(0x10000 + ((char32_t(c) - 0xD800) << 10) + (char32_t(text[i + 1]) - 0xDC00), c, true);
-      ++i;
-    } else {
-      emit(c, c, !IsUnrepresentable(c) && !IsHighSurrogate(c) && !IsLowSurrogate(c));
-    }
-  }
-}
-
 // Printable ASCII other than the three markup characters goes out as it is.
-// Appends units known to be ASCII, without a temporary string.
-void AppendAscii(std::string& out, std::u16string_view units) {
-  const std::size_t at = out.size();
-  out.resize(at + units.size());
-  char* to = out.data() + at;
-  for (char16_t unit : units) *to++ = static_cast<char>(unit);
-}
-
 bool IsPlainAscii(char16_t c) {
   return c >= 0x20 && c < 0x7F && c != '<' && c != '>' && c != '&';
 }
 
-void AppendContent(std::string& out, std::u16string_view text) {
-  // Runs of plain ASCII go out at once; the markup characters and the
-  // layout controls, which every tag and indent holds, are handled in line;
-  // only the rest is walked as characters.
-  std::size_t i = 0;
-  while (i < text.size()) {
-    std::size_t plain = i;
-    while (plain < text.size() && IsPlainAscii(text[plain])) ++plain;
-    AppendAscii(out, text.substr(i, plain - i));
-    i = plain;
-    if (i == text.size()) break;
-    switch (text[i]) {
-      case u'<':
-        out += "&lt;"sv;
-        ++i;
-        continue;
-      case u'>':
-        out += "&gt;"sv;
-        ++i;
-        continue;
-      case u'&':
-        out += "&amp;"sv;
-        ++i;
-        continue;
-      case u'\t':
-        out += "&#x9;"sv;
-        ++i;
-        continue;
-      case u'\n':
-        out += "&#xA;"sv;
-        ++i;
-        continue;
-      case u'\r':
-        out += "&#xD;"sv;
-        ++i;
-        continue;
-      default: break;
-    }
-    // One character (a surrogate pair, or a unit of its own).
-    const std::size_t length = IsHighSurrogate(text[i]) && i + 1 < text.size() && IsLowSurrogate(text[i + 1]) ? 2 : 1;
-    ForEachCharacter(text.substr(i, length), [&](char32_t c, char16_t unit, bool representable) {
-      if (!representable)
-        out += "<c u=\"" + Hex4(unit) + "\"/>";
-      else
-        AppendUtf8(out, c);
-    });
-    i += length;
+// The writers below put bytes at `to`, in room made for them before, and
+// return the end of what they put.
+template <std::size_t N>
+char* Put(char* to, const char (&literal)[N]) {
+  std::memcpy(to, literal, N - 1);
+  return to + (N - 1);
+}
+
+char* Put(char* to, std::string_view bytes) {
+  std::memcpy(to, bytes.data(), bytes.size());
+  return to + bytes.size();
+}
+
+char* PutHex4(char* to, char16_t c) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  to[0] = kDigits[(c >> 12) & 0xF];
+  to[1] = kDigits[(c >> 8) & 0xF];
+  to[2] = kDigits[(c >> 4) & 0xF];
+  to[3] = kDigits[c & 0xF];
+  return to + 4;
+}
+
+char* PutUtf8(char* to, char32_t c) {
+  if (c < 0x80) {
+    *to++ = static_cast<char>(c);
+  } else if (c < 0x800) {
+    *to++ = static_cast<char>(0xC0 | (c >> 6));
+    *to++ = static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    *to++ = static_cast<char>(0xE0 | (c >> 12));
+    *to++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    *to++ = static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    *to++ = static_cast<char>(0xF0 | (c >> 18));
+    *to++ = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    *to++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    *to++ = static_cast<char>(0x80 | (c & 0x3F));
   }
+  return to;
+}
+
+// The code point of the surrogate pair at `at`, whose second unit is known
+// to be there.
+char32_t PairAt(const char16_t* at) {
+  return 0x10000 + ((char32_t(at[0]) - 0xD800) << 10) + (char32_t(at[1]) - 0xDC00);
+}
+
+bool StartsPair(const char16_t* at, const char16_t* end) {
+  return IsHighSurrogate(at[0]) && end - at > 1 && IsLowSurrogate(at[1]);
+}
+
+#if defined(__SSE2__)
+// Of the 16 units at `at`, which are plain ASCII: bit i for unit i.
+unsigned PlainMask16(const char16_t* at) {
+  const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+  const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 8));
+  // 0x20..0x7E is what stays 0 when the unit less 0x20 (wrapping) has 0x5E
+  // taken off with saturation.
+  const __m128i base = _mm_set1_epi16(0x20);
+  const __m128i span = _mm_set1_epi16(0x5E);
+  auto plain = [&](__m128i units) {
+    const __m128i inRange = _mm_cmpeq_epi16(_mm_subs_epu16(_mm_sub_epi16(units, base), span), _mm_setzero_si128());
+    const __m128i markup = _mm_or_si128(
+        _mm_or_si128(_mm_cmpeq_epi16(units, _mm_set1_epi16('<')), _mm_cmpeq_epi16(units, _mm_set1_epi16('>'))),
+        _mm_cmpeq_epi16(units, _mm_set1_epi16('&')));
+    return _mm_andnot_si128(markup, inRange);
+  };
+  return static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(plain(low), plain(high))));
+}
+
+// The 16 units at `at` as bytes (exact for ASCII).
+void Put16(char* to, const char16_t* at) {
+  const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+  const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 8));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(to), _mm_packus_epi16(low, high));
+}
+#endif
+
+// One character of element content that is not plain ASCII, from `at`,
+// which it advances past it.
+char* PutContentCharacter(char* to, const char16_t*& at, const char16_t* end) {
+  const char16_t c = *at;
+  switch (c) {
+    case u'<': ++at; return Put(to, "&lt;");
+    case u'>': ++at; return Put(to, "&gt;");
+    case u'&': ++at; return Put(to, "&amp;");
+    case u'\t': ++at; return Put(to, "&#x9;");
+    case u'\n': ++at; return Put(to, "&#xA;");
+    case u'\r': ++at; return Put(to, "&#xD;");
+    default: break;
+  }
+  if (StartsPair(at, end)) {
+    to = PutUtf8(to, PairAt(at));
+    at += 2;
+    return to;
+  }
+  ++at;
+  if (IsUnrepresentable(c) || IsSurrogate(c)) {
+    to = Put(to, "<c u=\"");
+    to = PutHex4(to, c);
+    return Put(to, "\"/>");
+  }
+  return PutUtf8(to, c);
+}
+
+char* PutContent(char* to, std::u16string_view text) {
+  // Runs of plain ASCII go out at once, 16 units at a time where there are
+  // as many; only the rest is looked at one character at a time.
+  const char16_t* at = text.data();
+  const char16_t* const end = at + text.size();
+  while (at != end) {
+#if defined(__SSE2__)
+    while (end - at >= 16) {
+      const unsigned plain = PlainMask16(at);
+      // All 16 bytes go out; those past the plain run are written over
+      // next, within the room the 16 units have.
+      Put16(to, at);
+      if (plain == 0xFFFF) {
+        at += 16;
+        to += 16;
+        continue;
+      }
+      const unsigned run = static_cast<unsigned>(__builtin_ctz(~plain));
+      at += run;
+      to += run;
+      break;
+    }
+#endif
+    while (at != end && IsPlainAscii(*at)) *to++ = static_cast<char>(*at++);
+    if (at == end) break;
+    to = PutContentCharacter(to, at, end);
+  }
+  return to;
 }
 
 // ` name="value"`, and ` name-utf16="..."` beside it when the value holds
 // units an attribute cannot carry.
-void AppendAttribute(std::string& out, std::string_view name, std::u16string_view value) {
+char* PutAttribute(char* to, std::string_view name, std::u16string_view value) {
+  *to++ = ' ';
+  to = Put(to, name);
+  to = Put(to, "=\"");
   bool exact = true;
-  out += ' ';
-  out += name;
-  out += "=\""sv;
-  std::size_t plain = 0;
-  while (plain < value.size() && IsPlainAscii(value[plain]) && value[plain] != '"') ++plain;
-  AppendAscii(out, value.substr(0, plain));
-  ForEachCharacter(value.substr(plain), [&](char32_t c, char16_t, bool representable) {
-    if (!representable) {
-      exact = false;
-      AppendUtf8(out, 0xFFFD);
-      return;
+  const char16_t* at = value.data();
+  const char16_t* const end = at + value.size();
+  while (at != end) {
+    const char16_t c = *at;
+    if (IsPlainAscii(c) && c != u'"') {
+      *to++ = static_cast<char>(c);
+      ++at;
+      continue;
     }
     switch (c) {
-      case '<': out += "&lt;"sv; break;
-      case '>': out += "&gt;"sv; break;
-      case '&': out += "&amp;"sv; break;
-      case '"': out += "&quot;"sv; break;
-      case '\t': out += "&#x9;"sv; break;
-      case '\n': out += "&#xA;"sv; break;
-      case '\r': out += "&#xD;"sv; break;
-      default: AppendUtf8(out, c);
+      case u'<':
+        to = Put(to, "&lt;");
+        ++at;
+        continue;
+      case u'>':
+        to = Put(to, "&gt;");
+        ++at;
+        continue;
+      case u'&':
+        to = Put(to, "&amp;");
+        ++at;
+        continue;
+      case u'"':
+        to = Put(to, "&quot;");
+        ++at;
+        continue;
+      case u'\t':
+        to = Put(to, "&#x9;");
+        ++at;
+        continue;
+      case u'\n':
+        to = Put(to, "&#xA;");
+        ++at;
+        continue;
+      case u'\r':
+        to = Put(to, "&#xD;");
+        ++at;
+        continue;
+      default: break;
     }
-  });
-  out += '"';
-  if (exact) {
-    return;
+    if (StartsPair(at, end)) {
+      to = PutUtf8(to, PairAt(at));
+      at += 2;
+      continue;
+    }
+    ++at;
+    if (IsUnrepresentable(c) || IsSurrogate(c)) {
+      exact = false;
+      to = PutUtf8(to, 0xFFFD);
+    } else {
+      to = PutUtf8(to, c);
+    }
   }
-  out += ' ';
-  out += name;
-  out += format::kUnitsSuffix;
-  out += "=\""sv;
+  *to++ = '"';
+  if (exact) return to;
+  *to++ = ' ';
+  to = Put(to, name);
+  to = Put(to, format::kUnitsSuffix);
+  to = Put(to, "=\"");
   for (std::size_t i = 0; i < value.size(); ++i) {
-    if (i > 0) {
-      out += ' ';
-    }
-    out += Hex4(value[i]);
+    if (i > 0) *to++ = ' ';
+    to = PutHex4(to, value[i]);
   }
-  out += '"';
+  *to++ = '"';
+  return to;
 }
 
-void AppendTag(std::string& out, DocumentTagKind kind, std::u16string_view name, std::u16string_view text) {
+char* PutTagKind(char* to, DocumentTagKind kind) {
+  // As TagKindName words them, without measuring the word.
+  switch (kind) {
+    case DocumentTagKind::kStart: return Put(to, "start");
+    case DocumentTagKind::kEnd: return Put(to, "end");
+    case DocumentTagKind::kInline: return Put(to, "inline");
+    default: return Put(to, "standalone");
+  }
+}
+
+char* PutTag(char* to, DocumentTagKind kind, std::u16string_view name, std::u16string_view text) {
   // The kind is one of four plain words: no escaping to do.
-  out += "<tag "sv;
-  out += format::kKindAttribute;
-  out += "=\""sv;
-  out += TagKindName(kind);
-  out += '"';
-  AppendAttribute(out, format::kNameAttribute, name);
-  out += '>';
-  AppendContent(out, text);
-  out += "</tag>"sv;
+  to = Put(to, "<tag ");
+  to = Put(to, format::kKindAttribute);
+  to = Put(to, "=\"");
+  to = PutTagKind(to, kind);
+  *to++ = '"';
+  to = PutAttribute(to, format::kNameAttribute, name);
+  *to++ = '>';
+  to = PutContent(to, text);
+  return Put(to, "</tag>");
 }
 
-void AppendText(std::string& out, std::u16string_view text) {
-  out += "<text>"sv;
-  AppendContent(out, text);
-  out += "</text>"sv;
+char* PutText(char* to, std::u16string_view text) {
+  to = Put(to, "<text>");
+  to = PutContent(to, text);
+  return Put(to, "</text>");
 }
 
-using namespace records;
-
-void AppendRecordPiece(std::string& out, RecordReader& records) {
-  if (records.Unit() == kTextRecord) {
-    AppendText(out, records.Units());
-    return;
-  }
+char* PutRecordPiece(char* to, RecordReader& records) {
+  if (records.Unit() == kTextRecord) return PutText(to, records.Units());
   const auto kind = static_cast<DocumentTagKind>(records.Unit());
   const std::u16string_view name = records.Units();
-  AppendTag(out, kind, name, records.Units());
+  return PutTag(to, kind, name, records.Units());
 }
 
-void AppendRecordPieces(std::string& out, std::string_view element, RecordReader& records) {
-  out += '<';
-  out += element;
-  out += '>';
-  for (std::size_t count = records.Length(); count > 0; --count) AppendRecordPiece(out, records);
-  out += "</"sv;
-  out += element;
-  out += '>';
+char* PutRecordPieces(char* to, std::string_view element, RecordReader& records) {
+  *to++ = '<';
+  to = Put(to, element);
+  *to++ = '>';
+  for (std::size_t count = records.Length(); count > 0; --count) to = PutRecordPiece(to, records);
+  to = Put(to, "</");
+  to = Put(to, element);
+  *to++ = '>';
+  return to;
+}
+
+// The markup around the pieces of a segment without a target, for one
+// formatted as its pieces come.
+constexpr std::size_t kSegmentMarkupBytes = 32 + format::kSourceElement.size();
+char* PutSegmentStart(char* to) {
+  to = Put(to, "<segment><");
+  to = Put(to, format::kSourceElement);
+  *to++ = '>';
+  return to;
+}
+char* PutSegmentEnd(char* to) {
+  to = Put(to, "</");
+  to = Put(to, format::kSourceElement);
+  return Put(to, "></segment>\n");
 }
 
 // Formats one record as the line of its event.
-void AppendRecord(std::string& out, RecordReader& records) {
+char* PutRecord(char* to, RecordReader& records) {
   if (records.Peek() != kSegmentRecord) {
-    AppendRecordPiece(out, records);
+    to = PutRecordPiece(to, records);
   } else {
     records.Unit();
-    out += "<segment>"sv;
-    AppendRecordPieces(out, format::kSourceElement, records);
-    if (records.Unit() != 0) AppendRecordPieces(out, format::kTargetElement, records);
-    out += "</segment>"sv;
+    to = Put(to, "<segment>");
+    to = PutRecordPieces(to, format::kSourceElement, records);
+    if (records.Unit() != 0) to = PutRecordPieces(to, format::kTargetElement, records);
+    to = Put(to, "</segment>");
   }
-  out += '\n';
+  *to++ = '\n';
+  return to;
+}
+
+// Formats whole records, the lines of their events, at the end of `out`.
+void FormatRecords(ByteBuffer& out, std::u16string_view units) {
+  // The room for the most the records can take, made once.
+  char* to = out.Room(units.size() * kMostBytesPerUnit);
+  RecordReader records(units);
+  while (!records.AtEnd()) to = PutRecord(to, records);
+  out.EndAt(to);
+}
+
+void AppendBytes(ByteBuffer& out, std::string_view bytes) {
+  out.EndAt(Put(out.Room(bytes.size()), bytes));
+}
+
+void AppendDocumentHeader(ByteBuffer& out, std::u16string_view sourcePath, std::optional<std::int32_t> targetLanguage) {
+  AppendBytes(out, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<document xmlns=\"");
+  AppendBytes(out, format::kNamespace);
+  AppendBytes(out, "\"");
+  char* to = out.Room(sourcePath.size() * kMostBytesPerUnit + 2 * format::kSourceAttribute.size() + 32);
+  out.EndAt(PutAttribute(to, format::kSourceAttribute, sourcePath));
+  if (targetLanguage) {
+    AppendBytes(out, " ");
+    AppendBytes(out, format::kTargetLanguageAttribute);
+    AppendBytes(out, "=\"" + std::to_string(*targetLanguage) + "\"");
+  }
+  AppendBytes(out, ">\n");
+}
+
+void AppendDocumentTrailer(ByteBuffer& out) {
+  AppendBytes(out, "</document>\n");
 }
 
 }  // namespace
 
-void AppendDocumentHeader(std::string& out, std::u16string_view sourcePath,
-                          std::optional<std::int32_t> targetLanguage) {
-  out += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<document xmlns=\""sv;
-  out += format::kNamespace;
-  out += '"';
-  AppendAttribute(out, format::kSourceAttribute, sourcePath);
-  if (targetLanguage) {
-    out += ' ';
-    out += format::kTargetLanguageAttribute;
-    out += "=\"" + std::to_string(*targetLanguage) + "\"";
-  }
-  out += ">\n"sv;
-}
-
-void AppendDocumentEvent(std::string& out, const DocumentEvent& event) {
-  // The same records the file writer's thread formats.
-  RecordBuffer record;
-  PutEvent(record, event);
-  RecordReader records(record.View());
-  AppendRecord(out, records);
-}
-
-void AppendDocumentTrailer(std::string& out) {
-  out += "</document>\n"sv;
+void ByteBuffer::Grow(std::size_t count) {
+  const std::size_t wanted = std::max({size_ + count, capacity_ * 2, std::size_t{256}});
+  auto bytes = std::make_unique_for_overwrite<char[]>(wanted);
+  if (size_ > 0) std::memcpy(bytes.get(), bytes_.get(), size_);
+  bytes_ = std::move(bytes);
+  capacity_ = wanted;
 }
 
 std::string WriteDocument(const CBilingualDocument& document) {
-  std::string out;
+  ByteBuffer out;
   AppendDocumentHeader(out, document.sourcePath, document.targetLanguage);
-  for (const DocumentEvent& event : document.events) AppendDocumentEvent(out, event);
+  // The same records the file writer formats.
+  RecordBuffer record;
+  for (const DocumentEvent& event : document.events) {
+    record.Clear();
+    PutEvent(record, event);
+    FormatRecords(out, record.View());
+  }
   AppendDocumentTrailer(out);
-  return out;
+  return std::string(out.View());
 }
 
 void SaveDocument(const CBilingualDocument& document, const std::string& path) {
@@ -265,13 +420,10 @@ CDocumentFileWriter::CDocumentFileWriter(std::string path, std::u16string_view s
                                          std::optional<std::int32_t> targetLanguage, platform::AtomicFile::Flush flush)
     : path_(std::move(path)), flush_(flush), file_(platform::AtomicFile::CreateBeside(path_)) {
   if (!file_) throw CDocumentError::ForLastError(path_, "create the document");
-  // A chunk's records and their formatting get their room at once rather
-  // than by doubling, which copied them and faulted in twice the memory.
-  // Only what is filled is ever touched.
-  pending_.Reserve(kChunkUnits + kChunkSlack);
-  formatted_.reserve(kFormattedReserve);
+  // The room of what is formatted here between two writes, at once.
+  formatted_.Room(2 * kFlushBytes);
+  // The header goes out with the first events, in the same write.
   AppendDocumentHeader(formatted_, sourcePath, targetLanguage);
-  WriteOut(formatted_);
 }
 
 CDocumentFileWriter::~CDocumentFileWriter() {
@@ -284,7 +436,7 @@ void CDocumentFileWriter::StopFormatter() {
     std::lock_guard<std::mutex> guard(mutex_);
     closing_ = true;
   }
-  changed_.notify_all();
+  work_.notify_all();
   for (std::thread& formatter : formatters_) formatter.join();
   formatters_.clear();
 }
@@ -296,55 +448,72 @@ void CDocumentFileWriter::ThrowIfFailed() {
 
 void CDocumentFileWriter::Write(const DocumentEvent& event) {
   TakeRecord();
+  if (formattingHere_) {
+    // The event's record, formatted at once.
+    pending_.Clear();
+    PutEvent(pending_, event);
+    FormatRecords(formatted_, pending_.View());
+    EndRecordHere(pending_.Size());
+    pending_.Clear();
+    return;
+  }
   PutEvent(pending_, event);
   if (pending_.Size() >= kChunkUnits) HandOver();
 }
 
-void CDocumentFileWriter::WriteTag(DocumentTagKind kind, std::u16string_view name, std::u16string_view text) {
-  TakeRecord();
-  PutTagRecord(pending_, kind, name, text);
-  if (pending_.Size() >= kChunkUnits) HandOver();
+void CDocumentFileWriter::WriteTagHere(DocumentTagKind kind, std::u16string_view name, std::u16string_view text) {
+  const std::size_t units = TagRecordUnits(name, text);
+  char* to = PutTag(formatted_.Room(kMostBytesPerUnit * units), kind, name, text);
+  *to++ = '\n';
+  formatted_.EndAt(to);
+  EndRecordHere(units);
 }
 
-void CDocumentFileWriter::WriteText(std::u16string_view text) {
-  TakeRecord();
-  PutTextRecord(pending_, text);
-  if (pending_.Size() >= kChunkUnits) HandOver();
+void CDocumentFileWriter::WriteTextHere(std::u16string_view text) {
+  const std::size_t units = TextRecordUnits(text);
+  char* to = PutText(formatted_.Room(kMostBytesPerUnit * units), text);
+  *to++ = '\n';
+  formatted_.EndAt(to);
+  EndRecordHere(units);
 }
 
-void RecordBuffer::Grow(std::size_t count) {
-  // At least doubled: a writer's chunks, reused, stop growing soon.
-  const std::size_t wanted = std::max({size_ + count, capacity_ * 2, std::size_t{256}});
-  auto units = std::make_unique_for_overwrite<char16_t[]>(wanted);
-  if (size_ > 0) std::char_traits<char16_t>::copy(units.get(), units_.get(), size_);
-  units_ = std::move(units);
-  capacity_ = wanted;
+void CDocumentFileWriter::BeginSegmentHere() {
+  formatted_.EndAt(PutSegmentStart(formatted_.Room(kSegmentMarkupBytes)));
+  segmentUnits_ = kSegmentRecordUnits;
 }
 
-void CDocumentFileWriter::BeginSegmentRecord() {
-  TakeRecord();
-  PutUnit(pending_, kSegmentRecord);
-  segmentCountAt_ = pending_.Size();
-  segmentPieces_ = 0;
-  pending_.Extend(2);
+void CDocumentFileWriter::AddSegmentTextHere(std::u16string_view text) {
+  const std::size_t units = TextRecordUnits(text);
+  formatted_.EndAt(PutText(formatted_.Room(kMostBytesPerUnit * units), text));
+  segmentUnits_ += units;
 }
 
-void CDocumentFileWriter::AddSegmentText(std::u16string_view text) {
-  PutTextRecord(pending_, text);
-  ++segmentPieces_;
+void CDocumentFileWriter::AddSegmentInlineTagHere(std::u16string_view name, std::u16string_view text) {
+  const std::size_t units = TagRecordUnits(name, text);
+  formatted_.EndAt(PutTag(formatted_.Room(kMostBytesPerUnit * units), DocumentTagKind::kInline, name, text));
+  segmentUnits_ += units;
 }
 
-void CDocumentFileWriter::AddSegmentInlineTag(std::u16string_view name, std::u16string_view text) {
-  PutTagRecord(pending_, DocumentTagKind::kInline, name, text);
-  ++segmentPieces_;
+void CDocumentFileWriter::EndSegmentHere() {
+  formatted_.EndAt(PutSegmentEnd(formatted_.Room(kSegmentMarkupBytes)));
+  EndRecordHere(segmentUnits_);
 }
 
-void CDocumentFileWriter::EndSegmentRecord() {
-  // The piece count, known now, goes before the pieces; then "no target".
-  CheckLength(segmentPieces_);
-  PutLengthAt(pending_.Data() + segmentCountAt_, segmentPieces_);
-  PutUnit(pending_, 0);
-  if (pending_.Size() >= kChunkUnits) HandOver();
+void CDocumentFileWriter::EndRecordHere(std::size_t units) {
+  // Written out in pieces small enough to stay in the cache, and whole
+  // lines, so that what is written is always a document's beginning.
+  unitsFormattedHere_ += units;
+  if (formatted_.Size() >= kFlushBytes || unitsFormattedHere_ >= kUnitsFormattedHere) {
+    WriteOut(formatted_.View());
+    formatted_.Clear();
+  }
+  // The events of a large document go to the formatters from here on, in
+  // chunks that get their room at once rather than by doubling, which
+  // copied them and faulted in twice the memory.
+  if (unitsFormattedHere_ >= kUnitsFormattedHere) {
+    formattingHere_ = false;
+    pending_.Reserve(kChunkUnits + kChunkSlack);
+  }
 }
 
 std::size_t CDocumentFileWriter::FormatterCount() {
@@ -357,17 +526,8 @@ std::size_t CDocumentFileWriter::FormatterCount() {
 }
 
 void CDocumentFileWriter::HandOver() {
-  // The first chunk is formatted here, on the caller's thread: a small
-  // document is done sooner than threads would start, and they would add
-  // their own stacks and heaps to it. The threads take over after it: the
-  // caller's thread is the one every event passes, and formatting more
-  // chunks here only made a large document's extraction wait for it.
-  if (formatters_.empty() && nextChunk_ < kChunksFormattedHere) {
-    FormatHere();
-    ++nextChunk_;
-    ++written_;
-    return;
-  }
+  // The threads start with the first chunk handed over: a small document,
+  // formatted as its events come, is done sooner than they would start.
   if (formatters_.empty()) {
     const std::size_t count = FormatterCount();
     for (std::size_t i = 0; i < count; ++i) formatters_.emplace_back([this] { Format(); });
@@ -375,7 +535,7 @@ void CDocumentFileWriter::HandOver() {
   std::unique_lock<std::mutex> lock(mutex_);
   // A bounded queue: formatters that fall behind hold the caller back
   // instead of letting the queue take the whole document.
-  changed_.wait(lock, [this] { return queue_.size() < kQueuedChunks || failure_; });
+  room_.wait(lock, [this] { return queue_.size() < kQueuedChunks || failure_; });
   if (failure_) std::rethrow_exception(failure_);
   queue_.push_back(Chunk{nextChunk_++, std::move(pending_)});
   if (!spare_.empty()) {
@@ -387,42 +547,48 @@ void CDocumentFileWriter::HandOver() {
   }
   pending_.Clear();
   lock.unlock();
-  changed_.notify_all();
+  // One formatter is enough for one chunk: waking the other as well cost
+  // the caller a second wake-up for every chunk.
+  work_.notify_one();
 }
 
 void CDocumentFileWriter::Format() {
   // Chunks are formatted side by side and written in the order they were
   // handed over: each formatter waits for its chunk's turn to write.
   platform::MarkAsBackgroundThread();
-  std::string out;
-  out.reserve(kFormattedReserve);
+  // Room for the formatting of any chunk but one of a rare long record,
+  // so that the buffer is not remade for a chunk a little longer than the
+  // first (only what is written is touched).
+  ByteBuffer out;
+  out.Room((kChunkUnits + kChunkSlack) * kMostBytesPerUnit);
   for (;;) {
     Chunk chunk;
     {
       std::unique_lock<std::mutex> lock(mutex_);
-      changed_.wait(lock, [this] { return !queue_.empty() || closing_ || failure_; });
+      work_.wait(lock, [this] { return !queue_.empty() || closing_ || failure_; });
       if (queue_.empty() || failure_) return;
       chunk = std::move(queue_.front());
       queue_.pop_front();
     }
-    changed_.notify_all();
+    room_.notify_one();
     try {
-      out.clear();
-      RecordReader records(chunk.units.View());
-      while (!records.AtEnd()) AppendRecord(out, records);
+      out.Clear();
+      FormatRecords(out, chunk.units.View());
       {
         std::unique_lock<std::mutex> lock(mutex_);
-        changed_.wait(lock, [&] { return written_ == chunk.number || failure_; });
+        turn_.wait(lock, [&] { return written_ == chunk.number || failure_; });
         if (failure_) return;
       }
       // Only the chunk whose turn it is writes; the others wait above.
-      WriteOut(out);
+      WriteOut(out.View());
     } catch (...) {
       std::lock_guard<std::mutex> guard(mutex_);
       if (!failure_) failure_ = std::current_exception();
       failed_.store(true);
       queue_.clear();
-      changed_.notify_all();
+      work_.notify_all();
+      room_.notify_all();
+      turn_.notify_all();
       return;
     }
     {
@@ -430,17 +596,18 @@ void CDocumentFileWriter::Format() {
       ++written_;
       if (spare_.size() < kQueuedChunks) spare_.push_back(std::move(chunk.units));
     }
-    changed_.notify_all();
+    turn_.notify_all();
   }
 }
 
-void CDocumentFileWriter::FormatHere(bool last) {
-  formatted_.clear();
-  RecordReader records(pending_.View());
-  while (!records.AtEnd()) AppendRecord(formatted_, records);
+void CDocumentFileWriter::FormatLast() {
+  // After what was formatted here and not yet written (all of a small
+  // document but its trailer).
+  FormatRecords(formatted_, pending_.View());
   pending_.Clear();
-  if (last) AppendDocumentTrailer(formatted_);
-  WriteOut(formatted_);
+  AppendDocumentTrailer(formatted_);
+  WriteOut(formatted_.View());
+  formatted_.Clear();
 }
 
 void CDocumentFileWriter::WriteOut(std::string_view bytes) {
@@ -451,8 +618,7 @@ void CDocumentFileWriter::WriteOut(std::string_view bytes) {
 void CDocumentFileWriter::Commit() {
   StopFormatter();
   ThrowIfFailed();
-  // What is left after the last full chunk.
-  FormatHere(true);
+  FormatLast();
   if (!file_->Commit(0644, platform::AtomicFile::Existing::Replace, flush_))
     throw CDocumentError::ForLastError(path_, "write the document");
 }

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "host/document/CBilingualDocument.h"
+#include "host/document/EventRecords.h"
 #include "platform/AtomicFile.h"
 
 namespace host {
@@ -30,42 +31,27 @@ std::string WriteDocument(const CBilingualDocument& document);
 /// the new one, never a part. Throws CDocumentError when it cannot.
 void SaveDocument(const CBilingualDocument& document, const std::string& path);
 
-/// Units appended at the end without being cleared first: the records of
-/// the events a file writer has taken and not yet formatted.
-class RecordBuffer {
+/// Bytes appended at the end through a raw pointer: a formatter makes room
+/// for the most its records can take, once, then writes without checking
+/// each byte. Only what is written is ever touched, and a buffer kept from
+/// one chunk to the next is faulted in once.
+class ByteBuffer {
  public:
-  RecordBuffer() = default;
-  RecordBuffer(RecordBuffer&& other) noexcept
-      : units_(std::move(other.units_)),
-        size_(std::exchange(other.size_, 0)),
-        capacity_(std::exchange(other.capacity_, 0)) {}
-  RecordBuffer& operator=(RecordBuffer&& other) noexcept {
-    units_ = std::move(other.units_);
-    size_ = std::exchange(other.size_, 0);
-    capacity_ = std::exchange(other.capacity_, 0);
-    return *this;
-  }
-
-  /// Room for `count` more units at the end, to be written by the caller.
-  char16_t* Extend(std::size_t count) {
+  /// Room for `count` more bytes at the end; the caller writes into it and
+  /// then says where it stopped (EndAt).
+  char* Room(std::size_t count) {
     if (capacity_ - size_ < count) Grow(count);
-    char16_t* at = units_.get() + size_;
-    size_ += count;
-    return at;
+    return bytes_.get() + size_;
   }
-  /// Room for `count` units in all, so that filling up to that many does
-  /// not move them.
-  void Reserve(std::size_t count) {
-    if (capacity_ < count) Grow(count - size_);
-  }
-  char16_t* Data() { return units_.get(); }
+  /// The bytes now end at `end`, a place in the room last made.
+  void EndAt(const char* end) { size_ = static_cast<std::size_t>(end - bytes_.get()); }
+  std::string_view View() const { return {bytes_.get(), size_}; }
   std::size_t Size() const { return size_; }
-  std::u16string_view View() const { return {units_.get(), size_}; }
   void Clear() { size_ = 0; }
 
  private:
   void Grow(std::size_t count);
-  std::unique_ptr<char16_t[]> units_;
+  std::unique_ptr<char[]> bytes_;
   std::size_t size_ = 0;
   std::size_t capacity_ = 0;
 };
@@ -86,38 +72,88 @@ class CDocumentFileWriter {
   CDocumentFileWriter& operator=(const CDocumentFileWriter&) = delete;
 
   void Write(const DocumentEvent& event);
-  /// The same as Write of a tag or a text event, from its parts.
-  void WriteTag(DocumentTagKind kind, std::u16string_view name, std::u16string_view text);
-  void WriteText(std::u16string_view text);
+  /// The same as Write of a tag or a text event, from its parts. (These
+  /// and the segment's are inline: every event of a conversion passes
+  /// here, and past a document's beginning an event is only copied.)
+  void WriteTag(DocumentTagKind kind, std::u16string_view name, std::u16string_view text) {
+    TakeRecord();
+    if (formattingHere_) return WriteTagHere(kind, name, text);
+    records::PutTagRecord(pending_, kind, name, text);
+    if (pending_.Size() >= kChunkUnits) HandOver();
+  }
+  void WriteText(std::u16string_view text) {
+    TakeRecord();
+    if (formattingHere_) return WriteTextHere(text);
+    records::PutTextRecord(pending_, text);
+    if (pending_.Size() >= kChunkUnits) HandOver();
+  }
   /// A segment without a target, written as its pieces arrive: Begin, then
   /// its text and inline tag pieces in order, then End.
-  void BeginSegmentRecord();
-  void AddSegmentText(std::u16string_view text);
-  void AddSegmentInlineTag(std::u16string_view name, std::u16string_view text);
-  void EndSegmentRecord();
+  void BeginSegmentRecord() {
+    TakeRecord();
+    if (formattingHere_) return BeginSegmentHere();
+    records::PutUnit(pending_, records::kSegmentRecord);
+    segmentCountAt_ = pending_.Size();
+    segmentPieces_ = 0;
+    pending_.Extend(2);
+  }
+  void AddSegmentText(std::u16string_view text) {
+    if (formattingHere_) return AddSegmentTextHere(text);
+    records::PutTextRecord(pending_, text);
+    ++segmentPieces_;
+  }
+  void AddSegmentInlineTag(std::u16string_view name, std::u16string_view text) {
+    if (formattingHere_) return AddSegmentInlineTagHere(name, text);
+    records::PutTagRecord(pending_, DocumentTagKind::kInline, name, text);
+    ++segmentPieces_;
+  }
+  void EndSegmentRecord() {
+    if (formattingHere_) return EndSegmentHere();
+    // The piece count, known now, goes before the pieces; then "no target".
+    records::CheckLength(segmentPieces_);
+    records::PutLengthAt(pending_.Data() + segmentCountAt_, segmentPieces_);
+    records::PutUnit(pending_, 0);
+    if (pending_.Size() >= kChunkUnits) HandOver();
+  }
   /// Ends the document and puts it in place.
   void Commit();
 
  private:
-  // Past the first chunks the formatting runs on threads of its own, a
-  // chunk of events at a time, so that taking an event costs the caller
-  // only a copy.
-  static constexpr std::size_t kChunkUnits = 1 << 15;
+  // Past a document's beginning the formatting runs on threads of its own,
+  // a chunk of event records at a time, so that taking an event costs the
+  // caller only a copy. Every chunk costs the caller the wake-up of a
+  // formatter: chunks of 2^17 units (256 KiB) took the 4,096-block
+  // binary's extraction about 8% less CPU time than chunks of 2^15.
+  static constexpr std::size_t kChunkUnits = 1 << 17;
   // What the last record of a chunk may add past kChunkUnits, mostly.
   static constexpr std::size_t kChunkSlack = 1 << 12;
-  // A chunk's formatting: its markup outgrows its UTF-16 records.
-  static constexpr std::size_t kFormattedReserve = 4 * kChunkUnits;
   static constexpr std::size_t kQueuedChunks = 4;
   static constexpr std::size_t kFormatters = 2;
-  static constexpr std::size_t kChunksFormattedHere = 1;
+  // The events of a document's beginning are formatted on the caller's
+  // thread as they come, without records: a document of up to about this
+  // many record units never starts a thread (mshtml.dll's makes about
+  // 62,000).
+  static constexpr std::size_t kUnitsFormattedHere = 96 * 1024;
+  // What is formatted here goes out in writes of about this many bytes.
+  static constexpr std::size_t kFlushBytes = 1 << 15;
   static std::size_t FormatterCount();
   void HandOver();
   void TakeRecord() {
     if (failed_.load(std::memory_order_relaxed)) ThrowIfFailed();
   }
   void Format();
-  /// Formats the pending chunk on the caller's thread and writes it.
-  void FormatHere(bool last = false);
+  /// Formats the records left after the last chunk and the trailer on the
+  /// caller's thread, and writes them.
+  void FormatLast();
+  // The events of a document's beginning, formatted as they come.
+  void WriteTagHere(DocumentTagKind kind, std::u16string_view name, std::u16string_view text);
+  void WriteTextHere(std::u16string_view text);
+  void BeginSegmentHere();
+  void AddSegmentTextHere(std::u16string_view text);
+  void AddSegmentInlineTagHere(std::u16string_view name, std::u16string_view text);
+  void EndSegmentHere();
+  /// After an event formatted here, of `units` record units.
+  void EndRecordHere(std::size_t units);
   void StopFormatter();
   void ThrowIfFailed();
   void WriteOut(std::string_view bytes);
@@ -126,11 +162,17 @@ class CDocumentFileWriter {
   platform::AtomicFile::Flush flush_;
   std::optional<platform::AtomicFile> file_;
   RecordBuffer pending_;
-  std::string formatted_;           // the caller's own formatting, kept between chunks
+  ByteBuffer formatted_;        // the caller's own formatting, kept between writes
+  bool formattingHere_ = true;  // events are formatted as they come, not recorded
+  std::size_t unitsFormattedHere_ = 0;
   std::size_t segmentCountAt_ = 0;  // where the open segment's count goes
   std::size_t segmentPieces_ = 0;
+  std::size_t segmentUnits_ = 0;  // the open segment's record units, when formatted here
   std::mutex mutex_;
-  std::condition_variable changed_;
+  // Each waits for one thing, so that a change wakes only who waits for it.
+  std::condition_variable work_;  // formatters, for a chunk (or the end)
+  std::condition_variable room_;  // the caller, for room in the queue
+  std::condition_variable turn_;  // formatters, for their chunk's turn to be written
   struct Chunk {
     std::size_t number = 0;  // in the order of hand-over
     RecordBuffer units;

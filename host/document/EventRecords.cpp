@@ -1,6 +1,20 @@
 #include "host/document/EventRecords.h"
 
+#include <algorithm>
 #include <stdexcept>
+
+namespace host {
+
+void RecordBuffer::Grow(std::size_t count) {
+  // At least doubled: a writer's chunks, reused, stop growing soon.
+  const std::size_t wanted = std::max({size_ + count, capacity_ * 2, std::size_t{256}});
+  auto units = std::make_unique_for_overwrite<char16_t[]>(wanted);
+  if (size_ > 0) std::char_traits<char16_t>::copy(units.get(), units_.get(), size_);
+  units_ = std::move(units);
+  capacity_ = wanted;
+}
+
+}  // namespace host
 
 namespace host::records {
 
@@ -11,54 +25,6 @@ void CheckSegmentPiece(const SegmentPiece& piece) {
     throw std::invalid_argument("a segment holds only text and inline tags");
 }
 
-char16_t* PutUnitsAt(char16_t* at, std::u16string_view units) {
-  at = PutLengthAt(at, units.size());
-  std::char_traits<char16_t>::copy(at, units.data(), units.size());
-  return at + units.size();
-}
-
-void PutPieces(RecordBuffer& to, const SegmentPieces& pieces);
-
-}  // namespace
-
-void CheckLength(std::size_t length) {
-  if (length > 0xFFFFFFFFu) throw std::length_error("a document event is too long");
-}
-
-// A record is made room for once and filled in place: the caller's thread
-// copies every event, so its few units cost no more than the copy.
-char16_t* PutLengthAt(char16_t* at, std::size_t length) {
-  at[0] = static_cast<char16_t>(length & 0xFFFF);
-  at[1] = static_cast<char16_t>(length >> 16);
-  return at + 2;
-}
-
-void PutLength(RecordBuffer& to, std::size_t length) {
-  CheckLength(length);
-  PutLengthAt(to.Extend(2), length);
-}
-
-void PutUnit(RecordBuffer& to, char16_t unit) {
-  *to.Extend(1) = unit;
-}
-
-void PutTagRecord(RecordBuffer& to, DocumentTagKind kind, std::u16string_view name, std::u16string_view text) {
-  CheckLength(name.size());
-  CheckLength(text.size());
-  char16_t* at = to.Extend(6 + name.size() + text.size());
-  *at++ = kTagRecord;
-  *at++ = static_cast<char16_t>(kind);
-  PutUnitsAt(PutUnitsAt(at, name), text);
-}
-
-void PutTextRecord(RecordBuffer& to, std::u16string_view text) {
-  CheckLength(text.size());
-  char16_t* at = to.Extend(3 + text.size());
-  *at++ = kTextRecord;
-  PutUnitsAt(at, text);
-}
-
-namespace {
 void PutPieces(RecordBuffer& to, const SegmentPieces& pieces) {
   PutLength(to, pieces.size());
   for (const SegmentPiece& piece : pieces) {
@@ -72,6 +38,10 @@ void PutPieces(RecordBuffer& to, const SegmentPieces& pieces) {
 }
 
 }  // namespace
+
+void ThrowTooLong() {
+  throw std::length_error("a document event is too long");
+}
 
 void PutEvent(RecordBuffer& to, const DocumentEvent& event) {
   if (const auto* tag = std::get_if<DocumentTag>(&event)) {

@@ -17,6 +17,7 @@
 #include "host/FrameworkObjectFactory.h"
 #include "host/document/CDocumentError.h"
 #include "host/document/CDocumentRecorder.h"
+#include "host/document/DocumentReader.h"
 #include "host/document/DocumentWriter.h"
 #include "tests/support/TestEnvironment.h"
 
@@ -61,6 +62,48 @@ TEST(DocumentFileWriterTest, WritesTheBytesOfTheWholeDocumentWriter) {
     host::SaveDocument(document, path.string());
     EXPECT_EQ(ReadFile(path), host::WriteDocument(document)) << strings << " strings";
   }
+}
+
+// Plain runs of every length up to past two of the formatter's vectors,
+// each ended by a unit that must be written otherwise, and events made
+// only of the units that take the most room; enough of them that the
+// writer formats the document's beginning as the events come and the rest
+// on its threads. Every unit comes back, through Write and through the
+// parts of a segment alike.
+TEST(DocumentFileWriterTest, EveryRunLengthAndTheWidestUnitsComeBack) {
+  const std::filesystem::path folder = testsupport::FreshFolder("file_writer_widest");
+  const std::u16string widest(3000, u'\x01');  // <c u="0001"/> each
+  const std::u16string quotes(3000, u'"');     // &quot; and 0022 each, in a name
+  CBilingualDocument once{u"/a.exe", std::nullopt, {}};
+  for (std::size_t length = 0; length <= 40; ++length)
+    for (char16_t last : std::u16string(u"<&>\t\x01\xD800\xDC00\x7F\u00E9\uFFFF"))
+      once.events.push_back(DocumentText{std::u16string(length, u'a') + last});
+  once.events.push_back(DocumentText{std::u16string(40, u'b') + u"\U0001F600" + std::u16string(17, u'c')});
+  once.events.push_back(DocumentTag{DocumentTagKind::kStandalone, quotes, widest});
+  once.events.push_back(DocumentSegment{{DocumentText{widest}, DocumentTag{DocumentTagKind::kInline, quotes, widest}},
+                                        host::SegmentPieces{DocumentText{widest}}});
+  const std::filesystem::path path = folder / "d.vqd";
+  CBilingualDocument expected = once;
+  expected.events.clear();
+  {
+    host::CDocumentFileWriter writer(path.string(), once.sourcePath, std::nullopt);
+    for (int copy = 0; copy < 20; ++copy) {
+      for (const host::DocumentEvent& event : once.events) writer.Write(event);
+      writer.WriteText(widest);
+      writer.WriteTag(DocumentTagKind::kEnd, quotes, widest);
+      writer.BeginSegmentRecord();
+      writer.AddSegmentInlineTag(quotes, widest);
+      writer.AddSegmentText(widest);
+      writer.EndSegmentRecord();
+      expected.events.insert(expected.events.end(), once.events.begin(), once.events.end());
+      expected.events.push_back(DocumentText{widest});
+      expected.events.push_back(DocumentTag{DocumentTagKind::kEnd, quotes, widest});
+      expected.events.push_back(
+          DocumentSegment{{DocumentTag{DocumentTagKind::kInline, quotes, widest}, DocumentText{widest}}, std::nullopt});
+    }
+    writer.Commit();
+  }
+  EXPECT_EQ(host::LoadDocument(path.string()), expected);
 }
 
 TEST(DocumentFileWriterTest, AnUncommittedDocumentLeavesNothing) {
