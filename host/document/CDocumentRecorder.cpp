@@ -177,11 +177,14 @@ inline void CDocumentRecorder::WriteTag(DocumentTagKind kind, std::u16string_vie
 
 inline void CDocumentRecorder::TrackLabelText(DocumentTagKind kind, std::u16string_view text) {
   // Each test searches the whole tag text: one whose answer could not
-  // change the state is not asked (the tests have no other effect).
-  if (kind == DocumentTagKind::kStart && !inLabelText_ && markup::IsTextStartTag(text, true, false)) {
-    inLabelText_ = true;
-  } else if (kind == DocumentTagKind::kEnd && inLabelText_ && markup::IsTextEndTag(text, false, true)) {
-    inLabelText_ = false;
+  // change the state is not asked (the tests have no other effect), and
+  // one asked of a text it was asked of lately is answered from memory.
+  if (kind == DocumentTagKind::kStart && !inLabelText_) {
+    inLabelText_ =
+        startAnswers_.Answer(text, [](std::u16string_view tag) { return markup::IsTextStartTag(tag, true, false); });
+  } else if (kind == DocumentTagKind::kEnd && inLabelText_) {
+    inLabelText_ =
+        !endAnswers_.Answer(text, [](std::u16string_view tag) { return markup::IsTextEndTag(tag, false, true); });
   }
 }
 

@@ -19,6 +19,7 @@
 #include "frame/FilterInterfaces.h"
 #include "host/document/CBilingualDocument.h"
 #include "host/document/DocumentWriter.h"
+#include "host/document/TagAnswerMemo.h"
 #include "markup/CLabelPiece.h"
 
 namespace host {
@@ -92,6 +93,9 @@ class CDocumentRecorder final : public frame::ComObject<frame::IEvents> {
   CBilingualDocument document_;
   bool inLabelText_ = false;
   bool finished_ = false;
+  // What the label text tests answered (they search the whole text).
+  TagAnswerMemo startAnswers_;
+  TagAnswerMemo endAnswers_;
   // The buffers handed to the consumer, one per kind of event; a segment's
   // first `segmentPieces_` source pieces are the open run.
   DocumentEvent tagEvent_{DocumentTag{}};

@@ -14,6 +14,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) || defined(__i386__)
+#include <cpuid.h>
+#endif
 
 #include "host/document/CDocumentError.h"
 #include "host/document/DocumentFormat.h"
@@ -396,6 +399,11 @@ void ByteBuffer::Grow(std::size_t count) {
   capacity_ = wanted;
 }
 
+void ByteBuffer::DropFront(std::size_t count) {
+  std::memmove(bytes_.get(), bytes_.get() + count, size_ - count);
+  size_ -= count;
+}
+
 std::string WriteDocument(const CBilingualDocument& document) {
   ByteBuffer out;
   AppendDocumentHeader(out, document.sourcePath, document.targetLanguage);
@@ -499,21 +507,35 @@ void CDocumentFileWriter::EndSegmentHere() {
   EndRecordHere(segmentUnits_);
 }
 
-void CDocumentFileWriter::EndRecordHere(std::size_t units) {
-  // Written out in pieces small enough to stay in the cache, and whole
-  // lines, so that what is written is always a document's beginning.
-  unitsFormattedHere_ += units;
-  if (formatted_.Size() >= kFlushBytes || unitsFormattedHere_ >= kUnitsFormattedHere) {
-    WriteOut(formatted_.View());
-    formatted_.Clear();
+void CDocumentFileWriter::FlushHere() {
+  if (unitsFormattedHere_ < kUnitsFormattedHere) {
+    // The whole multiples of kFlushBytes; the rest stays for the next
+    // write. Small enough to stay in the cache.
+    const std::size_t whole = formatted_.Size() - formatted_.Size() % kFlushBytes;
+    WriteOut(formatted_.View().substr(0, whole));
+    formatted_.DropFront(whole);
+    return;
   }
+  WriteOut(formatted_.View());
+  formatted_.Clear();
   // The events of a large document go to the formatters from here on, in
   // chunks that get their room at once rather than by doubling, which
   // copied them and faulted in twice the memory.
-  if (unitsFormattedHere_ >= kUnitsFormattedHere) {
-    formattingHere_ = false;
-    pending_.Reserve(kChunkUnits + kChunkSlack);
-  }
+  formattingHere_ = false;
+  pending_.Reserve(kChunkUnits + kChunkSlack);
+  // Only now: the question costs a small document's run more than it
+  // would save it (a virtual machine traps it).
+  claimAhead_ = CanClaimAhead();
+}
+
+bool CDocumentFileWriter::CanClaimAhead() {
+#if defined(__x86_64__) || defined(__i386__)
+  // The processor says whether it has PREFETCHW.
+  unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
+  return __get_cpuid(0x80000001, &eax, &ebx, &ecx, &edx) && (ecx & bit_PRFCHW) != 0;
+#else
+  return false;
+#endif
 }
 
 std::size_t CDocumentFileWriter::FormatterCount() {

@@ -48,6 +48,8 @@ class ByteBuffer {
   std::string_view View() const { return {bytes_.get(), size_}; }
   std::size_t Size() const { return size_; }
   void Clear() { size_ = 0; }
+  /// Takes the first `count` bytes off, moving the rest to the front.
+  void DropFront(std::size_t count);
 
  private:
   void Grow(std::size_t count);
@@ -78,12 +80,14 @@ class CDocumentFileWriter {
   void WriteTag(DocumentTagKind kind, std::u16string_view name, std::u16string_view text) {
     TakeRecord();
     if (formattingHere_) return WriteTagHere(kind, name, text);
+    ClaimAhead();
     records::PutTagRecord(pending_, kind, name, text);
     if (pending_.Size() >= kChunkUnits) HandOver();
   }
   void WriteText(std::u16string_view text) {
     TakeRecord();
     if (formattingHere_) return WriteTextHere(text);
+    ClaimAhead();
     records::PutTextRecord(pending_, text);
     if (pending_.Size() >= kChunkUnits) HandOver();
   }
@@ -92,6 +96,7 @@ class CDocumentFileWriter {
   void BeginSegmentRecord() {
     TakeRecord();
     if (formattingHere_) return BeginSegmentHere();
+    ClaimAhead();
     records::PutUnit(pending_, records::kSegmentRecord);
     segmentCountAt_ = pending_.Size();
     segmentPieces_ = 0;
@@ -99,11 +104,13 @@ class CDocumentFileWriter {
   }
   void AddSegmentText(std::u16string_view text) {
     if (formattingHere_) return AddSegmentTextHere(text);
+    ClaimAhead();
     records::PutTextRecord(pending_, text);
     ++segmentPieces_;
   }
   void AddSegmentInlineTag(std::u16string_view name, std::u16string_view text) {
     if (formattingHere_) return AddSegmentInlineTagHere(name, text);
+    ClaimAhead();
     records::PutTagRecord(pending_, DocumentTagKind::kInline, name, text);
     ++segmentPieces_;
   }
@@ -134,13 +141,33 @@ class CDocumentFileWriter {
   // many record units never starts a thread (mshtml.dll's makes about
   // 62,000).
   static constexpr std::size_t kUnitsFormattedHere = 96 * 1024;
-  // What is formatted here goes out in writes of about this many bytes.
+  // What is formatted here goes out in writes of whole multiples of this
+  // many bytes, at offsets that are multiples of it: the file's page cache
+  // then takes each write as a few large folios. Writes of a little more
+  // than this, at any offset, took the kernel about a third longer.
   static constexpr std::size_t kFlushBytes = 1 << 15;
   static std::size_t FormatterCount();
   void HandOver();
   void TakeRecord() {
     if (failed_.load(std::memory_order_relaxed)) ThrowIfFailed();
   }
+  // A chunk is reused after a formatter on another core has read it, so
+  // each cache line the records come to is held there: a plain store to it
+  // waits for the line, and the stores behind it stall the caller. Asking
+  // for the line, to write it, a little ahead of the records hides that
+  // wait (it took about a quarter off the caller's time on the 4,096-block
+  // binary). Once an event: most records are shorter than a line.
+  void ClaimAhead() {
+    if (!claimAhead_) return;
+#if defined(__x86_64__) || defined(__i386__)
+    // PREFETCHW, asked for directly: __builtin_prefetch makes a read
+    // prefetch of it unless built for a newer processor, and that did not
+    // help. A hint: it never faults, past the buffer's end either.
+    asm volatile("prefetchw %0" : : "m"(*(reinterpret_cast<const char*>(pending_.End()) + kClaimAheadBytes)));
+#endif
+  }
+  static constexpr std::size_t kClaimAheadBytes = 2048;
+  static bool CanClaimAhead();
   void Format();
   /// Formats the records left after the last chunk and the trailer on the
   /// caller's thread, and writes them.
@@ -153,7 +180,11 @@ class CDocumentFileWriter {
   void AddSegmentInlineTagHere(std::u16string_view name, std::u16string_view text);
   void EndSegmentHere();
   /// After an event formatted here, of `units` record units.
-  void EndRecordHere(std::size_t units);
+  void EndRecordHere(std::size_t units) {
+    unitsFormattedHere_ += units;
+    if (formatted_.Size() >= kFlushBytes || unitsFormattedHere_ >= kUnitsFormattedHere) FlushHere();
+  }
+  void FlushHere();
   void StopFormatter();
   void ThrowIfFailed();
   void WriteOut(std::string_view bytes);
@@ -164,6 +195,7 @@ class CDocumentFileWriter {
   RecordBuffer pending_;
   ByteBuffer formatted_;        // the caller's own formatting, kept between writes
   bool formattingHere_ = true;  // events are formatted as they come, not recorded
+  bool claimAhead_ = false;     // asked once the records go to the formatters
   std::size_t unitsFormattedHere_ = 0;
   std::size_t segmentCountAt_ = 0;  // where the open segment's count goes
   std::size_t segmentPieces_ = 0;

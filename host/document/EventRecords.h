@@ -48,6 +48,7 @@ class RecordBuffer {
     if (capacity_ < count) Grow(count - size_);
   }
   char16_t* Data() { return units_.get(); }
+  const char16_t* End() const { return units_.get() + size_; }
   std::size_t Size() const { return size_; }
   std::u16string_view View() const { return {units_.get(), size_}; }
   void Clear() { size_ = 0; }
