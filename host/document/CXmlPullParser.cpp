@@ -103,6 +103,86 @@ std::size_t ScanRun(std::string_view bytes, std::size_t from, const ByteClass& p
   return p;
 }
 
+constexpr std::pair<std::string_view, char16_t> kPredefinedEntities[] = {
+    {"lt", u'<'}, {"gt", u'>'}, {"amp", u'&'}, {"apos", u'\''}, {"quot", u'"'}};
+
+// Sixteen bytes at a time, the bytes that may end a run of plain text or of
+// a plain attribute value: anything below 0x20 or from 0x80 (compared
+// signed), and the markup characters of each.
+#if defined(__SSE2__)
+struct PlainTextEnds {
+  static __m128i Of(__m128i b) {
+    const __m128i below = _mm_cmplt_epi8(b, _mm_set1_epi8(0x20));
+    return _mm_or_si128(_mm_or_si128(below, _mm_cmpeq_epi8(b, _mm_set1_epi8('<'))),
+                        _mm_or_si128(_mm_cmpeq_epi8(b, _mm_set1_epi8('&')), _mm_cmpeq_epi8(b, _mm_set1_epi8(']'))));
+  }
+};
+struct PlainValueEnds {
+  static __m128i Of(__m128i b) {
+    const __m128i below = _mm_cmplt_epi8(b, _mm_set1_epi8(0x20));
+    const __m128i quotes = _mm_or_si128(_mm_cmpeq_epi8(b, _mm_set1_epi8('"')), _mm_cmpeq_epi8(b, _mm_set1_epi8('\'')));
+    return _mm_or_si128(_mm_or_si128(below, quotes),
+                        _mm_or_si128(_mm_cmpeq_epi8(b, _mm_set1_epi8('<')), _mm_cmpeq_epi8(b, _mm_set1_epi8('&'))));
+  }
+};
+#else
+struct PlainTextEnds {};
+struct PlainValueEnds {};
+#endif
+
+// Appends the run of `plain` bytes from `p` to `text`, a unit each, and
+// answers where it ends, or stops early once `text` holds more than
+// `maxUnits`. The run goes through a buffer on the stack, sixteen bytes
+// scanned and widened at once where the processor allows, so that the
+// string grows by whole pieces and is never filled twice.
+template <class Ends>
+std::size_t AppendPlainRun(const char* data, std::size_t p, std::size_t size, const ByteClass& plain,
+                           std::u16string& text, std::size_t maxUnits) {
+  constexpr std::size_t kBuffer = 256;
+  char16_t buffer[kBuffer];
+  std::size_t filled = 0;
+  for (;;) {
+    if (filled > kBuffer - 16) {
+      text.append(buffer, filled);
+      filled = 0;
+      if (text.size() > maxUnits) return p;
+    }
+#if defined(__SSE2__)
+    if (size - p >= 16) {
+      const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + p));
+      const __m128i zero = _mm_setzero_si128();
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(buffer + filled), _mm_unpacklo_epi8(b, zero));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(buffer + filled + 8), _mm_unpackhi_epi8(b, zero));
+      const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(Ends::Of(b)));
+      const std::size_t run = mask == 0 ? 16 : static_cast<std::size_t>(std::countr_zero(mask));
+      filled += run;
+      p += run;
+      if (mask == 0) continue;
+      // A byte that may end the run, and may not (a tab or line feed of a text).
+      if (!plain[static_cast<unsigned char>(data[p])]) break;
+      ++filled;  // widened already
+      ++p;
+      continue;
+    }
+#endif
+    if (p == size || !plain[static_cast<unsigned char>(data[p])]) break;
+    buffer[filled++] = static_cast<unsigned char>(data[p++]);
+  }
+  if (filled != 0) text.append(buffer, filled);
+  return p;
+}
+
+// Appends a scalar value as one unit or a surrogate pair.
+void AppendScalar(std::u16string& text, char32_t c) {
+  if (c >= 0x10000) {
+    c -= 0x10000;
+    text += static_cast<char16_t>(0xD800 + (c >> 10));
+    text += static_cast<char16_t>(0xDC00 + (c & 0x3FF));
+  } else {
+    text += static_cast<char16_t>(c);
+  }
+}
+
 // Names are short: a plain loop beats a call of memcmp.
 bool SameBytes(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) {
@@ -177,6 +257,58 @@ std::string Describe(char32_t c) {
     return std::string("'") + static_cast<char>(c) + "'";
   }
   return "U+" + Hex(c, 4);
+}
+
+// The character of the UTF-8 sequence at `at` (not the end) and its
+// length; a length of 0 when no well-formed sequence begins there.
+char32_t DecodeUtf8Sequence(std::string_view bytes, std::size_t at, std::size_t* length) {
+  auto byte = [&](std::size_t i) { return static_cast<unsigned char>(bytes[at + i]); };
+  const std::size_t left = bytes.size() - at;
+  const unsigned char b0 = byte(0);
+  *length = 0;
+  if (b0 < 0x80) {
+    *length = 1;
+    return b0;
+  }
+  std::size_t n;
+  char32_t c;
+  unsigned char low = 0x80, high = 0xBF;  // the bounds of the second byte
+  if (b0 >= 0xC2 && b0 <= 0xDF) {
+    n = 2;
+    c = b0 & 0x1F;
+  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+    n = 3;
+    c = b0 & 0x0F;
+    if (b0 == 0xE0) {
+      low = 0xA0;  // overlong
+    }
+    if (b0 == 0xED) {
+      high = 0x9F;  // surrogates
+    }
+  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+    n = 4;
+    c = b0 & 0x07;
+    if (b0 == 0xF0) {
+      low = 0x90;  // overlong
+    }
+    if (b0 == 0xF4) {
+      high = 0x8F;  // beyond U+10FFFF
+    }
+  } else {
+    return 0;
+  }
+  if (left < n) {
+    return 0;
+  }
+  for (std::size_t i = 1; i < n; ++i) {
+    const unsigned char b = byte(i);
+    if (b < (i == 1 ? low : 0x80) || b > (i == 1 ? high : 0xBF)) {
+      return 0;
+    }
+    c = (c << 6) | (b & 0x3F);
+  }
+  *length = n;
+  return c;
 }
 
 const char* const kDeclarationRefused =
@@ -269,52 +401,10 @@ void CXmlPullParser::FailTextTooLong(std::size_t offset) const {
 }
 
 char32_t CXmlPullParser::DecodeUtf8(std::size_t at, std::size_t* length) const {
-  auto byte = [&](std::size_t i) { return static_cast<unsigned char>(bytes_[at + i]); };
-  const std::size_t left = bytes_.size() - at;
-  const unsigned char b0 = byte(0);
-  auto invalid = [&]() -> char32_t { Fail(at, "invalid UTF-8: byte 0x" + Hex(b0, 2) + " begins no valid sequence"); };
-  if (b0 < 0x80) {
-    *length = 1;
-    return b0;
+  const char32_t c = DecodeUtf8Sequence(bytes_, at, length);
+  if (*length == 0) {
+    Fail(at, "invalid UTF-8: byte 0x" + Hex(static_cast<unsigned char>(bytes_[at]), 2) + " begins no valid sequence");
   }
-  std::size_t n;
-  char32_t c;
-  unsigned char low = 0x80, high = 0xBF;  // the bounds of the second byte
-  if (b0 >= 0xC2 && b0 <= 0xDF) {
-    n = 2;
-    c = b0 & 0x1F;
-  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-    n = 3;
-    c = b0 & 0x0F;
-    if (b0 == 0xE0) {
-      low = 0xA0;  // overlong
-    }
-    if (b0 == 0xED) {
-      high = 0x9F;  // surrogates
-    }
-  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-    n = 4;
-    c = b0 & 0x07;
-    if (b0 == 0xF0) {
-      low = 0x90;  // overlong
-    }
-    if (b0 == 0xF4) {
-      high = 0x8F;  // beyond U+10FFFF
-    }
-  } else {
-    return invalid();
-  }
-  if (left < n) {
-    return invalid();
-  }
-  for (std::size_t i = 1; i < n; ++i) {
-    const unsigned char b = byte(i);
-    if (b < (i == 1 ? low : 0x80) || b > (i == 1 ? high : 0xBF)) {
-      return invalid();
-    }
-    c = (c << 6) | (b & 0x3F);
-  }
-  *length = n;
   return c;
 }
 
@@ -578,10 +668,8 @@ void CXmlPullParser::ReadReference(std::u16string& text) {
     Append(text, value);
     return;
   }
-  static constexpr std::pair<std::string_view, char16_t> kPredefined[] = {
-      {"lt", u'<'}, {"gt", u'>'}, {"amp", u'&'}, {"apos", u'\''}, {"quot", u'"'}};
   // The references a document is full of, taken without reading a name.
-  for (const auto& [entity, c] : kPredefined) {
+  for (const auto& [entity, c] : kPredefinedEntities) {
     if (bytes_.size() - pos_ > entity.size() && bytes_[pos_ + entity.size()] == ';' &&
         SameBytes(bytes_.substr(pos_, entity.size()), entity)) {
       pos_ += entity.size() + 1;
@@ -597,7 +685,7 @@ void CXmlPullParser::ReadReference(std::u16string& text) {
     Fail(start, "the reference &" + std::string(name) + " lacks its ';'");
   }
   ++pos_;
-  for (const auto& [entity, c] : kPredefined) {
+  for (const auto& [entity, c] : kPredefinedEntities) {
     if (name == entity) {
       Append(text, c);
       return;
@@ -605,6 +693,148 @@ void CXmlPullParser::ReadReference(std::u16string& text) {
   }
   Fail(start, "the entity &" + std::string(name) +
                   "; is not defined: only &lt; &gt; &amp; &apos; &quot; and character references are allowed");
+}
+
+std::string_view CXmlPullParser::DefaultNamespaceUri() {
+  ApplyPendingUnbind();
+  return NamespaceUri(defaultBinding_);
+}
+
+void CXmlPullParser::SkipReadElements(std::size_t offset) {
+  ApplyPendingUnbind();
+  pos_ = offset;
+}
+
+bool CXmlPullParser::DecodeReference(std::size_t& at, std::u16string& text) const {
+  const char* const data = bytes_.data();
+  const std::size_t size = bytes_.size();
+  std::size_t p = at + 1;  // "&"
+  if (p < size && data[p] == '#') {
+    ++p;
+    char32_t base = 10;
+    if (p < size && data[p] == 'x') {
+      ++p;
+      base = 16;
+    }
+    char32_t value = 0;
+    const std::size_t first = p;
+    for (; p < size; ++p) {
+      const char c = data[p];
+      char32_t digit;
+      if (c >= '0' && c <= '9') {
+        digit = static_cast<char32_t>(c - '0');
+      } else if (base == 16 && c >= 'a' && c <= 'f') {
+        digit = static_cast<char32_t>(c - 'a' + 10);
+      } else if (base == 16 && c >= 'A' && c <= 'F') {
+        digit = static_cast<char32_t>(c - 'A' + 10);
+      } else {
+        break;
+      }
+      if (value <= 0x10FFFF) {
+        value = value * base + digit;
+      }
+    }
+    if (p == first || p == size || data[p] != ';' || !IsXmlChar(value)) {
+      return false;
+    }
+    AppendScalar(text, value);
+    at = p + 1;
+    return true;
+  }
+  for (const auto& [entity, c] : kPredefinedEntities) {
+    if (size - p > entity.size() && data[p + entity.size()] == ';' &&
+        SameBytes(bytes_.substr(p, entity.size()), entity)) {
+      text += c;
+      at = p + entity.size() + 1;
+      return true;
+    }
+  }
+  return false;
+}
+
+bool CXmlPullParser::DecodePlainContent(std::size_t& at, std::u16string& out, std::size_t maxUnits) const {
+  const char* const data = bytes_.data();
+  const std::size_t size = bytes_.size();
+  std::size_t p = at;
+  for (;;) {
+    p = AppendPlainRun<PlainTextEnds>(data, p, size, kPlainText, out, maxUnits);
+    if (out.size() > maxUnits) {
+      return false;
+    }
+    if (p == size) {
+      return false;
+    }
+    const unsigned char c = static_cast<unsigned char>(data[p]);
+    if (c == '<') {
+      at = p;
+      return true;
+    }
+    if (c == '&') {
+      if (!DecodeReference(p, out)) {
+        return false;
+      }
+    } else if (c == ']') {
+      if (size - p >= 3 && data[p + 1] == ']' && data[p + 2] == '>') {
+        return false;
+      }
+      out += u']';
+      ++p;
+    } else if (c >= 0x80) {
+      std::size_t length;
+      const char32_t scalar = DecodeUtf8Sequence(bytes_, p, &length);
+      if (length == 0 || !IsXmlChar(scalar)) {
+        return false;
+      }
+      AppendScalar(out, scalar);
+      p += length;
+    } else {
+      return false;  // a CR or a character XML does not allow
+    }
+    if (out.size() > maxUnits) {
+      return false;
+    }
+  }
+}
+
+bool CXmlPullParser::DecodePlainValue(std::size_t& at, std::u16string& out, std::size_t maxUnits) const {
+  const char* const data = bytes_.data();
+  const std::size_t size = bytes_.size();
+  std::size_t p = at;
+  for (;;) {
+    p = AppendPlainRun<PlainValueEnds>(data, p, size, kPlainValue, out, maxUnits);
+    if (out.size() > maxUnits) {
+      return false;
+    }
+    if (p == size) {
+      return false;
+    }
+    const unsigned char c = static_cast<unsigned char>(data[p]);
+    if (c == '"') {
+      at = p + 1;
+      return true;
+    }
+    if (c == '\'') {
+      out += u'\'';
+      ++p;
+    } else if (c == '&') {
+      if (!DecodeReference(p, out)) {
+        return false;
+      }
+    } else if (c >= 0x80) {
+      std::size_t length;
+      const char32_t scalar = DecodeUtf8Sequence(bytes_, p, &length);
+      if (length == 0 || !IsXmlChar(scalar)) {
+        return false;
+      }
+      AppendScalar(out, scalar);
+      p += length;
+    } else {
+      return false;  // '<', white space to normalise, or a character XML does not allow
+    }
+    if (out.size() > maxUnits) {
+      return false;
+    }
+  }
 }
 
 void CXmlPullParser::ReadCData(std::u16string& text) {

@@ -123,6 +123,31 @@ class CXmlPullParser {
   [[noreturn]] void Fail(std::size_t offset, const std::string& problem) const;
 
   const std::string& FileName() const { return fileName_; }
+  const XmlLimits& Limits() const { return limits_; }
+
+  // For a reader that knows the form in which its writer puts elements: it
+  // may read those from the bytes itself with the decoders below, which
+  // throw nothing and answer false for whatever they do not take as Next()
+  // would; the reader then reads the same bytes again with Next(), which
+  // finds the fault if there is one.
+
+  std::string_view Bytes() const { return bytes_; }
+  /// The namespace of an unprefixed element name where the parser stands.
+  std::string_view DefaultNamespaceUri();
+  /// Appends the character data from `at` up to the next '<' to `out` and
+  /// answers true, `at` on that '<'. Takes what Next() takes in a text
+  /// except a CR (which it would normalise), CDATA sections, comments and
+  /// processing instructions; false for those, for any fault and the end of
+  /// the bytes, and once `out` holds more than `maxUnits`.
+  bool DecodePlainContent(std::size_t& at, std::u16string& out, std::size_t maxUnits) const;
+  /// The same for an attribute value in double quotes, from just after the
+  /// opening quote: true with `at` just after the closing one. False also
+  /// for white space other than the space (which it would normalise).
+  bool DecodePlainValue(std::size_t& at, std::u16string& out, std::size_t maxUnits) const;
+  /// Goes on at `offset`, where elements read with the decoders end that
+  /// began where the parser stood between two children of the root
+  /// (BetweenChildrenOfRoot); it stands so again there.
+  void SkipReadElements(std::size_t offset);
 
  private:
   enum class State { kProlog, kContent, kEpilog, kDone };
@@ -172,6 +197,8 @@ class CXmlPullParser {
   void SkipComment();
   void ReadCData(std::u16string& text);
   void ReadReference(std::u16string& text);
+  // A reference at `at` ('&') that Next() takes, appended to `text`; false for any other.
+  bool DecodeReference(std::size_t& at, std::u16string& text) const;
   std::string_view ReadName();
   void ReadStartTag();
   void ReadEndTag();

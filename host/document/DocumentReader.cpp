@@ -9,8 +9,12 @@
 // elements every character counts.
 #include "host/document/DocumentReader.h"
 
+#include <algorithm>
+#include <cstring>
 #include <functional>
 #include <limits>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -106,6 +110,19 @@ T& Refill(Variant& slot) {
 
 constexpr std::size_t kProgressStep = std::size_t{1} << 20;
 
+/// The kinds of the root's children, in the order of DocumentEvent's alternatives.
+enum class EventKind : unsigned char { kTag, kText, kSegment };
+constexpr std::size_t kEventKinds = 3;
+
+/// One event of each kind, refilled for every event read.
+class EventSlots {
+ public:
+  DocumentEvent& Slot(EventKind kind) { return slots_[static_cast<std::size_t>(kind)]; }
+
+ private:
+  DocumentEvent slots_[kEventKinds] = {DocumentTag{}, DocumentText{}, DocumentSegment{}};
+};
+
 class ShapeReader {
  public:
   ShapeReader(std::string_view bytes, const std::string& fileName, XmlLimits limits)
@@ -130,13 +147,15 @@ class ShapeReader {
     ReadHeader(header);
     if (onHeader) onHeader(header);
     std::size_t reported = 0;
-    ReadEventsUntil(std::numeric_limits<std::size_t>::max(), [&](DocumentEvent&& event, std::size_t eventStart) {
-      onEvent(std::move(event));
-      if (onProgress && eventStart - reported >= kProgressStep) {
-        reported = eventStart;
-        onProgress(eventStart);
-      }
-    });
+    EventSlots slots;
+    ReadEventsUntil(std::numeric_limits<std::size_t>::max(), slots,
+                    [&](DocumentEvent& event, EventKind, std::size_t eventStart) {
+                      onEvent(std::move(event));
+                      if (onProgress && eventStart - reported >= kProgressStep) {
+                        reported = eventStart;
+                        onProgress(eventStart);
+                      }
+                    });
   }
 
   /// Reads the root element's start tag, its attributes into `header`.
@@ -153,14 +172,19 @@ class ShapeReader {
     bool documentEnded = false;
   };
 
-  /// Reads the root's children, handing each event and its offset to
-  /// `onEvent(event, offset)`, until the next one would begin at `end` or
-  /// later, or the root ends (then up to the end of the file, which may
-  /// hold nothing else).
-  template <class OnEvent>
-  RunEnd ReadEventsUntil(std::size_t end, OnEvent&& onEvent) {
+  /// Reads the root's children, each into `slots.Slot(kind)` and then handed
+  /// with its kind and offset to `onEvent(event, kind, offset)`, until the
+  /// next one would begin at `end` or later, or the root ends (then up to
+  /// the end of the file, which may hold nothing else).
+  template <class Slots, class OnEvent>
+  RunEnd ReadEventsUntil(std::size_t end, Slots& slots, OnEvent&& onEvent) {
     for (;;) {
-      if (const std::size_t at = parser_.SkipToElement(); at >= end) return {at, false};
+      const std::size_t at = parser_.SkipToElement();
+      if (at >= end) return {at, false};
+      if (std::optional<EventKind> kind = ReadWrittenEvent(at, slots)) {
+        onEvent(slots.Slot(*kind), *kind, at);
+        continue;
+      }
       const XmlToken& token = NextElementOrEnd(format::kDocumentElement);
       if (token.kind == XmlTokenKind::kEndElement) {
         parser_.Next();  // the end of the document: the parser refuses anything else after the root
@@ -168,20 +192,20 @@ class ShapeReader {
       }
       const std::size_t eventStart = token.offset;  // the token is refilled as the event is read
       const std::string_view name = ElementName(token, "<tag>, <text> or <segment>");
-      DocumentEvent* event;
+      EventKind kind;
       if (name == format::kTagElement) {
-        event = &tagEvent_;
-        ReadTag(token, Refill<DocumentTag>(tagEvent_));
+        kind = EventKind::kTag;
+        ReadTag(token, Refill<DocumentTag>(slots.Slot(kind)));
       } else if (name == format::kTextElement) {
-        event = &textEvent_;
-        ReadText(token, Refill<DocumentText>(textEvent_));
+        kind = EventKind::kText;
+        ReadText(token, Refill<DocumentText>(slots.Slot(kind)));
       } else if (name == format::kSegmentElement) {
-        event = &segmentEvent_;
-        ReadSegment(token, Refill<DocumentSegment>(segmentEvent_));
+        kind = EventKind::kSegment;
+        ReadSegment(token, Refill<DocumentSegment>(slots.Slot(kind)));
       } else {
         Unexpected(token, "<tag>, <text> or <segment>");
       }
-      onEvent(std::move(*event), eventStart);
+      onEvent(slots.Slot(kind), kind, eventStart);
     }
   }
 
@@ -440,11 +464,131 @@ class ShapeReader {
     }
   }
 
+  // The written form: an event exactly as the writer writes it, read from
+  // the bytes at once instead of token by token. It takes elements in the
+  // document's namespace without prefix, attributes in the writer's order
+  // and quotes, no white space inside a segment and texts as the parser's
+  // decoders take them; anything else it leaves to the reading above,
+  // which starts over at the same place and reads the same events from
+  // every form it takes, or finds the fault.
+  template <class Slots>
+  std::optional<EventKind> ReadWrittenEvent(std::size_t at, Slots& slots) {
+    if (!writtenFormFits_ || !parser_.BetweenChildrenOfRoot() || parser_.DefaultNamespaceUri() != format::kNamespace) {
+      return std::nullopt;
+    }
+    const std::string_view bytes = parser_.Bytes();
+    std::size_t p = at;
+    std::optional<EventKind> kind;
+    if (StartsWith(bytes, p, "<tag ")) {
+      if (ReadWrittenTag(p, Refill<DocumentTag>(slots.Slot(EventKind::kTag)), false)) kind = EventKind::kTag;
+    } else if (StartsWith(bytes, p, "<text>")) {
+      if (ReadWrittenText(p, Refill<DocumentText>(slots.Slot(EventKind::kText)).text)) kind = EventKind::kText;
+    } else if (Take(bytes, p, "<segment><source>")) {
+      if (ReadWrittenSegment(p, Refill<DocumentSegment>(slots.Slot(EventKind::kSegment)))) kind = EventKind::kSegment;
+    }
+    if (kind) parser_.SkipReadElements(p);
+    return kind;
+  }
+
+  static bool StartsWith(std::string_view bytes, std::size_t p, std::string_view text) {
+    return bytes.size() - p >= text.size() && std::memcmp(bytes.data() + p, text.data(), text.size()) == 0;
+  }
+  static bool Take(std::string_view bytes, std::size_t& p, std::string_view text) {
+    if (!StartsWith(bytes, p, text)) return false;
+    p += text.size();
+    return true;
+  }
+
+  // Content up to its end tag, with <c u="XXXX"/> units: `p` on the end tag.
+  bool ReadWrittenContent(std::size_t& p, std::u16string& content) {
+    const std::string_view bytes = parser_.Bytes();
+    content.clear();
+    for (;;) {
+      if (!parser_.DecodePlainContent(p, content, limits_.maxTextUnits)) return false;
+      if (!Take(bytes, p, "<c u=\"")) return true;
+      if (bytes.size() - p < 7 || std::memcmp(bytes.data() + p + 4, "\"/>", 3) != 0) return false;
+      unsigned unit = 0;
+      for (std::size_t i = 0; i < 4; ++i) {
+        const int digit = HexDigit(static_cast<unsigned char>(bytes[p + i]));
+        if (digit < 0) return false;
+        unit = unit * 16 + static_cast<unsigned>(digit);
+      }
+      p += 7;
+      content += static_cast<char16_t>(unit);
+      if (content.size() > limits_.maxTextUnits) return false;
+    }
+  }
+
+  bool ReadWrittenText(std::size_t& p, std::u16string& text) {
+    p += 6;  // "<text>"
+    return ReadWrittenContent(p, text) && Take(parser_.Bytes(), p, "</text>");
+  }
+
+  bool ReadWrittenTag(std::size_t& p, DocumentTag& tag, bool inlineOnly) {
+    const std::string_view bytes = parser_.Bytes();
+    if (!Take(bytes, p, "<tag kind=\"")) return false;
+    if (Take(bytes, p, "inline\"")) {
+      tag.kind = DocumentTagKind::kInline;
+    } else if (inlineOnly) {
+      return false;
+    } else if (Take(bytes, p, "start\"")) {
+      tag.kind = DocumentTagKind::kStart;
+    } else if (Take(bytes, p, "end\"")) {
+      tag.kind = DocumentTagKind::kEnd;
+    } else if (Take(bytes, p, "standalone\"")) {
+      tag.kind = DocumentTagKind::kStandalone;
+    } else {
+      return false;
+    }
+    if (!Take(bytes, p, " name=\"")) return false;
+    tag.name.clear();
+    return parser_.DecodePlainValue(p, tag.name, limits_.maxTextUnits) && Take(bytes, p, ">") &&
+           ReadWrittenContent(p, tag.text) && Take(bytes, p, "</tag>");
+  }
+
+  // Pieces up to the end tag of their element: `p` on it.
+  bool ReadWrittenPieces(std::size_t& p, SegmentPieces& pieces) {
+    const std::string_view bytes = parser_.Bytes();
+    std::size_t count = 0;
+    for (;;) {
+      const bool text = StartsWith(bytes, p, "<text>");
+      if (!text && !StartsWith(bytes, p, "<tag ")) break;
+      if (count == pieces.size()) pieces.emplace_back();
+      SegmentPiece& piece = pieces[count++];
+      if (text ? !ReadWrittenText(p, Refill<DocumentText>(piece).text)
+               : !ReadWrittenTag(p, Refill<DocumentTag>(piece), true)) {
+        return false;
+      }
+    }
+    pieces.erase(pieces.begin() + static_cast<std::ptrdiff_t>(count), pieces.end());
+    return true;
+  }
+
+  bool ReadWrittenSegment(std::size_t& p, DocumentSegment& segment) {
+    const std::string_view bytes = parser_.Bytes();
+    if (!ReadWrittenPieces(p, segment.source) || !Take(bytes, p, "</source>")) return false;
+    if (Take(bytes, p, "</segment>")) {
+      if (segment.target) {
+        spareTarget_ = std::move(*segment.target);
+        segment.target.reset();
+      }
+      return true;
+    }
+    if (!Take(bytes, p, "<target>")) return false;
+    if (!segment.target) segment.target.emplace(std::move(spareTarget_));
+    return ReadWrittenPieces(p, *segment.target) && Take(bytes, p, "</target></segment>");
+  }
+
+  // Whether the written form keeps to the limits: its deepest element (<c>
+  // in a piece of a segment) is the fifth, its longest name "segment" and
+  // its tags have at most two attributes. The texts are measured as read.
+  static bool WrittenFormFits(const XmlLimits& limits) {
+    return limits.maxDepth >= 5 && limits.maxNameBytes >= format::kSegmentElement.size() && limits.maxAttributes >= 2;
+  }
+
   CXmlPullParser parser_;
   XmlLimits limits_;
-  DocumentEvent tagEvent_{DocumentTag{}};
-  DocumentEvent textEvent_{DocumentText{}};
-  DocumentEvent segmentEvent_{DocumentSegment{}};
+  bool writtenFormFits_ = WrittenFormFits(limits_);
   // The target pieces of the last translated segment, kept for the next one.
   SegmentPieces spareTarget_;
 };
@@ -469,15 +613,137 @@ namespace {
 // those of one reading from the start. No worker looks beyond its chunk for
 // a line, so a document of few, long lines costs no more than one reading.
 constexpr std::size_t kChunksFrom = std::size_t{1} << 20;
-// Small chunks, few ahead: what the workers hold ahead of the caller adds
-// to the peak memory of a merge (8 of 256 KiB took 11 MB more than 8 of
-// 64 KiB, and read no faster).
+// Small chunks: what the workers hold ahead of the caller adds to the peak
+// memory of a merge (8 of 256 KiB took 11 MB more than 8 of 64 KiB, and
+// read no faster). Their events are refilled chunk after chunk (see
+// ChunkEvents), so that each chunk ahead costs its buffers once: 16 ahead
+// halved the caller's waits of 8 (20 to 10 ms in a merge of 35 MB) for
+// half a megabyte.
 constexpr std::size_t kChunkBytes = std::size_t{64} << 10;
-constexpr std::size_t kChunksAhead = 8;
+constexpr std::size_t kChunksAhead = 16;
+
+// The events of a chunk, by kind and in order. Their buffers are refilled
+// chunk after chunk: a chunk's events are read into the slots that the
+// events of a chunk consumed before held, so that a document is read
+// without an allocation for every event, and what the workers hold ahead
+// of the consumer is allocated once.
+class ChunkEvents {
+ public:
+  /// The slot of the next event of `kind`, refilled by the reader.
+  DocumentEvent& Slot(EventKind kind) {
+    std::vector<DocumentEvent>& slots = slots_[static_cast<std::size_t>(kind)];
+    const std::size_t used = used_[static_cast<std::size_t>(kind)];
+    if (used == slots.size()) slots.push_back(EmptyEvent(kind));
+    return slots[used];
+  }
+  /// Keeps the event just read into the slot of `kind`.
+  void Keep(EventKind kind) {
+    const std::size_t k = static_cast<std::size_t>(kind);
+    order_.push_back(Kept{kind, used_[k]++});
+  }
+  /// Hands the kept events to `onEvent` in order. The consumer's thread
+  /// reads what a worker has just written, from that worker's cache: the
+  /// events a few ahead are fetched while it is busy with the one at hand,
+  /// the event first, then its buffers once it is there to point at them.
+  void Consume(const DocumentEventConsumer& onEvent) {
+    const std::size_t count = order_.size();
+    for (std::size_t i = 0; i < count; ++i) {
+      if (i + kFetchEventAhead < count) FetchEvent(At(i + kFetchEventAhead));
+      if (i + kFetchBuffersAhead < count) FetchBuffers(At(i + kFetchBuffersAhead));
+      if (i + kFetchPiecesAhead < count) FetchPieces(At(i + kFetchPiecesAhead));
+      onEvent(std::move(At(i)));
+    }
+  }
+  /// Forgets the kept events; their slots stay for the next chunk.
+  void Clear() {
+    order_.clear();
+    std::fill(std::begin(used_), std::end(used_), 0);
+  }
+
+ private:
+  static DocumentEvent EmptyEvent(EventKind kind) {
+    switch (kind) {
+      case EventKind::kTag: return DocumentTag{};
+      case EventKind::kText: return DocumentText{};
+      default: return DocumentSegment{};
+    }
+  }
+  struct Kept {
+    EventKind kind;
+    std::size_t slot;
+  };
+  DocumentEvent& At(std::size_t i) { return slots_[static_cast<std::size_t>(order_[i].kind)][order_[i].slot]; }
+
+  static constexpr std::size_t kFetchEventAhead = 8;
+  static constexpr std::size_t kFetchBuffersAhead = 4;
+  static constexpr std::size_t kFetchPiecesAhead = 2;
+  static void Fetch(const void* at, std::size_t bytes) {
+    const char* const from = static_cast<const char*>(at);
+    for (std::size_t line = 0; line < bytes; line += 64) __builtin_prefetch(from + line);
+  }
+  static void Fetch(const std::u16string& text) {
+    Fetch(text.data(), std::min<std::size_t>(text.size() * sizeof(char16_t), 256));
+  }
+  static void FetchEvent(const DocumentEvent& event) { Fetch(&event, sizeof event); }
+  static void FetchBuffers(const DocumentEvent& event) {
+    if (const auto* tag = std::get_if<DocumentTag>(&event)) {
+      Fetch(tag->name);
+      Fetch(tag->text);
+    } else if (const auto* text = std::get_if<DocumentText>(&event)) {
+      Fetch(text->text);
+    } else {
+      const auto& segment = std::get<DocumentSegment>(event);
+      const SegmentPieces& pieces = segment.target ? *segment.target : segment.source;
+      Fetch(pieces.data(), std::min<std::size_t>(pieces.size() * sizeof(SegmentPiece), 1024));
+    }
+  }
+  // Of a segment, the buffers of the pieces a writer is sent (see StreamDocument).
+  static void FetchPieces(const DocumentEvent& event) {
+    const auto* segment = std::get_if<DocumentSegment>(&event);
+    if (!segment) return;
+    for (const SegmentPiece& piece : segment->target ? *segment->target : segment->source) {
+      if (const auto* text = std::get_if<DocumentText>(&piece)) {
+        Fetch(text->text);
+      } else {
+        Fetch(std::get<DocumentTag>(piece).name);
+        Fetch(std::get<DocumentTag>(piece).text);
+      }
+    }
+  }
+
+  std::vector<DocumentEvent> slots_[kEventKinds];
+  std::size_t used_[kEventKinds] = {};
+  std::vector<Kept> order_;
+};
+
+// The chunks' events that the consumer is done with, for the next chunks.
+class ChunkEventsPool {
+ public:
+  std::unique_ptr<ChunkEvents> Take() {
+    {
+      const std::lock_guard lock(mutex_);
+      if (!free_.empty()) {
+        std::unique_ptr<ChunkEvents> events = std::move(free_.back());
+        free_.pop_back();
+        return events;
+      }
+    }
+    return std::make_unique<ChunkEvents>();
+  }
+  void Give(std::unique_ptr<ChunkEvents> events) {
+    events->Clear();
+    const std::lock_guard lock(mutex_);
+    free_.push_back(std::move(events));
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<std::unique_ptr<ChunkEvents>> free_;
+};
 
 struct Chunk {
   std::size_t begin = 0;  ///< where its reading began
-  std::vector<DocumentEvent> events;
+  std::unique_ptr<ChunkEvents> events;
   ShapeReader::RunEnd end;
   bool failed = false;
 };
@@ -503,14 +769,17 @@ void ReadInChunks(const ShapeReader& reader, std::string_view bytes, XmlLimits l
   };
 
   std::vector<Chunk> results(chunks);
+  ChunkEventsPool pool;  // outlives the workers
   platform::LookaheadExecutor executor(chunks, kChunksAhead, workers, [&](std::size_t k) {
     Chunk& chunk = results[k];
     chunk.begin = begin(k);
     if (chunk.begin == kNowhere) return;  // no line begins in it: read on from the chunk before
+    chunk.events = pool.Take();
     try {
       ShapeReader ahead(reader.Parser().ResumedAt(chunk.begin), limits);
-      chunk.end = ahead.ReadEventsUntil(
-          start(k + 1), [&](DocumentEvent&& event, std::size_t) { chunk.events.push_back(std::move(event)); });
+      ChunkEvents& events = *chunk.events;
+      chunk.end = ahead.ReadEventsUntil(start(k + 1), events,
+                                        [&](DocumentEvent&, EventKind kind, std::size_t) { events.Keep(kind); });
     } catch (...) {
       chunk.failed = true;  // perhaps only for beginning in the wrong place
     }
@@ -518,19 +787,20 @@ void ReadInChunks(const ShapeReader& reader, std::string_view bytes, XmlLimits l
 
   std::size_t at = base;
   std::size_t reported = 0;
+  EventSlots slots;  // for the chunks read again here
   for (std::size_t k = 0; k < chunks; ++k) {
     executor.Wait(k);
     Chunk& chunk = results[k];
     ShapeReader::RunEnd end;
     if (at == chunk.begin && !chunk.failed) {
-      for (DocumentEvent& event : chunk.events) onEvent(std::move(event));
+      chunk.events->Consume(onEvent);
       end = chunk.end;
     } else {
       ShapeReader again(reader.Parser().ResumedAt(at), limits);
-      end = again.ReadEventsUntil(start(k + 1), [&](DocumentEvent&& event, std::size_t) { onEvent(std::move(event)); });
+      end = again.ReadEventsUntil(start(k + 1), slots,
+                                  [&](DocumentEvent& event, EventKind, std::size_t) { onEvent(std::move(event)); });
     }
-    // The chunk's events were made on a worker; they go on one too.
-    executor.Discard([events = std::move(chunk.events)]() mutable { events.clear(); });
+    if (chunk.events) pool.Give(std::move(chunk.events));
     if (end.documentEnded) return;
     at = end.next;
     if (onProgress && at - reported >= kProgressStep) {
@@ -557,8 +827,9 @@ void ReadDocumentEvents(std::string_view bytes, const std::string& fileName,
   if (onHeader) onHeader(header);
   if (!reader.Parser().BetweenChildrenOfRoot()) {
     // A root without children (<document/>): nothing to share out.
-    reader.ReadEventsUntil(std::numeric_limits<std::size_t>::max(),
-                           [&](DocumentEvent&& event, std::size_t) { onEvent(std::move(event)); });
+    EventSlots slots;
+    reader.ReadEventsUntil(std::numeric_limits<std::size_t>::max(), slots,
+                           [&](DocumentEvent& event, EventKind, std::size_t) { onEvent(std::move(event)); });
     return;
   }
   ReadInChunks(reader, bytes, limits, workers, onEvent, onProgress);

@@ -262,6 +262,90 @@ TEST(DocumentFileTest, AMalformedDocumentFailsWithItsPlaceAndWhatWasExpected) {
   }
 }
 
+// The reader takes an event in the form the writer writes at once; in
+// any other form, token by token. Both give the same events, and whatever
+// the first refuses the second reads, or reports in the same way.
+TEST(DocumentFileTest, TheWrittenFormReadsAsAnyOtherForm) {
+  const std::string head = std::string(kHead) + "\n";
+  const std::pair<std::string, std::string> same[] = {
+      // Written form, then the same events written otherwise.
+      {"<tag kind=\"inline\" name=\"&apos;&#x41;&#65;&lt;&gt;&amp;&quot;\xC3\xA9\">a&#x9;b</tag>",
+       "<tag kind='inline' name='&apos;AA&lt;>&amp;\"\xC3\xA9'>a&#9;b</tag>"},
+      {"<text>a&#xA;b</text>", "<text>a\r\nb</text>"},
+      {"<text>a&lt;b&gt;c]d</text>", "<text>a<![CDATA[<b>]]>c<!-- note -->]d</text>"},
+      {"<text></text>", "<text/>"},
+      {"<segment><source><text>a</text><tag kind=\"inline\" name=\"%s\">%s</tag></source></segment>",
+       "<segment>\n<source> <text>a</text>\t<tag name=\"%s\" kind=\"inline\">%s</tag></source>\n</segment>"},
+      {"<segment><source><text>a</text></source><target></target></segment>",
+       "<segment><source><text>a</text></source><target/></segment>"},
+      {"<tag kind=\"end\" name=\"a b\">x<c u=\"001B\"/>\xF0\x9F\x98\x80</tag>",
+       "<tag kind=\"end\" name=\"a\tb\">x<c u='001b'/>\xF0\x9F\x98\x80</tag>"},
+  };
+  for (const auto& [written, other] : same) {
+    EXPECT_EQ(Read(head + written + "\n</document>"), Read(head + other + "\n</document>")) << written;
+  }
+
+  host::XmlLimits limits;
+  limits.maxTextUnits = 30;
+  host::XmlLimits shallow;
+  shallow.maxDepth = 4;
+  host::XmlLimits fewAttributes;
+  fewAttributes.maxAttributes = 1;
+  const std::string a30(30, 'a');
+  struct Case {
+    std::string events;
+    host::XmlLimits limits;
+    const char* error;
+  };
+  const Case faults[] = {
+      {"<tag kind=\"start\" name=\"a&#x1;\">x</tag>", {}, "2:26: the character reference names U+0001"},
+      {"<tag kind=\"start\" name=\"a<b\">x</tag>", {}, "2:26: '<' is not allowed in an attribute value"},
+      {"<tag kind=\"end\" name=\"a\tb\">x\x01</tag>", {}, "2:29: the character U+0001 is not allowed in XML"},
+      {"<tag kind=\"end\" name=\"\xC3\">x</tag>", {}, "2:23: invalid UTF-8: byte 0xC3"},
+      {"<tag kind=\"end\" name=\"x\" name-utf16=\"41\"></tag>", {}, "2:26: \"name-utf16\" must be UTF-16 units"},
+      {"<tag kind=\"begin\" name=\"x\"></tag>", {}, "2:6: \"kind\" must be"},
+      {"<text>ok</text>\n<segment><source><text>a</text><tag kind=\"start\" name=\"b\">b</tag></source></segment>",
+       {},
+       "3:32: a segment holds only text and inline tags"},
+      {"<segment><source><text>a</text></source><target><text>b</text></target><target></target></segment>",
+       {},
+       "2:72: expected </segment>, found <target>"},
+      {"<segment><source><text>a</text></source><target><text>b&#xFFFE;</text></target></segment>",
+       {},
+       "2:56: the character reference names U+FFFE"},
+      {"<text><c u=\"00G1\"/></text>", {}, "2:10: \"u\" must be one UTF-16 unit in four hex digits"},
+      {"<text><c u=\"0041\">x</c></text>", {}, "2:19: <c> must be empty"},
+      {"<text>\xF0\x9F\x98</text>", {}, "2:7: invalid UTF-8: byte 0xF0"},
+      {"<text>a]]>b</text>", {}, "2:8: \"]]>\" is not allowed in text"},
+      {"<text>a</text><text>b</txet>", {}, "2:22: expected </text>, found </txet>"},
+      {"<text xmlns=\"urn:x\">a</text>", {}, "2:1: expected <tag>, <text> or <segment>, found <text> in the namespace"},
+      {"<text>" + a30 + "</text>\n<text>" + a30 + "a</text>", limits, "3:38: a text longer than 30 characters"},
+      {"<text>" + a30.substr(4) + "&amp;aaa</text>\n<text>" + a30.substr(5) + "&#xA;a&lt;aaaa</text>", limits,
+       "3:45: a text longer than 30 characters"},
+      {"<text>" + a30.substr(1) + "<c u=\"0001\"/></text>\n<text>" + a30 + "<c u=\"0001\"/></text>", limits,
+       "3:37: a text longer than 30 characters"},
+      {"<tag kind=\"end\" name=\"" + a30 + "\"></tag>\n<tag kind=\"end\" name=\"" + a30 + "a\"></tag>", limits,
+       "3:54: a text longer than 30 characters"},
+      {"<text>" + a30.substr(2) + "\xC3\xA9\xC3\xA9</text>\n<text>" + a30.substr(2) + "\xF0\x9F\x98\x80x</text>",
+       limits, "3:37: a text longer than 30 characters"},
+      {"<segment><source><text>a</text></source></segment>\n<segment><source><text><c u=\"0001\"/></text></source>"
+       "</segment>",
+       shallow, "3:24: elements nested deeper than 4 levels"},
+      {"<text>a</text>\n<tag kind=\"end\" name=\"x\"></tag>", fewAttributes, "3:17: more than 1 attributes"},
+  };
+  for (const Case& c : faults) {
+    try {
+      host::ReadDocument(head + c.events + "\n</document>\n", "t.vqd", c.limits);
+      ADD_FAILURE() << "accepted: " << c.events;
+    } catch (const CDocumentError& error) {
+      EXPECT_TRUE(std::string(error.what()).starts_with(std::string("t.vqd:") + c.error)) << error.what();
+    }
+  }
+  // No element of a default namespace other than the document's is taken for one of it.
+  EXPECT_THROW(Read("<q:document xmlns:q=\"urn:quorvane:document:1\" source=\"/a\">\n<text>a</text>\n</q:document>"),
+               CDocumentError);
+}
+
 TEST(DocumentFileTest, EveryTruncationOfADocumentFailsCleanly) {
   const std::string bytes = host::WriteDocument(EveryKindOfEvent());
   const std::size_t complete = bytes.rfind("</document>") + std::string("</document>").size();
