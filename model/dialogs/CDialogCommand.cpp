@@ -13,9 +13,15 @@ void CDialogCommand::Execute(std::span<const std::uint8_t> data, CResource& reso
     frame::Trace("dialog " + resource.identifierText + ": the resource is not a dialog model\n");
     throw frame::CParserException(frame::kCorruptedDocumentMessage);
   }
-  CDialogItem item;
-  item.ParseDialog(data, resource.identifierText, resource.language);
-  dialogs->items.push_back(std::move(item));
+  // Made in place: a record is large, and moving one costs a copy of each
+  // of its members. A template that cannot be read leaves no record.
+  CDialogItem& item = dialogs->items.emplace_back();
+  try {
+    item.ParseDialog(data, resource.identifierText, resource.language);
+  } catch (...) {
+    dialogs->items.pop_back();
+    throw;
+  }
 }
 
 }  // namespace model

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
+#include <numeric>
+#include <stdexcept>
 
 #include "frame/Exceptions.h"
 #include "frame/Trace.h"
@@ -72,24 +74,18 @@ class FixedDialogTags {
   markup::LabelPiecePtr DialogEnd() { return markup::UncountedPiece(dialogEnd_); }
   /// The hotkey marker "&" as an inline tag.
   markup::LabelPiecePtr Hotkey() { return markup::UncountedPiece(hotkey_); }
-  /// `</kind>` of a control kind that makes markup.
-  markup::LabelPiecePtr EndTagOf(std::string_view kind) {
+  /// The tags of a control kind that makes markup.
+  struct KindTags {
+    std::string_view kind;
+    markup::CTagLabelPiece end;  // `</kind>`; its name is the kind's name in UTF-16
+  };
+  KindTags& Of(std::string_view kind) {
     for (KindTags& tags : kinds_)
-      if (tags.kind == kind) return markup::UncountedPiece(tags.end);
-    return markup::MakeEndTag("</" + std::string(kind) + ">", kind);
-  }
-  /// A control kind's name in UTF-16, the name of its tags.
-  std::u16string_view NameOf(std::string_view kind) const {
-    for (const KindTags& tags : kinds_)
-      if (tags.kind == kind) return tags.end.name;
-    return {};
+      if (tags.kind == kind) return tags;
+    throw std::invalid_argument("not a control kind that makes markup");
   }
 
  private:
-  struct KindTags {
-    std::string_view kind;
-    markup::CTagLabelPiece end;
-  };
   static markup::CTagLabelPiece Start(std::u16string name) {
     return markup::CTagLabelPiece(u"<" + name + u">", name, true, false, false);
   }
@@ -163,26 +159,24 @@ std::uint32_t PositionKey(const DialogControl& control) {
 
 // ` name="value"` for a number, without a format string: dialogs have
 // thousands of controls.
-void AppendNumberAttribute(std::u16string& out, std::string_view name, long value) {
-  char digits[24];
-  const auto written = std::to_chars(digits, digits + sizeof digits, value);
-  out += u' ';
-  AppendAscii(out, name);
-  out += u"=\"";
-  AppendAscii(out, std::string_view(digits, static_cast<std::size_t>(written.ptr - digits)));
-  out += u'"';
+void AppendNumberAttribute(ControlTagText& out, std::string_view name, long value) {
+  out.Append(' ');
+  out.Append(name);
+  out.Append("=\"");
+  out.AppendNumber(value);
+  out.Append('"');
 }
 
 // The numbers and id of a control's start tag, ` x=".." y=".." width=".."
 // height=".." id=".." [hidden="yes"]>`, after its kind and style.
-void AppendControlTagRest(std::u16string& tag, const DialogControl& control, bool hidden) {
+void AppendControlTagRest(ControlTagText& tag, const DialogControl& control, bool hidden) {
   AppendNumberAttribute(tag, "x", control.x);
   AppendNumberAttribute(tag, "y", control.y);
   AppendNumberAttribute(tag, "width", control.width);
   AppendNumberAttribute(tag, "height", control.height);
   AppendIdAttribute(tag, control.id);
-  if (hidden) tag += u" hidden=\"yes\"";
-  tag += u'>';
+  if (hidden) tag.Append(" hidden=\"yes\"");
+  tag.Append('>');
 }
 
 bool IsAscii(std::string_view text) {
@@ -300,22 +294,31 @@ void CDialogItem::OrderControls(CDialogTemplateReader& reader, std::uint16_t con
     all.back().templateIndex = index;
   }
 
-  std::vector<std::uint64_t> keyed(all.size());
-  for (std::size_t i = 0; i < keyed.size(); ++i) keyed[i] = (std::uint64_t{PositionKey(all[i])} << 32) | i;
-  ExchangeSortByKey(keyed);
-  IndexList byPosition(keyed.size());
-  for (std::size_t i = 0; i < keyed.size(); ++i) byPosition[i] = static_cast<std::size_t>(keyed[i] & 0xFFFFFFFFu);
-
   read_ = std::move(all);
-  std::vector<IndexList> groups = Partition(std::move(byPosition));
-  // The top-level list comes last; the others are the group boxes' lists.
-  IndexList topLevel = std::move(groups.back());
-  groups.pop_back();
-  // Indexes into read_ are template indexes; being unique, any sort gives
-  // the exchange sort's order. A group box stays first in its own list.
-  std::sort(topLevel.begin(), topLevel.end());
-  for (IndexList& group : groups) std::sort(group.begin() + 1, group.end());
-  groupIndexes_ = std::move(groups);
+  IndexList topLevel;
+  if (std::none_of(read_.begin(), read_.end(), IsGroupBox)) {
+    // Without a group box the position order makes one list, which is
+    // then sorted back into template order.
+    topLevel.resize(read_.size());
+    std::iota(topLevel.begin(), topLevel.end(), std::size_t{0});
+    groupIndexes_.clear();
+  } else {
+    std::vector<std::uint64_t> keyed(read_.size());
+    for (std::size_t i = 0; i < keyed.size(); ++i) keyed[i] = (std::uint64_t{PositionKey(read_[i])} << 32) | i;
+    ExchangeSortByKey(keyed);
+    IndexList byPosition(keyed.size());
+    for (std::size_t i = 0; i < keyed.size(); ++i) byPosition[i] = static_cast<std::size_t>(keyed[i] & 0xFFFFFFFFu);
+
+    std::vector<IndexList> groups = Partition(std::move(byPosition));
+    // The top-level list comes last; the others are the group boxes' lists.
+    topLevel = std::move(groups.back());
+    groups.pop_back();
+    // Indexes into read_ are template indexes; being unique, any sort gives
+    // the exchange sort's order. A group box stays first in its own list.
+    std::sort(topLevel.begin(), topLevel.end());
+    for (IndexList& group : groups) std::sort(group.begin() + 1, group.end());
+    groupIndexes_ = std::move(groups);
+  }
 
   // The lists take their copies first: the emission then takes each
   // control itself, once its pieces are made.
@@ -406,9 +409,9 @@ void CDialogItem::EmitControls(const IndexList& list, bool includeFirst) {
     switch (FinishItems(kGroupGroupBox)) {
       case ItemsEnd::Closed:
         pieces.push_back(fixed.ItemsEnd());
-        pieces.push_back(fixed.EndTagOf(kKindGroupBox));
+        pieces.push_back(markup::UncountedPiece(fixed.Of(kKindGroupBox).end));
         break;
-      case ItemsEnd::NoItems: pieces.push_back(fixed.EndTagOf(kKindGroupBox)); break;
+      case ItemsEnd::NoItems: pieces.push_back(markup::UncountedPiece(fixed.Of(kKindGroupBox).end)); break;
       case ItemsEnd::Nothing:  // the group box shows nothing and vanishes
         break;
     }
@@ -425,25 +428,25 @@ void CDialogItem::EmitControl(const DialogControl& control) {
   // A control without text makes nothing, unless it is a group box or a
   // list, whose items may follow.
   if (text.empty() && kind != kKindGroupBox && !listed) return;
-  FixedDialogTags& fixed = FixedDialogTags::Instance();
+  FixedDialogTags::KindTags& kindTags = FixedDialogTags::Instance().Of(kind);
+  const std::u16string_view name = kindTags.end.name;
 
   // `<kind style x=".." y=".." width=".." height=".." id=".." [hidden="yes"]>`,
-  // made in one string; the style also tells how the label reads an "&".
-  std::u16string startTag;
-  startTag.reserve(80);
-  startTag += u'<';
-  AppendAscii(startTag, kind);
+  // made in one buffer; the style also tells how the label reads an "&".
+  ControlTagText startTag;
+  startTag.Append('<');
+  startTag.Append(kind);
   const std::size_t styleAt = startTag.size();
   AppendStyleAttribute(startTag, control.classOrdinal, control.style);
-  const bool noPrefix = std::u16string_view(startTag).substr(styleAt).find(kNoPrefixStyle) != std::u16string_view::npos;
+  const bool noPrefix = startTag.View().substr(styleAt).find(kNoPrefixStyle) != std::u16string_view::npos;
 
   if (kind == kKindGroupBox) {
     // A group box is never marked hidden: it is a frame, not a text the
     // user reads on its own.
     AppendControlTagRest(startTag, control, false);
-    pieces.push_back(markup::MakeStartTag(std::move(startTag), std::u16string(fixed.NameOf(kind))));
+    pieces.push_back(markup::MakeStartTag(startTag.Take(), std::u16string(name)));
     if (!text.empty()) AppendCaption(text, noPrefix, false);
-    pieces.push_back(fixed.ItemsStart());
+    pieces.push_back(FixedDialogTags::Instance().ItemsStart());
     return;
   }
 
@@ -452,26 +455,27 @@ void CDialogItem::EmitControl(const DialogControl& control) {
   // serves both, made once it is needed.
   markup::LabelPiecePtr start;
   const auto startPiece = [&]() -> const markup::LabelPiecePtr& {
-    if (!start) start = markup::MakeStartTag(std::move(startTag), std::u16string(fixed.NameOf(kind)));
+    if (!start) start = markup::MakeStartTag(startTag.Take(), std::u16string(name));
     return start;
   };
   if (!text.empty()) {
     pieces.push_back(startPiece());
     SplitLabelPieces(text, noPrefix, false);
-    pieces.push_back(fixed.EndTagOf(kind));
+    pieces.push_back(markup::UncountedPiece(kindTags.end));
   }
 
   if (!listed) return;
   // The items are shown whole, each as one text piece: they are not split.
   std::vector<std::u16string> items = CDlgInitRegistry::Instance().ItemTexts(identifierText, control.id);
   if (items.empty()) return;
+  FixedDialogTags& fixed = FixedDialogTags::Instance();
   pieces.push_back(startPiece());
   for (std::u16string& item : items) {
     pieces.push_back(fixed.ItemStart());
     pieces.push_back(markup::MakeTextPiece(std::move(item)));
     pieces.push_back(fixed.ItemEnd());
   }
-  pieces.push_back(fixed.EndTagOf(kind));
+  pieces.push_back(markup::UncountedPiece(kindTags.end));
 }
 
 CDialogItem::ItemsEnd CDialogItem::FinishItems(std::u16string_view groupName) {
@@ -491,7 +495,40 @@ void CDialogItem::SplitDialogLabel(const std::u16string& text, std::string_view 
   SplitLabelPieces(text, styleAttribute.find(kNoPrefixStyleNarrow) != std::string_view::npos, dialogTitle);
 }
 
+bool CDialogItem::AppendPlainLabel(std::u16string_view text, bool noPrefix, bool dialogTitle) {
+  // What the grammar treats apart, but for "&": placeholders and "%%",
+  // backslashes, and control characters (escaped for it, or not).
+  for (char16_t unit : text)
+    if (unit < 0x20 || unit == u'%' || unit == u'\\') return false;
+  // The grammar's tokens of such a label are the runs between the "&"s, a
+  // doubled "&" (text, shown single in a control), and a single "&" (a
+  // hotkey marker, plain text where "&" is no prefix).
+  const bool undouble = !dialogTitle && !noPrefix;
+  std::u16string collected;
+  const auto flush = [&] {
+    if (!collected.empty()) pieces.push_back(markup::MakeTextPiece(std::move(collected)));
+    collected.clear();
+  };
+  std::size_t run = 0;  // the start of the units not yet taken
+  for (std::size_t at = text.find(u'&'); at != std::u16string_view::npos; at = text.find(u'&', run)) {
+    collected.append(text.substr(run, at - run));
+    if (at + 1 < text.size() && text[at + 1] == u'&') {
+      collected.append(undouble ? u"&" : u"&&");
+      run = at + 2;
+      continue;
+    }
+    flush();
+    pieces.push_back(noPrefix || dialogTitle ? markup::MakeTextPiece(u"&") : FixedDialogTags::Instance().Hotkey());
+    run = at + 1;
+  }
+  collected.append(text.substr(run));
+  flush();
+  return true;
+}
+
 void CDialogItem::SplitLabelPieces(std::u16string_view text, bool noPrefix, bool dialogTitle) {
+  // Most labels are plain text with a hotkey marker or none.
+  if (AppendPlainLabel(text, noPrefix, dialogTitle)) return;
   // The grammar sees control characters as escapes and a literal backslash
   // doubled; the blank keeps the last token from being cut short and is
   // taken off again below. The tokens are views into the prepared label.

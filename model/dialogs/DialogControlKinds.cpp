@@ -2,6 +2,7 @@
 #include "model/dialogs/DialogControlKinds.h"
 
 #include <charconv>
+#include <stdexcept>
 
 #include "model/dialogs/DialogTemplate.h"
 
@@ -54,12 +55,8 @@ namespace {
 void AppendAscii(std::string& out, std::string_view text) {
   out += text;
 }
-// Widened unit by unit in place: appending the narrow range itself would
-// make a wide copy of it first.
-void AppendAscii(std::u16string& out, std::string_view text) {
-  const std::size_t at = out.size();
-  out.resize(at + text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) out[at + i] = static_cast<char16_t>(text[i]);
+void AppendAscii(ControlTagText& out, std::string_view text) {
+  out.Append(text);
 }
 
 template <class String>
@@ -98,11 +95,21 @@ std::string IdAttribute(std::uint16_t id) {
   return text;
 }
 
-void AppendStyleAttribute(std::u16string& tag, std::uint16_t classOrdinal, std::uint32_t style) {
+void ControlTagText::AppendNumber(long value) {
+  char digits[24];
+  const auto written = std::to_chars(digits, digits + sizeof digits, value);
+  Append(std::string_view(digits, static_cast<std::size_t>(written.ptr - digits)));
+}
+
+void ControlTagText::Overflow() {
+  throw std::length_error("a control tag longer than its buffer");
+}
+
+void AppendStyleAttribute(ControlTagText& tag, std::uint16_t classOrdinal, std::uint32_t style) {
   AppendStyleTo(tag, classOrdinal, style);
 }
 
-void AppendIdAttribute(std::u16string& tag, std::uint16_t id) {
+void AppendIdAttribute(ControlTagText& tag, std::uint16_t id) {
   AppendIdTo(tag, id);
 }
 

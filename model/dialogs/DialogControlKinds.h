@@ -32,8 +32,40 @@ std::string StyleAttribute(std::uint16_t classOrdinal, std::uint32_t style);
 /// ‹ id="1"›, or empty for the id 0xFFFF (a control without id).
 std::string IdAttribute(std::uint16_t id);
 
-/// The same two texts appended to a tag made in UTF-16 (they are ASCII).
-void AppendStyleAttribute(std::u16string& tag, std::uint16_t classOrdinal, std::uint32_t style);
-void AppendIdAttribute(std::u16string& tag, std::uint16_t id);
+/// A control's start tag while it is made: its parts are all ASCII, many
+/// and short, and go into a buffer on the stack, from which the tag becomes
+/// one string of its full length. The longest tag there can be (the longest
+/// kind, every style name of a kind, the widest numbers) is far shorter
+/// than the buffer.
+class ControlTagText {
+ public:
+  void Append(char unit) {
+    Reserve(1);
+    units_[size_++] = static_cast<char16_t>(static_cast<unsigned char>(unit));
+  }
+  void Append(std::string_view ascii) {
+    Reserve(ascii.size());
+    for (char unit : ascii) units_[size_++] = static_cast<char16_t>(static_cast<unsigned char>(unit));
+  }
+  /// The decimal digits of `value`, with a "-" when it is negative.
+  void AppendNumber(long value);
+
+  std::size_t size() const { return size_; }
+  std::u16string_view View() const { return {units_, size_}; }
+  std::u16string Take() const { return std::u16string(units_, size_); }
+
+ private:
+  static constexpr std::size_t kCapacity = 256;
+  void Reserve(std::size_t more) const {
+    if (more > kCapacity - size_) Overflow();
+  }
+  [[noreturn]] static void Overflow();
+  char16_t units_[kCapacity];
+  std::size_t size_ = 0;
+};
+
+/// The same two texts appended to a tag being made.
+void AppendStyleAttribute(ControlTagText& tag, std::uint16_t classOrdinal, std::uint32_t style);
+void AppendIdAttribute(ControlTagText& tag, std::uint16_t id);
 
 }  // namespace model

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <string_view>
 
@@ -20,20 +21,54 @@ WordSet::Mask EachOnItsOwn(std::u16string_view text, const std::u16string_view (
   return found;
 }
 
-// Few first units: the text is scanned eight units at a time.
-constexpr std::u16string_view kFewFirsts[] = {u"item", u"items", u"/item", u"i", u"dialog", u"d\u00e9"};
-// More than eight first units: the text is scanned one unit at a time.
-constexpr std::u16string_view kManyFirsts[] = {u"a", u"bb", u"cde", u"d", u"ef", u"f/", u"gh", u"hi", u"ij", u"jk"};
+std::string Printable(std::u16string_view text) {
+  std::string out;
+  for (char16_t c : text) {
+    if (c >= 0x20 && c < 0x7F) {
+      out += static_cast<char>(c);
+    } else {
+      char escaped[12];
+      std::snprintf(escaped, sizeof escaped, "\\u%04X", static_cast<unsigned>(c));
+      out += escaped;
+    }
+  }
+  return out;
+}
 
-// Texts of every length to a few eight-unit steps, over an alphabet of the
-// words' units, two units outside ASCII and one standing for the rest; the
-// same generator every run.
-std::u16string Generated(std::uint32_t& seed, std::size_t length) {
-  static constexpr char16_t kAlphabet[] = u"itemsd/oglab\u00e9\u00e8cfhjkx";
+// The sets the dialog layout and the label text tests ask of every tag.
+constexpr std::u16string_view kDialogLayout[] = {
+    u"dialog",      u"combobox", u"listbox",      u"groupbox",  u"items",  u"button",    u"label",
+    u"radiobutton", u"checkbox", u"caption",      u"item",      u"/items", u"/combobox", u"/listbox",
+    u"/label",      u"/button",  u"/radiobutton", u"/checkbox", u"/edit",  u"/caption",  u"/item"};
+constexpr std::u16string_view kTextTags[] = {
+    u"legalcopyright", u"productversion", u"productname", u"comments", u"legaltrademarks", u"item",   u"button",
+    u"label",          u"radiobutton",    u"checkbox",    u"caption",  u"items",           u"string", u"string id"};
+// A word of one unit and second units beyond ASCII: scanned one unit at a time.
+constexpr std::u16string_view kFewFirsts[] = {u"item", u"items", u"/item", u"i", u"dialog", u"d\u00e9"};
+// More than eight first units: scanned one unit at a time too.
+constexpr std::u16string_view kManyFirsts[] = {u"a", u"bb", u"cde", u"d", u"ef", u"f/", u"gh", u"hi", u"ij", u"jk"};
+// Sixteen units at a time, with second units beyond ASCII, a word that
+// starts with the unit 0 (which units of 0x8000 and above look like once
+// cut to a byte) and one of the full eight first units.
+constexpr std::u16string_view kOddUnits[] = {u"d\u00e9",       u"d\u8064", u"itemz", std::u16string_view(u"\0i", 2),
+                                             u"/\u0169x",      u"ab",      u"c d",   u"e\u00e9\u00e8",
+                                             u"fffffffffffff", u"dialogue"};
+
+// The units of the words, units beyond ASCII whose low byte is one of the
+// words' first units, and a few others; the same generator every run.
+template <std::size_t N>
+std::u16string AlphabetOf(const std::u16string_view (&words)[N]) {
+  std::u16string alphabet = u"\u0169\u8064\uFF2F\u0100\u00e9\uFFFFx<\"= ";
+  alphabet += char16_t{0};
+  for (std::u16string_view word : words) alphabet += word;
+  return alphabet;
+}
+
+std::u16string Generated(std::uint32_t& seed, std::u16string_view alphabet, std::size_t length) {
   std::u16string text;
   for (std::size_t i = 0; i < length; ++i) {
     seed = seed * 1664525u + 1013904223u;
-    text += kAlphabet[(seed >> 16) % (std::size(kAlphabet) - 1)];
+    text += alphabet[(seed >> 16) % alphabet.size()];
   }
   return text;
 }
@@ -41,18 +76,64 @@ std::u16string Generated(std::uint32_t& seed, std::size_t length) {
 template <std::size_t N>
 void ExpectSameAsEachOnItsOwn(const std::u16string_view (&words)[N]) {
   const WordSet set(words);
+  const auto check = [&](std::u16string_view text) {
+    const WordSet::Mask expected = EachOnItsOwn(text, words);
+    ASSERT_EQ(set.Found(text), expected) << Printable(text);
+    ASSERT_EQ(set.AnyIn(text), expected != 0) << Printable(text);
+  };
+  constexpr std::size_t kLongest = 70;  // beyond one 64-place step
+  const std::u16string alphabet = AlphabetOf(words);
   std::uint32_t seed = 7;
-  for (std::size_t length = 0; length <= 40; ++length) {
-    for (int round = 0; round < 200; ++round) {
-      const std::u16string text = Generated(seed, length);
-      const WordSet::Mask expected = EachOnItsOwn(text, words);
-      ASSERT_EQ(set.Found(text), expected) << std::string(text.begin(), text.end());
-      ASSERT_EQ(set.AnyIn(text), expected != 0);
+  // Random texts of the words' own units.
+  for (std::size_t length = 0; length <= kLongest; ++length)
+    for (int round = 0; round < 100; ++round) ASSERT_NO_FATAL_FAILURE(check(Generated(seed, alphabet, length)));
+  // Each word at each place of a text of each length; the rest of the text
+  // is random too.
+  for (std::u16string_view word : words) {
+    for (std::size_t length = word.size(); length <= kLongest; ++length) {
+      for (std::size_t at = 0; at + word.size() <= length; ++at) {
+        std::u16string text = Generated(seed, alphabet, length);
+        text.replace(at, word.size(), word);
+        ASSERT_NO_FATAL_FAILURE(check(text));
+      }
+    }
+  }
+  // Each word with one of its units changed, a near miss, at the start, in
+  // the middle and at the end of a text; and each word cut short by the end
+  // of a text whose buffer goes on with the rest of it.
+  for (std::u16string_view word : words) {
+    for (std::size_t before : {std::size_t{0}, std::size_t{7}, std::size_t{30}}) {
+      const std::u16string whole = std::u16string(before, u'x') + std::u16string(word);
+      ASSERT_NO_FATAL_FAILURE(check(std::u16string_view(whole).substr(0, whole.size() - 1)));
+    }
+    for (std::size_t k = 0; k < word.size(); ++k) {
+      std::u16string missed(word);
+      missed[k] = static_cast<char16_t>(missed[k] ^ 0x100);
+      for (std::size_t before : {std::size_t{0}, std::size_t{7}, std::size_t{30}}) {
+        const std::u16string text = std::u16string(before, u'x') + missed;
+        ASSERT_NO_FATAL_FAILURE(check(text));
+        ASSERT_NO_FATAL_FAILURE(check(text + u"xxxxxxxxxxxxxxxxxxxx"));
+      }
+    }
+  }
+  // Each two words, the second overlapping the end of the first as far as
+  // they agree, in a text that puts the pair across a sixteen-unit step.
+  for (std::u16string_view first : words) {
+    for (std::u16string_view second : words) {
+      for (std::size_t overlap = 0; overlap < std::min(first.size(), second.size()); ++overlap) {
+        if (first.substr(first.size() - overlap) != second.substr(0, overlap)) continue;
+        const std::u16string pair = std::u16string(first) + std::u16string(second.substr(overlap));
+        for (std::size_t at : {std::size_t{0}, std::size_t{9}, std::size_t{13}})
+          ASSERT_NO_FATAL_FAILURE(check(std::u16string(at, u'x') + pair));
+      }
     }
   }
 }
 
 TEST(WordSet, FindsWhatASearchForEachWordFinds) {
+  ExpectSameAsEachOnItsOwn(kDialogLayout);
+  ExpectSameAsEachOnItsOwn(kTextTags);
+  ExpectSameAsEachOnItsOwn(kOddUnits);
   ExpectSameAsEachOnItsOwn(kFewFirsts);
   ExpectSameAsEachOnItsOwn(kManyFirsts);
 }

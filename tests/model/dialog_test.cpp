@@ -273,6 +273,9 @@ TEST(DialogCommand, AppendsOneRecordPerDialogAndRefusesOtherModels) {
   EXPECT_EQ(dialogs.items[0].identifierText, "IDD_TRIMMED");
   EXPECT_EQ(dialogs.items[0].language, 0x0407);
   EXPECT_EQ(Describe(dialogs.items[0].pieces).front(), "<dialog id=\"IDD_TRIMMED\">");
+  // A template that cannot be read adds no record.
+  EXPECT_THROW(command.Execute(Bytes(data.begin(), data.begin() + 10), dialogs), frame::CParserException);
+  EXPECT_EQ(dialogs.items.size(), 2u);
 
   model::CStringBlockResource strings;
   EXPECT_THROW(command.Execute(data, strings), frame::CParserException);
@@ -608,6 +611,23 @@ TEST(DialogMarkup, SplitDialogLabelFollowsTheHotkeyAndEscapeRules) {
       {u"C:\\temp\\new", "", false, {"'C:\\temp\\new'"}},
       {u"E&xit", "", false, {"'E'", "{&}", "'xit'"}},
       {u"", "", false, {}},
+      {u"&", "", false, {"{&}"}},
+      {u"&", "", true, {"'&'"}},
+      {u"a&", "", false, {"'a'", "{&}"}},
+      {u"&&", "", false, {"'&'"}},
+      {u"&&", "", true, {"'&&'"}},
+      {u"&&", noPrefix, false, {"'&&'"}},
+      {u"&&&x", "", false, {"'&'", "{&}", "'x'"}},
+      {u"&&&x", noPrefix, false, {"'&&'", "'&'", "'x'"}},
+      {u"A&&B&C", noPrefix, false, {"'A&&B'", "'&'", "'C'"}},
+      {u"A&&B&C", "", true, {"'A&&B'", "'&'", "'C'"}},
+      {u"A&&B&C", "", false, {"'A&B'", "{&}", "'C'"}},
+      {u"& x", "", false, {"{&}", "' x'"}},
+      {u"x &", "", false, {"'x '", "{&}"}},
+      {u"x & ", noPrefix, false, {"'x '", "'&'", "' '"}},
+      {u" plain, text ", "", false, {"' plain, text '"}},
+      {u"Tab\there", "", false, {"'Tab\there'"}},
+      {u"\u00dcn\u00efc\u00f6d\u00e9 &ok", "", false, {"'\u00dcn\u00efc\u00f6d\u00e9 '", "{&}", "'ok'"}},
   };
   for (const Case& c : cases) {
     CDialogItem item;
