@@ -752,16 +752,27 @@ bool CXmlPullParser::DecodeReference(std::size_t& at, std::u16string& text) cons
   return false;
 }
 
+bool CXmlPullParser::DecodeEscapeOrMultibyte(std::size_t& at, std::u16string& out) const {
+  const unsigned char c = static_cast<unsigned char>(bytes_[at]);
+  if (c == '&') return DecodeReference(at, out);
+  if (c < 0x80) return false;
+  std::size_t length;
+  const char32_t scalar = DecodeUtf8Sequence(bytes_, at, &length);
+  if (length == 0 || !IsXmlChar(scalar)) {
+    return false;
+  }
+  AppendScalar(out, scalar);
+  at += length;
+  return true;
+}
+
 bool CXmlPullParser::DecodePlainContent(std::size_t& at, std::u16string& out, std::size_t maxUnits) const {
   const char* const data = bytes_.data();
   const std::size_t size = bytes_.size();
   std::size_t p = at;
   for (;;) {
     p = AppendPlainRun<PlainTextEnds>(data, p, size, kPlainText, out, maxUnits);
-    if (out.size() > maxUnits) {
-      return false;
-    }
-    if (p == size) {
+    if (out.size() > maxUnits || p == size) {
       return false;
     }
     const unsigned char c = static_cast<unsigned char>(data[p]);
@@ -769,25 +780,13 @@ bool CXmlPullParser::DecodePlainContent(std::size_t& at, std::u16string& out, st
       at = p;
       return true;
     }
-    if (c == '&') {
-      if (!DecodeReference(p, out)) {
-        return false;
-      }
-    } else if (c == ']') {
+    if (c == ']') {
       if (size - p >= 3 && data[p + 1] == ']' && data[p + 2] == '>') {
         return false;
       }
       out += u']';
       ++p;
-    } else if (c >= 0x80) {
-      std::size_t length;
-      const char32_t scalar = DecodeUtf8Sequence(bytes_, p, &length);
-      if (length == 0 || !IsXmlChar(scalar)) {
-        return false;
-      }
-      AppendScalar(out, scalar);
-      p += length;
-    } else {
+    } else if (!DecodeEscapeOrMultibyte(p, out)) {
       return false;  // a CR or a character XML does not allow
     }
     if (out.size() > maxUnits) {
@@ -802,10 +801,7 @@ bool CXmlPullParser::DecodePlainValue(std::size_t& at, std::u16string& out, std:
   std::size_t p = at;
   for (;;) {
     p = AppendPlainRun<PlainValueEnds>(data, p, size, kPlainValue, out, maxUnits);
-    if (out.size() > maxUnits) {
-      return false;
-    }
-    if (p == size) {
+    if (out.size() > maxUnits || p == size) {
       return false;
     }
     const unsigned char c = static_cast<unsigned char>(data[p]);
@@ -816,19 +812,7 @@ bool CXmlPullParser::DecodePlainValue(std::size_t& at, std::u16string& out, std:
     if (c == '\'') {
       out += u'\'';
       ++p;
-    } else if (c == '&') {
-      if (!DecodeReference(p, out)) {
-        return false;
-      }
-    } else if (c >= 0x80) {
-      std::size_t length;
-      const char32_t scalar = DecodeUtf8Sequence(bytes_, p, &length);
-      if (length == 0 || !IsXmlChar(scalar)) {
-        return false;
-      }
-      AppendScalar(out, scalar);
-      p += length;
-    } else {
+    } else if (!DecodeEscapeOrMultibyte(p, out)) {
       return false;  // '<', white space to normalise, or a character XML does not allow
     }
     if (out.size() > maxUnits) {

@@ -199,6 +199,9 @@ class CXmlPullParser {
   void ReadReference(std::u16string& text);
   // A reference at `at` ('&') that Next() takes, appended to `text`; false for any other.
   bool DecodeReference(std::size_t& at, std::u16string& text) const;
+  // The reference or the UTF-8 sequence of an XML character at `at`,
+  // appended to `out` with `at` past it; false for anything else.
+  bool DecodeEscapeOrMultibyte(std::size_t& at, std::u16string& out) const;
   std::string_view ReadName();
   void ReadStartTag();
   void ReadEndTag();
