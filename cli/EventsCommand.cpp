@@ -72,7 +72,7 @@ int RunEvents(const std::vector<std::string>& arguments) {
   // loader is declared before the component's references so that it outlives
   // them and can unload the module.
   platform::Registry registry;
-  host::ComponentLoader loader(registry, host::ComponentLoader::ModuleBesideProgram());
+  host::ComponentLoader loader(registry, host::ComponentLoader::BesideProgram{});
   frame::ComPtr<frame::IFilterComponent> filter;
   frame::ComPtr<frame::IEvents> sink(printer.Get());
   if (interactive) {

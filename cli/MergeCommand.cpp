@@ -81,7 +81,7 @@ int RunMerge(const std::vector<std::string>& arguments) {
   }
 
   platform::Registry registry;
-  host::ComponentLoader loader(registry, host::ComponentLoader::ModuleBesideProgram());
+  host::ComponentLoader loader(registry, host::ComponentLoader::BesideProgram{});
   frame::HRESULT hr = frame::S_OK;
   std::string error;
   frame::ComPtr<frame::IFileWriter> writer = loader.Create<frame::IFileWriter>(frame::kProgIdWriter, &hr, &error);

@@ -31,7 +31,7 @@ std::string AbsolutePath(const std::string& path) {
 ParserRunResult RunParser(const std::string& binary, frame::IEvents* sink, bool showProgress) {
   ParserRunResult result;
   platform::Registry registry;
-  host::ComponentLoader loader(registry, host::ComponentLoader::ModuleBesideProgram());
+  host::ComponentLoader loader(registry, host::ComponentLoader::BesideProgram{});
   frame::ComPtr<frame::IFileParser> parser =
       loader.Create<frame::IFileParser>(frame::kProgIdParser, &result.status, &result.error);
   if (!parser) return result;

@@ -15,7 +15,7 @@ int Run(const std::vector<std::string>& arguments, bool registering) {
   const char* name = registering ? "register" : "unregister";
   if (!arguments.empty()) throw UsageError(std::string(name) + ": takes no arguments");
   platform::Registry registry;
-  host::ComponentLoader loader(registry, host::ComponentLoader::ModuleBesideProgram());
+  host::ComponentLoader loader(registry, host::ComponentLoader::BesideProgram{});
   std::string error;
   frame::HRESULT hr = registering ? loader.RegisterBundled(&error) : loader.UnregisterBundled(&error);
   if (frame::Failed(hr)) {

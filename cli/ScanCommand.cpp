@@ -116,7 +116,7 @@ int RunScan(const std::vector<std::string>& arguments) {
   if (files.empty()) throw UsageError("scan: FILE is missing");
 
   platform::Registry registry;
-  host::ComponentLoader loader(registry, host::ComponentLoader::ModuleBesideProgram());
+  host::ComponentLoader loader(registry, host::ComponentLoader::BesideProgram{});
   std::mutex creation;
   {
     // One scanner made up front: a missing component is one error, not one

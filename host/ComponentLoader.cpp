@@ -77,6 +77,16 @@ HRESULT LoadedModule::UnregisterServer() const {
 ComponentLoader::ComponentLoader(platform::Registry& registry, std::string bundledModule)
     : registry_(registry), bundledModule_(std::move(bundledModule)) {}
 
+ComponentLoader::ComponentLoader(platform::Registry& registry, BesideProgram)
+    : registry_(registry), bundledBesideProgram_(true) {}
+
+const std::string& ComponentLoader::BundledModule() {
+  std::call_once(bundledFound_, [this] {
+    if (bundledBesideProgram_) bundledModule_ = ModuleBesideProgram();
+  });
+  return bundledModule_;
+}
+
 ComponentLoader::~ComponentLoader() = default;
 
 std::string ComponentLoader::ModuleBesideProgram() {
@@ -98,33 +108,35 @@ const LoadedModule* ComponentLoader::ModuleAt(const std::string& path, std::stri
 }
 
 HRESULT ComponentLoader::RegisterBundled(std::string* error) {
-  if (bundledModule_.empty()) {
+  const std::string& bundled = BundledModule();
+  if (bundled.empty()) {
     if (error) *error = "no component module is installed beside the program";
     return kModuleNotFound;
   }
-  const LoadedModule* module = ModuleAt(bundledModule_, error);
+  const LoadedModule* module = ModuleAt(bundled, error);
   if (!module) return kModuleNotFound;
   HRESULT hr = module->RegisterServer();
-  if (frame::Failed(hr) && error) *error = "registration of " + bundledModule_ + " failed (" + StatusText(hr) + ")";
+  if (frame::Failed(hr) && error) *error = "registration of " + bundled + " failed (" + StatusText(hr) + ")";
   return hr;
 }
 
 HRESULT ComponentLoader::UnregisterBundled(std::string* error) {
-  if (bundledModule_.empty()) {
+  const std::string& bundled = BundledModule();
+  if (bundled.empty()) {
     if (error) *error = "no component module is installed beside the program";
     return kModuleNotFound;
   }
-  const LoadedModule* module = ModuleAt(bundledModule_, error);
+  const LoadedModule* module = ModuleAt(bundled, error);
   if (!module) return kModuleNotFound;
   HRESULT hr = module->UnregisterServer();
-  if (frame::Failed(hr) && error) *error = "unregistration of " + bundledModule_ + " failed (" + StatusText(hr) + ")";
+  if (frame::Failed(hr) && error) *error = "unregistration of " + bundled + " failed (" + StatusText(hr) + ")";
   return hr;
 }
 
 HRESULT ComponentLoader::ResolveClsid(std::string_view progId, frame::CLSID* clsid, std::string* error) {
   const std::string id(progId);
   std::optional<std::string> text = registry_.QueryString(Hive::ClassesRoot, id + "\\CLSID", "");
-  if (!text && !bundledModule_.empty()) {
+  if (!text && !BundledModule().empty()) {
     // A fresh installation: the module beside the program has not been
     // registered yet.
     std::string ignored;

@@ -47,6 +47,10 @@ class ComponentLoader {
   /// `bundledModule` is the module installed beside the program, registered
   /// when a ProgID is missing; empty for none.
   ComponentLoader(platform::Registry& registry, std::string bundledModule);
+  /// The bundled module is the one beside the running program, found when
+  /// first needed: most commands find their ProgID registered and never ask.
+  struct BesideProgram {};
+  ComponentLoader(platform::Registry& registry, BesideProgram);
   ~ComponentLoader();
 
   /// Creates the component registered as `progId` and queries it for `iid`.
@@ -71,7 +75,11 @@ class ComponentLoader {
   const LoadedModule* ModuleAt(const std::string& path, std::string* error);
   frame::HRESULT ResolveClsid(std::string_view progId, frame::CLSID* clsid, std::string* error);
 
+  const std::string& BundledModule();
+
   platform::Registry& registry_;
+  bool bundledBesideProgram_ = false;
+  std::once_flag bundledFound_;
   std::string bundledModule_;
   std::mutex mutex_;
   std::map<std::string, std::unique_ptr<LoadedModule>> modules_;

@@ -23,7 +23,9 @@ constexpr int kNameAttempts = 100;
 
 std::string TemporaryName(const std::string& target) {
   static std::atomic<unsigned> counter{0};
-  static thread_local std::mt19937 random{std::random_device{}()};
+  // One draw per name: a generator seeded for it would cost a short
+  // command more than the draws of all its files.
+  std::random_device random;
   const std::string base = FileNameOf(target).substr(0, kMaxBaseLength);
   return FolderOf(target) + "/." + base + ".qvtmp." + std::to_string(::getpid()) + "." +
          std::to_string(counter.fetch_add(1)) + "." + std::to_string(random() % 1000000);

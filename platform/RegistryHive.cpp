@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <optional>
 #include <utility>
 
 namespace platform {
@@ -87,15 +89,24 @@ int HexDigit(char c) {
 }
 
 // Reads a quoted text starting at line[pos] == '"'; leaves pos after the
-// closing quote.
-std::string ReadQuoted(std::string_view line, std::size_t& pos, std::size_t lineNo) {
-  std::string text;
-  ++pos;
+// closing quote. The text is a view into the line when it holds no escape,
+// else into `scratch`, which then holds it decoded.
+std::string_view ReadQuoted(std::string_view line, std::size_t& pos, std::size_t lineNo, std::string& scratch) {
+  const std::size_t start = ++pos;
+  const auto plainEnd = [&](std::size_t from) {
+    while (from < line.size() && line[from] != '"' && line[from] != '\\') ++from;
+    return from;
+  };
+  pos = plainEnd(pos);
+  if (pos < line.size() && line[pos] == '"') {
+    ++pos;
+    return line.substr(start, pos - 1 - start);
+  }
+  scratch.assign(line.substr(start, pos - start));
   while (pos < line.size() && line[pos] != '"') {
     if (line[pos] != '\\') {
-      // The plain run up to the next quote or escape, at once.
-      const std::size_t end = std::min(line.find_first_of("\"\\", pos), line.size());
-      text.append(line.substr(pos, end - pos));
+      const std::size_t end = plainEnd(pos);
+      scratch.append(line.substr(pos, end - pos));
       pos = end;
       continue;
     }
@@ -103,18 +114,18 @@ std::string ReadQuoted(std::string_view line, std::size_t& pos, std::size_t line
       break;
     }
     switch (line[pos]) {
-      case '\\': text += '\\'; break;
-      case '"': text += '"'; break;
-      case 'n': text += '\n'; break;
-      case 'r': text += '\r'; break;
-      case 't': text += '\t'; break;
+      case '\\': scratch += '\\'; break;
+      case '"': scratch += '"'; break;
+      case 'n': scratch += '\n'; break;
+      case 'r': scratch += '\r'; break;
+      case 't': scratch += '\t'; break;
       case 'x': {
         const int high = pos + 1 < line.size() ? HexDigit(line[pos + 1]) : -1;
         const int low = pos + 2 < line.size() ? HexDigit(line[pos + 2]) : -1;
         if (high < 0 || low < 0) {
           Fail(lineNo, "\\x needs two hexadecimal digits at column " + std::to_string(pos));
         }
-        text += static_cast<char>(high * 16 + low);
+        scratch += static_cast<char>(high * 16 + low);
         pos += 2;
         break;
       }
@@ -126,7 +137,7 @@ std::string ReadQuoted(std::string_view line, std::size_t& pos, std::size_t line
     Fail(lineNo, "text without a closing quote");
   }
   ++pos;
-  return text;
+  return scratch;
 }
 
 std::uint32_t ReadDword(std::string_view digits, std::size_t lineNo) {
@@ -236,19 +247,22 @@ DWORD RegistryHive::SplitPath(std::string_view path, std::vector<std::string_vie
   if (path.empty()) {
     return kErrorSuccess;
   }
+  // One pass finds each name's end and whether it holds a control
+  // character; the names are judged in order, an empty one first.
   std::size_t start = 0;
   for (;;) {
-    const std::size_t end = std::min(path.find('\\', start), path.size());
-    const std::string_view name = path.substr(start, end - start);
-    if (name.empty()) {
+    std::size_t end = start;
+    bool control = false;
+    for (; end < path.size() && path[end] != '\\'; ++end) {
+      control |= static_cast<unsigned char>(path[end]) < 0x20;
+    }
+    if (end == start) {
       return kErrorBadPathname;
     }
-    for (const char c : name) {
-      if (static_cast<unsigned char>(c) < 0x20) {
-        return kErrorInvalidParameter;
-      }
+    if (control) {
+      return kErrorInvalidParameter;
     }
-    names.push_back(name);
+    names.push_back(path.substr(start, end - start));
     if (end == path.size()) {
       return kErrorSuccess;
     }
@@ -316,22 +330,45 @@ std::string RegistryHive::Serialize() const {
 
 namespace {
 
-// FNV-1a over the folded names, a separator after each.
-template <class Names>
-std::uint64_t PathHash(const Names& names) {
-  std::uint64_t hash = 14695981039346656037ull;
-  const auto add = [&](unsigned char c) { hash = (hash ^ c) * 1099511628211ull; };
-  for (const auto& name : names) {
-    for (const char c : name) add(static_cast<unsigned char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c));
-    add('\\');
+// A hash of a key's path below the hive ("A\\B"), eight bytes at a time.
+// Setting bit 5 of every byte folds the letters' case (and merges a few
+// other pairs of characters, which only costs a section's read when two
+// such paths meet: a look-up compares the names themselves).
+std::uint64_t PathHash(std::string_view path) {
+  constexpr std::uint64_t kMultiplier = 0x9E3779B97F4A7C15ull;
+  std::uint64_t hash = path.size();
+  const auto mix = [&](std::uint64_t word) {
+    hash = (hash ^ (word | 0x2020202020202020ull)) * kMultiplier;
+    hash ^= hash >> 29;
+  };
+  std::size_t i = 0;
+  for (; i + 8 <= path.size(); i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, path.data() + i, 8);
+    mix(word);
+  }
+  if (i < path.size()) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, path.data() + i, path.size() - i);
+    mix(word);
   }
   return hash;
 }
 
+// A text or dword value as read: the text is a view into the stored form
+// or into the scanner's scratch, valid until the next value.
+struct ValueRead {
+  std::string_view text;
+  std::optional<std::uint32_t> dword;
+
+  RegistryValue ToValue() const { return dword ? RegistryValue(*dword) : RegistryValue(std::string(text)); }
+};
+
 // Reads the stored form line by line, checking every line as Parse does,
 // and hands each key section's names (views into the text; "" is the
-// hive) with the offset of its line to `onSection` and each value,
-// decoded, to `onValue`. Throws FormatError naming the line.
+// hive), the path they were read from and the offset of its line to
+// `onSection` and each value's name and data, decoded (views valid during
+// the call), to `onValue`. Throws FormatError naming the line.
 template <class OnSection, class OnValue>
 void ScanHive(Hive hive, std::string_view text, OnSection&& onSection, OnValue&& onValue) {
   const std::string hiveFolded = RegistryHive::Fold(HiveName(hive));
@@ -341,6 +378,8 @@ void ScanHive(Hive hive, std::string_view text, OnSection&& onSection, OnValue&&
   }
   bool inSection = false;
   std::vector<std::string_view> names;
+  std::string nameScratch;
+  std::string dataScratch;
   std::size_t lineNo = 0;
   while (!text.empty()) {
     ++lineNo;
@@ -368,18 +407,18 @@ void ScanHive(Hive hive, std::string_view text, OnSection&& onSection, OnValue&&
         Fail(lineNo, "invalid key path");
       }
       inSection = true;
-      onSection(names, lineStart);
+      onSection(names, rest, lineStart);
       continue;
     }
     if (!inSection) {
       Fail(lineNo, "value outside any key");
     }
     std::size_t pos = 0;
-    std::string name;
+    std::string_view name;
     if (line.front() == '@') {
       pos = 1;
     } else if (line.front() == '"') {
-      name = ReadQuoted(line, pos, lineNo);
+      name = ReadQuoted(line, pos, lineNo, nameScratch);
     } else {
       Fail(lineNo, "neither a key section nor a value");
     }
@@ -387,18 +426,18 @@ void ScanHive(Hive hive, std::string_view text, OnSection&& onSection, OnValue&&
       Fail(lineNo, "value name without '='");
     }
     ++pos;
-    RegistryValue data;
+    ValueRead data;
     if (pos < line.size() && line[pos] == '"') {
-      data = ReadQuoted(line, pos, lineNo);
+      data.text = ReadQuoted(line, pos, lineNo, dataScratch);
       if (pos != line.size()) {
         Fail(lineNo, "text after the value");
       }
     } else if (line.substr(pos, kDwordPrefix.size()) == kDwordPrefix) {
-      data = ReadDword(line.substr(pos + kDwordPrefix.size()), lineNo);
+      data.dword = ReadDword(line.substr(pos + kDwordPrefix.size()), lineNo);
     } else {
       Fail(lineNo, "value of a type other than text or dword");
     }
-    onValue(std::move(name), std::move(data));
+    onValue(name, data);
   }
 }
 
@@ -412,7 +451,7 @@ RegistryHive RegistryHive::Parse(Hive hive, std::string_view text) {
   std::vector<Key*> chainKeys;
   ScanHive(
       hive, text,
-      [&](const std::vector<std::string_view>& names, std::size_t) {
+      [&](const std::vector<std::string_view>& names, std::string_view, std::size_t) {
         // Sections come parent first, so a path mostly extends the one
         // before it: the keys of the names the two share are taken from
         // that section instead of being looked up again.
@@ -434,10 +473,9 @@ RegistryHive RegistryHive::Parse(Hive hive, std::string_view text) {
         }
         current = key;
       },
-      [&](std::string name, RegistryValue data) {
+      [&](std::string_view name, const ValueRead& data) {
         // A name given twice keeps its last value, as a .reg import would.
-        std::string folded = Fold(name);
-        current->values[std::move(folded)] = Value{std::move(name), std::move(data)};
+        current->values[Fold(name)] = Value{std::string(name), data.ToValue()};
       });
   return result;
 }
@@ -453,14 +491,14 @@ std::optional<RegistryValue> RegistryHive::FindValue(Hive hive, std::string_view
   if (index) index->sections.clear();
   ScanHive(
       hive, text,
-      [&](const std::vector<std::string_view>& sectionNames, std::size_t lineStart) {
-        if (index) index->sections.push_back({PathHash(sectionNames), lineStart});
+      [&](const std::vector<std::string_view>& sectionNames, std::string_view path, std::size_t lineStart) {
+        if (index) index->sections.push_back({PathHash(path), lineStart});
         inKey = sectionNames.size() == names.size() &&
                 std::equal(names.begin(), names.end(), sectionNames.begin(),
                            [](const std::string& a, std::string_view b) { return SameFolded(a, b); });
       },
-      [&](std::string valueName, RegistryValue data) {
-        if (inKey && SameFolded(valueName, name)) found = std::move(data);
+      [&](std::string_view valueName, const ValueRead& data) {
+        if (inKey && SameFolded(valueName, name)) found = data.ToValue();
       });
   return found;
 }
@@ -472,7 +510,12 @@ std::optional<RegistryValue> RegistryHive::FindIndexedValue(Hive hive, std::stri
   // Each section of the key is read on its own, from its line to the next
   // section's; a hash shared by another path only costs that path's read.
   std::optional<RegistryValue> found;
-  const std::uint64_t hash = PathHash(names);
+  std::string path;
+  for (const std::string& key : names) {
+    if (!path.empty()) path += '\\';
+    path += key;
+  }
+  const std::uint64_t hash = PathHash(path);
   const auto& sections = index.sections;
   for (std::size_t i = 0; i < sections.size(); ++i) {
     if (sections[i].pathHash != hash) continue;

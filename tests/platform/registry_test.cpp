@@ -352,8 +352,31 @@ TEST(RegistryHiveTest, SectionsInAnyOrderAndCaseMeetInOneTree) {
 // tree: it must be what Parse and a look-up give, for hives whose sections
 // come in any order and case, repeat, and repeat their values.
 TEST(RegistryHiveTest, LookingUpAValueInTheTextGivesWhatTheParsedHiveHolds) {
-  const std::vector<std::string> keys = {"A", "a\\b", "A\\B\\c", "D", "d\\E"};
-  const std::vector<std::string> valueNames = {"", "v", "V", "w"};
+  // Some paths differ only in characters that the section index's hash
+  // takes as one ('@' and '`', '\\' and '|'), some run past a word.
+  const std::vector<std::string> keys = {"A",
+                                         "a\\b",
+                                         "A\\B\\c",
+                                         "D",
+                                         "d\\E",
+                                         "a@b",
+                                         "a`b",
+                                         "Software\\Classes",
+                                         "SOFTWARE|classes",
+                                         "software\\classes\\x"};
+  const std::vector<std::string> valueNames = {"", "v", "V", "w", "q\"\\"};
+  const auto quoted = [](const std::string& text) {
+    std::string out = "\"";
+    for (const char c : text) {
+      if (c == '\n') {
+        out += "\\n";
+        continue;
+      }
+      if (c == '"' || c == '\\') out += '\\';
+      out += c;
+    }
+    return out + "\"";
+  };
   std::mt19937 random(5);
   for (int round = 0; round < 200; ++round) {
     std::string text = "; hive\n";
@@ -361,9 +384,12 @@ TEST(RegistryHiveTest, LookingUpAValueInTheTextGivesWhatTheParsedHiveHolds) {
       text += "[HKEY_CURRENT_USER\\" + keys[random() % keys.size()] + "]\n";
       for (int value = static_cast<int>(random() % 4); value > 0; --value) {
         const std::string& valueName = valueNames[random() % valueNames.size()];
-        text += (valueName.empty() ? std::string("@") : "\"" + valueName + "\"") + "=";
-        text +=
-            random() % 2 ? "dword:" + std::to_string(random() % 100) : "\"t" + std::to_string(random() % 100) + "\"";
+        text += (valueName.empty() ? std::string("@") : quoted(valueName)) + "=";
+        switch (random() % 3) {
+          case 0: text += "dword:" + std::to_string(random() % 100); break;
+          case 1: text += quoted("t" + std::to_string(random() % 100)); break;
+          default: text += quoted("e\"\\" + std::to_string(random() % 100) + "\n"); break;
+        }
         text += "\n";
       }
     }
