@@ -2,9 +2,10 @@
 // the .vqd bytes through ReadDocumentEvents, every event delivered to a
 // consumer that only looks at it. Reports the best of N runs in MB/s.
 //
-// Build and run (from the project root, after building qv_document):
+// Build and run (from the project root, after building qv_document and
+// qv_platform_static):
 //   g++ -std=c++20 -O2 -I. bench/document_read_bench.cpp -o /tmp/document_read_bench \
-//       <build>/host/document/libqv_document.a -L<build>/bin -lqv_platform -Wl,-rpath,<build>/bin
+//       <build>/host/document/libqv_document.a <build>/platform/libqv_platform.a
 //   /tmp/document_read_bench <a translated .vqd file of several MB> [runs]
 #include <chrono>
 #include <cstdio>

@@ -2,9 +2,9 @@
 // each resource one begin / remove / commit and one begin / write / commit,
 // 4,096 cycles in all, then the single write of the file.
 //
-// Build and run (from the project root, after building qv_platform):
+// Build and run (from the project root, after building qv_platform_static):
 //   g++ -std=c++20 -O2 -I. bench/updater_bench.cpp -o /tmp/updater_bench \
-//       -L<build>/bin -lqv_platform -Wl,-rpath,<build>/bin
+//       <build>/platform/libqv_platform.a
 //   /tmp/updater_bench <a PE file of several MB with resources> [cycles]
 #include <sys/resource.h>
 

@@ -2,13 +2,15 @@
 #include "platform/AtomicFile.h"
 
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
-#include <random>
+#include <ctime>
 #include <utility>
 
 #include "platform/FileSystem.h"
@@ -23,12 +25,18 @@ constexpr int kNameAttempts = 100;
 
 std::string TemporaryName(const std::string& target) {
   static std::atomic<unsigned> counter{0};
-  // One draw per name: a generator seeded for it would cost a short
-  // command more than the draws of all its files.
-  std::random_device random;
+  // One draw from the system per name: a seeded generator, or the C++
+  // library's random device (which asks the processor first, an exit to
+  // the hypervisor on a virtual machine), cost a short command more than
+  // all its files. The pid and the counter make a name unique; the draw
+  // only makes it hard to guess.
+  std::uint32_t random = 0;
+  if (::getrandom(&random, sizeof random, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof random)) {
+    random = static_cast<std::uint32_t>(::clock());
+  }
   const std::string base = FileNameOf(target).substr(0, kMaxBaseLength);
   return FolderOf(target) + "/." + base + ".qvtmp." + std::to_string(::getpid()) + "." +
-         std::to_string(counter.fetch_add(1)) + "." + std::to_string(random() % 1000000);
+         std::to_string(counter.fetch_add(1)) + "." + std::to_string(random % 1000000);
 }
 
 void SyncFolder(const std::string& path) {
