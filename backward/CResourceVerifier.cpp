@@ -17,7 +17,7 @@
 #include "frame/FilterInterfaces.h"
 #include "markup/CDocumentState.h"
 #include "markup/COutputVisitor.h"
-#include "markup/TagTests.h"
+#include "labels/TagTests.h"
 #include "model/CConversionState.h"
 #include "model/strings/CStringBlockResource.h"
 #include "platform/CodePages.h"

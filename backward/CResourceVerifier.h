@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "markup/CLabelPiece.h"
+#include "labels/CLabelPiece.h"
 #include "model/CResource.h"
 
 namespace backward {

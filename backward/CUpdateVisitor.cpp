@@ -7,8 +7,8 @@
 #include <cstdlib>
 
 #include "frame/Exceptions.h"
-#include "markup/LabelEscapes.h"
-#include "markup/TagTests.h"
+#include "labels/LabelEscapes.h"
+#include "labels/TagTests.h"
 #include "model/CConversionState.h"
 #include "platform/CodePages.h"
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "backward/IResourceWriteTarget.h"
-#include "markup/CLabelPiece.h"
+#include "labels/CLabelPiece.h"
 #include "model/CResourceBuffer.h"
 #include "model/CResourceVisitor.h"
 

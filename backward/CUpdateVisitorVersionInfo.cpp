@@ -7,7 +7,7 @@
 #include "backward/CUpdateVisitor.h"
 #include "frame/Exceptions.h"
 #include "frame/Trace.h"
-#include "markup/TagTests.h"
+#include "labels/TagTests.h"
 #include "model/CConversionState.h"
 #include "model/versioninfo/CVersionInfoResource.h"
 #include "model/versioninfo/CVersionInfoWriter.h"

@@ -9,7 +9,7 @@
 #include "frame/Trace.h"
 #include "host/CTag.h"
 #include "host/FrameworkObjectFactory.h"
-#include "markup/TagTests.h"
+#include "labels/TagTests.h"
 #include "platform/CodePages.h"
 
 namespace backward {

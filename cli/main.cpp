@@ -1,7 +1,6 @@
 // The quorvane program: drives the components as the translation host
 // would, one subcommand per job.
 
-#include <malloc.h>
 
 #include <cstdio>
 #include <cstring>
@@ -9,7 +8,6 @@
 #include <vector>
 
 #include "cli/Command.h"
-#include "cli/MergeAllocator.h"
 
 namespace {
 
@@ -79,26 +77,7 @@ void PrintHelp(std::FILE* stream) {
 
 }  // namespace
 
-namespace {
-
-// A command lives a few seconds at most, and its helper threads free much
-// of what the others allocated. With the C library's defaults, each free
-// that left 128 KiB at the top of a thread's heap handed it back to the
-// system (a call that stops every core running the process to flush its
-// page tables), and each allocation of 128 KiB or more was a mapping of
-// its own, unmapped again when freed: a tenth of the caller's time in an
-// extraction of 512 string blocks. A command keeps what it frees for its
-// next allocations instead (an extraction's peak grows by a few percent).
-void KeepFreedMemory() {
-  ::mallopt(M_TRIM_THRESHOLD, 64 << 20);
-  ::mallopt(M_MMAP_THRESHOLD, 32 << 20);  // the largest the library takes
-}
-
-}  // namespace
-
 int main(int argc, char** argv) {
-  KeepFreedMemory();
-  const bool reexecuted = RestoreEnvironmentAfterReexec();
   std::vector<std::string> arguments(argv + 1, argv + argc);
   if (arguments.empty()) {
     PrintHelp(stderr);
@@ -122,7 +101,6 @@ int main(int argc, char** argv) {
         return kExitSuccess;
       }
     }
-    if (c.run == RunMerge && !reexecuted) ReexecWithMergeAllocator(argv);
     try {
       return c.run(rest);
     } catch (const UsageError& e) {

@@ -5,7 +5,7 @@
 #include "frame/Components.h"
 #include "frame/ErrorReporting.h"
 #include "host/FrameworkObjectFactory.h"
-#include "markup/TagTests.h"
+#include "labels/TagTests.h"
 #include "platform/CodePages.h"
 
 namespace markup {

@@ -12,8 +12,8 @@
 #include "frame/ComPtr.h"
 #include "frame/FilterInterfaces.h"
 #include "markup/CDocumentState.h"
-#include "markup/CLabelPiece.h"
-#include "markup/CRenderedEvents.h"
+#include "labels/CLabelPiece.h"
+#include "labels/CRenderedEvents.h"
 #include "model/CResourceVisitor.h"
 
 namespace frame {

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "markup/COutputVisitor.h"
-#include "markup/WordSet.h"
+#include "labels/WordSet.h"
 #include "model/dialogs/CDialogResource.h"
 
 namespace markup {

@@ -7,7 +7,7 @@
 #include <string>
 #include <variant>
 
-#include "markup/CLabelPiece.h"
+#include "labels/CLabelPiece.h"
 
 namespace model {
 

@@ -8,8 +8,8 @@
 #include "host/CTag.h"
 #include "host/CText.h"
 #include "host/FrameworkObjectFactory.h"
-#include "markup/CLabelPiece.h"
-#include "markup/TagTests.h"
+#include "labels/CLabelPiece.h"
+#include "labels/TagTests.h"
 #include "platform/CodePages.h"
 
 namespace host {

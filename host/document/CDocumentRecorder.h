@@ -20,7 +20,7 @@
 #include "host/document/CBilingualDocument.h"
 #include "host/document/DocumentWriter.h"
 #include "host/document/TagAnswerMemo.h"
-#include "markup/CLabelPiece.h"
+#include "labels/CLabelPiece.h"
 
 namespace host {
 

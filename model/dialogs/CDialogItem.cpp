@@ -11,7 +11,7 @@
 
 #include "frame/Exceptions.h"
 #include "frame/Trace.h"
-#include "markup/LabelEscapes.h"
+#include "labels/LabelEscapes.h"
 #include "model/dialogs/CDialogTemplateReader.h"
 #include "model/dialogs/DialogControlKinds.h"
 #include "model/dlginit/CDlgInitRegistry.h"

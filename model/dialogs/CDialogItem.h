@@ -13,8 +13,8 @@
 #include <string_view>
 #include <vector>
 
-#include "markup/CLabelPiece.h"
-#include "markup/CLabelSplitter.h"
+#include "labels/CLabelPiece.h"
+#include "labels/CLabelSplitter.h"
 #include "model/CResourceBuffer.h"
 #include "model/dialogs/DialogTemplate.h"
 

@@ -22,8 +22,8 @@
 
 #include "frame/Exceptions.h"
 #include "frame/Trace.h"
-#include "markup/LabelEscapes.h"
-#include "markup/TagTests.h"
+#include "labels/LabelEscapes.h"
+#include "labels/TagTests.h"
 #include "model/CConversionState.h"
 #include "model/dialogs/CDialogItem.h"
 #include "model/dialogs/DialogControlKinds.h"

@@ -1,7 +1,7 @@
 // Menu item records and the splitting of an item text into label pieces.
 #include "model/menus/CMenuItem.h"
 
-#include "markup/LabelEscapes.h"
+#include "labels/LabelEscapes.h"
 
 namespace model {
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "markup/CLabelPiece.h"
-#include "markup/CLabelSplitter.h"
+#include "labels/CLabelPiece.h"
+#include "labels/CLabelSplitter.h"
 
 namespace model {
 

@@ -9,8 +9,8 @@
 #include <string_view>
 
 #include "frame/Trace.h"
-#include "markup/LabelEscapes.h"
-#include "markup/TagTests.h"
+#include "labels/LabelEscapes.h"
+#include "labels/TagTests.h"
 #include "model/CConversionState.h"
 #include "model/CResourceVisitor.h"
 #include "platform/CodePages.h"

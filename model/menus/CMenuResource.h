@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "markup/CLabelSplitter.h"
+#include "labels/CLabelSplitter.h"
 #include "model/CResource.h"
 #include "model/menus/CMenuItem.h"
 

@@ -12,9 +12,9 @@
 
 #include "frame/Exceptions.h"
 #include "frame/Trace.h"
-#include "markup/CLabelSplitter.h"
-#include "markup/CRenderedEvents.h"
-#include "markup/LabelEscapes.h"
+#include "labels/CLabelSplitter.h"
+#include "labels/CRenderedEvents.h"
+#include "labels/LabelEscapes.h"
 #include "platform/ByteCursor.h"
 
 namespace model {

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "markup/CRenderedEvents.h"
+#include "labels/CRenderedEvents.h"
 #include "model/CResourceCommand.h"
 #include "model/strings/CStringBlockResource.h"
 

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <iterator>
 
-#include "markup/TagTests.h"
+#include "labels/TagTests.h"
 #include "model/CResourceVisitor.h"
 #include "model/strings/CStringBlockCommand.h"
 

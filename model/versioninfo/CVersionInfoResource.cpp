@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "markup/TagTests.h"
+#include "labels/TagTests.h"
 #include "model/CResourceVisitor.h"
 
 namespace model {

@@ -16,7 +16,7 @@
 #include "backward/CUpdateVisitor.h"
 #include "frame/Exceptions.h"
 #include "image/CResourceParserImpl.h"
-#include "markup/TagTests.h"
+#include "labels/TagTests.h"
 #include "model/CConversionState.h"
 #include "model/menus/CMenuCommand.h"
 #include "model/menus/CMenuResource.h"

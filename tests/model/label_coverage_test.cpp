@@ -10,7 +10,7 @@
 #include <map>
 
 #include "image/CResourceParserImpl.h"
-#include "markup/LabelEscapes.h"
+#include "labels/LabelEscapes.h"
 #include "model/strings/CStringBlockResource.h"
 #include "tests/support/TestEnvironment.h"
 

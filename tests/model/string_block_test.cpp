@@ -14,7 +14,7 @@
 #include "image/CResourceParserImpl.h"
 #include "markup/CDocumentState.h"
 #include "markup/COutputVisitor.h"
-#include "markup/CRenderedEvents.h"
+#include "labels/CRenderedEvents.h"
 #include "model/strings/CStringBlockCommand.h"
 #include "model/strings/CStringBlockResource.h"
 #include "platform/CodePages.h"

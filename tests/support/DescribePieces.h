@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "markup/CLabelPiece.h"
+#include "labels/CLabelPiece.h"
 #include "platform/CodePages.h"
 
 namespace testsupport {

@@ -1,7 +1,7 @@
 #include "tests/support/PieceCollector.h"
 
 #include "forward/Win32BinaryParser.h"
-#include "markup/TagTests.h"
+#include "labels/TagTests.h"
 
 namespace testsupport {
 

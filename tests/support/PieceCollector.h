@@ -5,7 +5,7 @@
 
 #include "frame/ComObject.h"
 #include "frame/FilterInterfaces.h"
-#include "markup/CLabelPiece.h"
+#include "labels/CLabelPiece.h"
 
 namespace testsupport {
 

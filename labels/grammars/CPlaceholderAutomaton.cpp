@@ -1,5 +1,5 @@
 // Label splitting: the placeholder automaton behind the placeholder tokens.
-#include "markup/grammars/CPlaceholderAutomaton.h"
+#include "labels/grammars/CPlaceholderAutomaton.h"
 
 #include <array>
 #include <cstdint>

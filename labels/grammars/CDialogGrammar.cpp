@@ -1,8 +1,8 @@
 // Label splitting for dialogs: label text ⇒ text (1), "&" ⇒ hotkey (3),
 // placeholder or escape ⇒ (2).
-#include "markup/grammars/CDialogGrammar.h"
+#include "labels/grammars/CDialogGrammar.h"
 
-#include "markup/grammars/CPlaceholderAutomaton.h"
+#include "labels/grammars/CPlaceholderAutomaton.h"
 
 namespace markup {
 

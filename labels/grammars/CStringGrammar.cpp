@@ -1,8 +1,8 @@
 // Label splitting for string tables: string text ⇒ text (1), placeholder ⇒
 // placeholder (8), escape ⇒ escape (2).
-#include "markup/grammars/CStringGrammar.h"
+#include "labels/grammars/CStringGrammar.h"
 
-#include "markup/grammars/CPlaceholderAutomaton.h"
+#include "labels/grammars/CPlaceholderAutomaton.h"
 
 namespace markup {
 

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "markup/CLabelPiece.h"
+#include "labels/CLabelPiece.h"
 
 namespace markup {
 

@@ -1,4 +1,4 @@
-#include "markup/CRenderedEvents.h"
+#include "labels/CRenderedEvents.h"
 
 #include <stdexcept>
 

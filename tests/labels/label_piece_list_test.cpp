@@ -7,7 +7,7 @@
 #include <random>
 #include <string>
 
-#include "markup/CLabelPiece.h"
+#include "labels/CLabelPiece.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // shortcut, split into key names and separators.
 #pragma once
 
-#include "markup/grammars/CLabelGrammar.h"
+#include "labels/grammars/CLabelGrammar.h"
 
 namespace markup {
 

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <string_view>
 
-#include "markup/CLabelSplitter.h"
+#include "labels/CLabelSplitter.h"
 
 namespace markup {
 

@@ -1,11 +1,11 @@
 // The group vocabulary and the successor table of the markup, and the two
 // queries on them.
-#include "markup/CMarkupStructureRules.h"
+#include "labels/CMarkupStructureRules.h"
 
 #include <algorithm>
 #include <utility>
 
-#include "markup/TagTests.h"
+#include "labels/TagTests.h"
 
 namespace markup {
 

@@ -1,6 +1,6 @@
 // The tag tests: substring questions on one tag piece, and the tag key,
 // group code, id and name accessors built on its text.
-#include "markup/TagTests.h"
+#include "labels/TagTests.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -9,7 +9,7 @@
 #include <initializer_list>
 #include <string_view>
 
-#include "markup/WordSet.h"
+#include "labels/WordSet.h"
 #include "platform/CodePages.h"
 
 namespace markup {

@@ -16,7 +16,7 @@
 #include <string>
 #include <string_view>
 
-#include "markup/CLabelPiece.h"
+#include "labels/CLabelPiece.h"
 
 namespace markup {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "markup/WordSet.h"
+#include "labels/WordSet.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // syntax error and yields no record.
 #pragma once
 
-#include "markup/grammars/CLabelGrammar.h"
+#include "labels/grammars/CLabelGrammar.h"
 
 namespace markup {
 

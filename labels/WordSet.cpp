@@ -1,4 +1,4 @@
-#include "markup/WordSet.h"
+#include "labels/WordSet.h"
 
 #include <algorithm>
 #include <cstring>

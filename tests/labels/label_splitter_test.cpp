@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "markup/CLabelSplitter.h"
-#include "markup/LabelEscapes.h"
-#include "markup/grammars/CMenuGrammar.h"
-#include "markup/grammars/CPlaceholderAutomaton.h"
+#include "labels/CLabelSplitter.h"
+#include "labels/LabelEscapes.h"
+#include "labels/grammars/CMenuGrammar.h"
+#include "labels/grammars/CPlaceholderAutomaton.h"
 #include "platform/CodePages.h"
 
 namespace markup {

@@ -1,10 +1,10 @@
 // The label splitter: each kind's model prepares a label, splits it here
 // with its grammar into token records and turns the records into pieces.
-#include "markup/CLabelSplitter.h"
+#include "labels/CLabelSplitter.h"
 
-#include "markup/grammars/CDialogGrammar.h"
-#include "markup/grammars/CMenuGrammar.h"
-#include "markup/grammars/CStringGrammar.h"
+#include "labels/grammars/CDialogGrammar.h"
+#include "labels/grammars/CMenuGrammar.h"
+#include "labels/grammars/CStringGrammar.h"
 
 namespace markup {
 

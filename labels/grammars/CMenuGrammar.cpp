@@ -1,11 +1,11 @@
 // Label splitting for menus: label text ⇒ text (1), "&" or an escape ⇒ (3),
 // the tab escape ⇒ (5) followed by the shortcut's key names (1) and
 // separators (3). Placeholders are plain text in menus.
-#include "markup/grammars/CMenuGrammar.h"
+#include "labels/grammars/CMenuGrammar.h"
 
 #include <algorithm>
 
-#include "markup/grammars/CPlaceholderAutomaton.h"
+#include "labels/grammars/CPlaceholderAutomaton.h"
 
 namespace markup {
 

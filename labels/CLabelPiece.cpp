@@ -1,4 +1,4 @@
-#include "markup/CLabelPiece.h"
+#include "labels/CLabelPiece.h"
 
 #include "platform/CodePages.h"
 

@@ -1,6 +1,6 @@
 // Label escapes: the preparation of a label for its grammar, and the
 // reverse for escape tags on the way back into the binary.
-#include "markup/LabelEscapes.h"
+#include "labels/LabelEscapes.h"
 
 #include <algorithm>
 

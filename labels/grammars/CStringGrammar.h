@@ -2,7 +2,7 @@
 // placeholders. Every token sequence, the empty one included, is a label.
 #pragma once
 
-#include "markup/grammars/CLabelGrammar.h"
+#include "labels/grammars/CLabelGrammar.h"
 
 namespace markup {
 

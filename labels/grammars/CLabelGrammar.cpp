@@ -1,10 +1,10 @@
 // Label splitting: the token rules the three grammars share.
-#include "markup/grammars/CLabelGrammar.h"
+#include "labels/grammars/CLabelGrammar.h"
 
 #include <algorithm>
 #include <cstdint>
 
-#include "markup/grammars/CPlaceholderAutomaton.h"
+#include "labels/grammars/CPlaceholderAutomaton.h"
 
 namespace markup {
 

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "markup/CLabelPiece.h"
-#include "markup/CMarkupStructureRules.h"
-#include "markup/TagTests.h"
+#include "labels/CLabelPiece.h"
+#include "labels/CMarkupStructureRules.h"
+#include "labels/TagTests.h"
 
 namespace {
 
