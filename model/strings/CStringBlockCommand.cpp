@@ -13,7 +13,6 @@
 #include "frame/Exceptions.h"
 #include "frame/Trace.h"
 #include "labels/CLabelSplitter.h"
-#include "labels/CRenderedEvents.h"
 #include "labels/LabelEscapes.h"
 #include "platform/ByteCursor.h"
 
@@ -117,33 +116,9 @@ class PieceOut {
   CStringBlockResource::Entry entry_;
 };
 
-// The entry of a string as the events it is shown by, between the texts
-// `before` and `after`, without pieces made for it.
-class RenderOut {
- public:
-  RenderOut(markup::CRenderedEvents& events, std::u16string_view before, std::u16string_view after)
-      : events_(events), before_(before), after_(after) {}
-  void StartTag(std::u16string_view tag) {
-    events_.AddText(before_);
-    events_.AddTag(tag, kStringTagName, true, false, false);
-  }
-  void Text(std::u16string_view text) { events_.AddText(text); }
-  void InlineTag(std::u16string_view text) { events_.AddTag(text, text, false, false, true); }
-  void EndTag() {
-    events_.AddTag(kStringEndTag, kStringTagName, false, true, false);
-    events_.AddText(after_);
-  }
-
- private:
-  markup::CRenderedEvents& events_;
-  std::u16string_view before_;
-  std::u16string_view after_;
-};
-
 // An escape or placeholder record becomes an inline tag; white space the
 // record carries at its edges stays outside the tag as one space.
-template <class Out>
-void AppendInlineRecord(std::u16string_view text, Out& out, bool tagsOnly) {
+void AppendInlineRecord(std::u16string_view text, PieceOut& out, bool tagsOnly) {
   if (!text.empty() && text.front() == u' ') {
     if (!tagsOnly) out.Text(u" ");
     std::size_t lead = 0;
@@ -169,9 +144,8 @@ struct EntryScratch {
 
 // Hands `out` the entry of a non-empty string: its start tag, the pieces
 // of the split text and its end tag. With `tagsOnly`, the tags alone, in
-// the same order. What `out` is given lives until the next string only.
-template <class Out>
-void EmitEntry(std::u16string_view text, std::int32_t id, Out& out, EntryScratch& scratch, bool tagsOnly = false) {
+// the same order.
+void EmitEntry(std::u16string_view text, std::int32_t id, PieceOut& out, EntryScratch& scratch, bool tagsOnly) {
   std::u16string& label = scratch.label;
   label.clear();
   markup::AppendEscapedControlChars(label, text, false);
@@ -284,21 +258,6 @@ std::vector<CStringBlockResource::Entry> CStringBlockCommand::ReadEntries(std::s
     if (auto entry = MakeBlockEntry(text, id, repeated, scratch, tagsOnly)) entries.push_back(std::move(*entry));
   });
   return entries;
-}
-
-bool CStringBlockCommand::Render(std::span<const std::uint8_t> data, CResource& resource,
-                                 markup::CRenderedEvents& events, std::u16string_view before,
-                                 std::u16string_view after) {
-  const CStringBlockResource& block = AsBlock(resource);
-  RenderOut out(events, before, after);
-  EntryScratch scratch;
-  bool any = false;
-  ReadStrings(data, block, [&](std::u16string_view text, std::int32_t id) {
-    if (text.empty()) return;
-    any = true;
-    EmitEntry(text, id, out, scratch);
-  });
-  return any;
 }
 
 void CStringBlockCommand::Execute(std::span<const std::uint8_t> data, CResource& resource) {
