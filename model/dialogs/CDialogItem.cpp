@@ -495,40 +495,7 @@ void CDialogItem::SplitDialogLabel(const std::u16string& text, std::string_view 
   SplitLabelPieces(text, styleAttribute.find(kNoPrefixStyleNarrow) != std::string_view::npos, dialogTitle);
 }
 
-bool CDialogItem::AppendPlainLabel(std::u16string_view text, bool noPrefix, bool dialogTitle) {
-  // What the grammar treats apart, but for "&": placeholders and "%%",
-  // backslashes, and control characters (escaped for it, or not).
-  for (char16_t unit : text)
-    if (unit < 0x20 || unit == u'%' || unit == u'\\') return false;
-  // The grammar's tokens of such a label are the runs between the "&"s, a
-  // doubled "&" (text, shown single in a control), and a single "&" (a
-  // hotkey marker, plain text where "&" is no prefix).
-  const bool undouble = !dialogTitle && !noPrefix;
-  std::u16string collected;
-  const auto flush = [&] {
-    if (!collected.empty()) pieces.push_back(markup::MakeTextPiece(std::move(collected)));
-    collected.clear();
-  };
-  std::size_t run = 0;  // the start of the units not yet taken
-  for (std::size_t at = text.find(u'&'); at != std::u16string_view::npos; at = text.find(u'&', run)) {
-    collected.append(text.substr(run, at - run));
-    if (at + 1 < text.size() && text[at + 1] == u'&') {
-      collected.append(undouble ? u"&" : u"&&");
-      run = at + 2;
-      continue;
-    }
-    flush();
-    pieces.push_back(noPrefix || dialogTitle ? markup::MakeTextPiece(u"&") : FixedDialogTags::Instance().Hotkey());
-    run = at + 1;
-  }
-  collected.append(text.substr(run));
-  flush();
-  return true;
-}
-
 void CDialogItem::SplitLabelPieces(std::u16string_view text, bool noPrefix, bool dialogTitle) {
-  // Most labels are plain text with a hotkey marker or none.
-  if (AppendPlainLabel(text, noPrefix, dialogTitle)) return;
   // The grammar sees control characters as escapes and a literal backslash
   // doubled; the blank keeps the last token from being cut short and is
   // taken off again below. The tokens are views into the prepared label.
