@@ -29,39 +29,37 @@ frame::HRESULT COutputVisitor::ReportSinkFailure(frame::HRESULT hr) {
   return hr;
 }
 
+template <class Create, class Deliver>
+frame::HRESULT COutputVisitor::SendEvent(const char* what, Create&& create, Deliver&& deliver) {
+  try {
+    // Every event is a new object of its own: the sink may keep it.
+    auto object = create();
+    if (!object) return frame::E_FAIL;
+    if (!sink_) return frame::S_OK;
+    if (const frame::HRESULT hr = deliver(*sink_.Get(), object.Get()); frame::Failed(hr)) ReportSinkFailure(hr);
+    return frame::S_OK;
+  } catch (const std::exception& e) {
+    frame::ReportError(component_, std::string_view(std::string("Failed to send a ") + what + " event: " + e.what()),
+                       iid_, frame::E_FAIL);
+    return frame::E_FAIL;
+  }
+}
+
 frame::HRESULT COutputVisitor::SendTag(const CTagLabelPiece& piece) {
   if (tap_) {
     tap_->Tag(piece, transientTag_);
     return frame::S_OK;
   }
-  try {
-    // Every event is a new object of its own: the sink may keep it.
-    frame::ComPtr<frame::ITag> tag =
-        host::NewTag(piece.tagText, piece.name, piece.IsStart(), piece.IsEnd(), piece.IsInline());
-    if (!tag) return frame::E_FAIL;
-    if (!sink_) return frame::S_OK;
-    if (const frame::HRESULT hr = sink_->Tag(tag.Get()); frame::Failed(hr)) ReportSinkFailure(hr);
-    return frame::S_OK;
-  } catch (const std::exception& e) {
-    frame::ReportError(component_, std::string_view(std::string("Failed to send a tag event: ") + e.what()), iid_,
-                       frame::E_FAIL);
-    return frame::E_FAIL;
-  }
+  return SendEvent(
+      "tag", [&] { return host::NewTag(piece.tagText, piece.name, piece.IsStart(), piece.IsEnd(), piece.IsInline()); },
+      [](frame::IEvents& sink, frame::ITag* tag) { return sink.Tag(tag); });
 }
 
 frame::HRESULT COutputVisitor::SendText(const std::u16string& text) {
   if (tap_) return frame::S_OK;
-  try {
-    frame::ComPtr<frame::IText> object = host::NewText(text);
-    if (!object) return frame::E_FAIL;
-    if (!sink_) return frame::S_OK;
-    if (const frame::HRESULT hr = sink_->Text(object.Get()); frame::Failed(hr)) ReportSinkFailure(hr);
-    return frame::S_OK;
-  } catch (const std::exception& e) {
-    frame::ReportError(component_, std::string_view(std::string("Failed to send a text event: ") + e.what()), iid_,
-                       frame::E_FAIL);
-    return frame::E_FAIL;
-  }
+  return SendEvent(
+      "text", [&] { return host::NewText(text); },
+      [](frame::IEvents& sink, frame::IText* object) { return sink.Text(object); });
 }
 
 void COutputVisitor::SendGroupTag(std::string_view name, bool start) {

@@ -71,6 +71,10 @@ class COutputVisitor : public model::CResourceVisitor {
 
  private:
   frame::HRESULT ReportSinkFailure(frame::HRESULT hr);
+  /// Makes an event object with `create` and hands it to the sink with
+  /// `deliver`; `what` names the event in the error information.
+  template <class Create, class Deliver>
+  frame::HRESULT SendEvent(const char* what, Create&& create, Deliver&& deliver);
   frame::ComPtr<frame::IEvents> sink_;
   CTagTap* tap_ = nullptr;
   bool transientTag_ = false;

@@ -98,11 +98,10 @@ class RepeatedTags {
 // The entry of a string as pieces of its model.
 class PieceOut {
  public:
-  explicit PieceOut(RepeatedTags& repeated) : repeated_(repeated) {
-    // A start tag, a text and an end tag, as most strings are: room for one
-    // more costs less than growing the list twice.
-    entry_.pieces.reserve(4);
-  }
+  explicit PieceOut(RepeatedTags& repeated) : repeated_(repeated) {}
+  /// Room for the pieces of a string split into `tokens` tokens: its two
+  /// tags and about a piece a token (consecutive texts make one).
+  void Reserve(std::size_t tokens) { entry_.pieces.reserve(tokens + 2); }
   void StartTag(std::u16string_view tag) {
     entry_.pieces.push_back(MakeTag(std::u16string(tag), kStringTagName, true));
   }
@@ -150,8 +149,6 @@ void EmitEntry(std::u16string_view text, std::int32_t id, PieceOut& out, EntrySc
   label.clear();
   markup::AppendEscapedControlChars(label, text, false);
   ReplaceAll(label, u"&&", u"&");
-  StringStartTag(id, scratch.startTag);
-  out.StartTag(scratch.startTag);
 
   // The grammar needs something after a trailing placeholder to end it; the
   // space appended for that is taken off the last token again.
@@ -163,6 +160,9 @@ void EmitEntry(std::u16string_view text, std::int32_t id, PieceOut& out, EntrySc
   splitter.SplitLabel(std::u16string_view(label), tokens);
   if (!tokens.empty() && !tokens.back().text.empty()) tokens.back().text.remove_suffix(1);
 
+  out.Reserve(tokens.size());
+  StringStartTag(id, scratch.startTag);
+  out.StartTag(scratch.startTag);
   std::u16string& run = scratch.run;
   run.clear();
   bool inRun = false;
