@@ -130,9 +130,7 @@ void CResourceParserImpl::AddEntry(const platform::ResourceId& type, const platf
     entry->lastOfKind = 1;
   }
   entry->language = language;
-  if (!lastCodePage_ || lastCodePage_->first != language)
-    lastCodePage_.emplace(language, CodePageFromLanguage(language));
-  entry->codePage = lastCodePage_->second;
+  entry->codePage = CodePageFromLanguage(language);
   std::string text;
   if (name.isNumber()) {
     text = std::to_string(name.number());

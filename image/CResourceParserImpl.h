@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
-#include <utility>
 #include <span>
 #include <string>
 #include <vector>
@@ -88,7 +87,6 @@ class CResourceParserImpl {
   /// The source path in the thread's ANSI code page, as the file services take it.
   std::string NarrowSourcePath() const;
   bool IsOpen() const { return image_ != nullptr; }
-  const platform::PeImage* Image() const { return image_.get(); }
   ResourceList& Resources() { return resources_; }
   const ResourceList& Resources() const { return resources_; }
   /// The data of the resource last looked up by GetResourceBuffer.
@@ -113,9 +111,6 @@ class CResourceParserImpl {
   bool deferStringEntries_ = false;
   std::unique_ptr<platform::PeImage> image_;
   std::uint16_t lastKind_ = 0;
-  // The code page of the language enumerated last: a binary's resources
-  // come in one or two languages, and the locale table is searched once.
-  std::optional<std::pair<std::uint16_t, std::uint32_t>> lastCodePage_;
   ResourceList resources_;
   std::optional<platform::ResourceHandle> handle_;
   std::span<const std::uint8_t> data_;
