@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "forward/ExtractResources.h"
 #include "frame/ClassFactory.h"
 #include "frame/Components.h"
 #include "frame/ErrorReporting.h"
@@ -232,7 +233,7 @@ HRESULT Win32BinaryWriter::Write(std::int32_t value) {
       reader_.SetBatchSize(2);
       reader_.SetDeferStringEntries(true);
       reader_.EnumerateResources();
-      reader_.ExtractResources(false);
+      forward::ExtractResources(reader_, false);
       modelBuilt_ = true;
       PassOn(value);
       return frame::S_OK;

@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "frame/ClassFactory.h"
+#include "forward/ExtractResources.h"
 #include "frame/Components.h"
 #include "frame/ErrorReporting.h"
 #include "frame/Exceptions.h"
@@ -88,7 +89,7 @@ frame::HRESULT Win32BinaryParser::Parse(std::int32_t) {
         throw frame::Win32FilterException("Progress failed");
     };
     if (reader_.ProgressEnabled()) progress(0);
-    extraction = reader_.ExtractResources(true);
+    extraction = ExtractResources(reader_, true);
     if (reader_.ProgressEnabled()) {
       progress(100);
       reader_.ReleaseContext();

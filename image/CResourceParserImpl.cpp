@@ -1,7 +1,9 @@
 #include "image/CResourceParserImpl.h"
 
 #include <cstdio>
+#include <stdexcept>
 
+#include "frame/Components.h"
 #include "frame/Exceptions.h"
 #include "frame/Trace.h"
 #include "image/LanguageText.h"
@@ -20,6 +22,13 @@ constexpr const char* kForwardBanner = "\n\n##########   Forward conversion star
 constexpr const char* kSourceNotFound =
     "Source file not found, make sure the source file is present in the following path.\n('%s'.)";
 constexpr const char* kClassName = "CResourceParserImpl";
+
+/// A progress call that fails ends the extraction, as a failing host call.
+class ProgressFailure : public std::runtime_error {
+ public:
+  explicit ProgressFailure(frame::HRESULT hr) : std::runtime_error("Progress failed"), status(hr) {}
+  frame::HRESULT status;
+};
 
 std::string Trim(const std::string& text) {
   const char* whitespace = " \t\r\n\f\v";
@@ -121,9 +130,7 @@ void CResourceParserImpl::AddEntry(const platform::ResourceId& type, const platf
     entry->lastOfKind = 1;
   }
   entry->language = language;
-  if (!lastCodePage_ || lastCodePage_->first != language)
-    lastCodePage_.emplace(language, CodePageFromLanguage(language));
-  entry->codePage = lastCodePage_->second;
+  entry->codePage = CodePageFromLanguage(language);
   std::string text;
   if (name.isNumber()) {
     text = std::to_string(name.number());
@@ -186,19 +193,6 @@ int CResourceParserImpl::GetResourceBuffer(const model::CResource& entry) {
   }
 }
 
-std::optional<std::span<const std::uint8_t>> CResourceParserImpl::FindData(const model::CResource& entry) const {
-  try {
-    platform::SetLastError(platform::kErrorSuccess);
-    std::optional<platform::ResourceHandle> handle = FindEntry(entry);
-    if (!handle || platform::GetLastError() != platform::kErrorSuccess) return std::nullopt;
-    std::span<const std::uint8_t> data = image_->Data(*handle);
-    if (platform::GetLastError() != platform::kErrorSuccess) return std::nullopt;
-    return data;
-  } catch (...) {
-    return std::nullopt;
-  }
-}
-
 std::uint32_t CResourceParserImpl::GetSizeofResource(const model::CResource& entry) {
   platform::SetLastError(platform::kErrorSuccess);
   std::optional<platform::ResourceHandle> handle = FindEntry(entry);
@@ -210,6 +204,44 @@ void CResourceParserImpl::ReleaseImage() {
   handle_.reset();
   data_ = {};
   image_.reset();
+}
+
+void CResourceParserImpl::SetEventSink(frame::IEvents* sink, const frame::ComponentInfo& component,
+                                       const frame::IID& iid) {
+  sink_ = frame::ComPtr<frame::IEvents>(sink);
+  component_ = &component;
+  componentIid_ = iid;
+}
+
+const frame::ComponentInfo& CResourceParserImpl::Component() const {
+  static const frame::ComponentInfo kNoComponent{};
+  return component_ ? *component_ : kNoComponent;
+}
+
+void CResourceParserImpl::HoldContext(frame::IContext* context) {
+  context_ = frame::ComPtr<frame::IContext>(context);
+  progressEnabled_ = static_cast<bool>(context_);
+}
+
+void CResourceParserImpl::ReleaseContext() {
+  context_.Reset();
+  progressEnabled_ = false;
+}
+
+frame::HRESULT CResourceParserImpl::ReportProgress(std::int32_t percent) {
+  return context_ ? context_->Progress(percent) : frame::S_OK;
+}
+
+void CResourceParserImpl::StartProgress() {
+  progressTotal_ = static_cast<double>(resources_.size());
+  progressDone_ = 0;
+}
+
+void CResourceParserImpl::CountAsDone() {
+  if (!progressEnabled_ || !context_) return;
+  progressDone_ += 1;
+  const auto percent = static_cast<std::int32_t>(progressDone_ / progressTotal_ * 100);
+  if (frame::HRESULT hr = context_->Progress(percent); frame::Failed(hr)) throw ProgressFailure(hr);
 }
 
 }  // namespace image

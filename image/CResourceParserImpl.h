@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
-#include <utility>
 #include <span>
 #include <string>
 #include <vector>
@@ -46,39 +45,40 @@ class CResourceParserImpl {
   /// Looks `entry` up and makes its data the current data: 0, or 1 on failure.
   int GetResourceBuffer(const model::CResource& entry);
   /// The size of `entry`'s data; raises Win32FilterException when it cannot be found.
-  /// The data of `entry` as GetResourceBuffer finds it, without reporting
-  /// anything; nothing when it cannot be had.
-  std::optional<std::span<const std::uint8_t>> FindData(const model::CResource& entry) const;
-  /// Makes `entry`'s model from its data (string entries deferred when asked to).
-  void ExecuteCommand(std::span<const std::uint8_t> data, model::CResource& entry) const;
   std::uint32_t GetSizeofResource(const model::CResource& entry);
   /// Releases the image; every data span handed out becomes invalid.
   void ReleaseImage();
 
-  /// The extraction driver: builds every model of the list from its data
-  /// and, when `display` is true, sends the markup document to the event
-  /// sink. 0, or 0x80070005 when a resource cannot be read; a resource that
-  /// cannot be parsed raises CParserException.
-  frame::HRESULT ExtractResources(bool display);
-
   /// Where the markup goes, and whose error information records a failing
   /// event (the component and its framework interface).
   void SetEventSink(frame::IEvents* sink, const frame::ComponentInfo& component, const frame::IID& iid);
+  frame::IEvents* EventSink() const { return sink_.Get(); }
+  /// The component whose error information records a failing event (an
+  /// empty one when no sink was set).
+  const frame::ComponentInfo& Component() const;
+  const frame::IID& ComponentIid() const { return componentIid_; }
   /// The context that receives progress; only held when the list is not empty.
   void HoldContext(frame::IContext* context);
   void ReleaseContext();
   /// Reports `percent` to the held context (S_OK when none is held).
   frame::HRESULT ReportProgress(std::int32_t percent);
   bool ProgressEnabled() const { return progressEnabled_; }
+  /// Starts counting the entries of the list as done: none yet.
+  void StartProgress();
+  /// Counts one more entry as done and, when progress is enabled, reports
+  /// the percentage done; a failing report raises an error.
+  void CountAsDone();
   /// When set, a model's content is let go as soon as its markup is sent
   /// (its identity stays in the list), so that memory is bounded by a batch
   /// and not by the binary. Only a caller that needs no models afterwards
   /// sets it: the parser.
   void SetReleaseAfterOutput(bool release) { releaseAfterOutput_ = release; }
+  bool ReleasesAfterOutput() const { return releaseAfterOutput_; }
   /// When set, string table blocks are checked as they are read and keep
   /// their data, making their entries when first needed (see
   /// model::CStringBlockResource::DeferEntries). Only the writer sets it.
   void SetDeferStringEntries(bool defer) { deferStringEntries_ = defer; }
+  bool DefersStringEntries() const { return deferStringEntries_; }
   /// Resources extracted before their output; values below 1 count as 1.
   void SetBatchSize(std::int32_t size) { batchSize_ = size; }
   std::int32_t BatchSize() const { return batchSize_; }
@@ -87,7 +87,6 @@ class CResourceParserImpl {
   /// The source path in the thread's ANSI code page, as the file services take it.
   std::string NarrowSourcePath() const;
   bool IsOpen() const { return image_ != nullptr; }
-  const platform::PeImage* Image() const { return image_.get(); }
   ResourceList& Resources() { return resources_; }
   const ResourceList& Resources() const { return resources_; }
   /// The data of the resource last looked up by GetResourceBuffer.
@@ -98,8 +97,6 @@ class CResourceParserImpl {
   std::optional<platform::ResourceHandle> FindEntry(const model::CResource& entry) const;
   void AddEntry(const platform::ResourceId& type, const platform::ResourceId& name, std::uint16_t language);
   void ReadMenuHeader(model::CResource& entry);
-
-  void CountAsDone();
 
   std::u16string sourcePath_;
   frame::ComPtr<frame::IEvents> sink_;
@@ -114,9 +111,6 @@ class CResourceParserImpl {
   bool deferStringEntries_ = false;
   std::unique_ptr<platform::PeImage> image_;
   std::uint16_t lastKind_ = 0;
-  // The code page of the language enumerated last: a binary's resources
-  // come in one or two languages, and the locale table is searched once.
-  std::optional<std::pair<std::uint16_t, std::uint32_t>> lastCodePage_;
   ResourceList resources_;
   std::optional<platform::ResourceHandle> handle_;
   std::span<const std::uint8_t> data_;

@@ -202,14 +202,6 @@ std::shared_ptr<CTagLabelPiece> MakeEndTag(std::u16string tagText, std::u16strin
 std::shared_ptr<CTagLabelPiece> MakeInlineTag(std::u16string text);
 std::shared_ptr<CTextLabelPiece> MakeTextPiece(std::u16string text);
 
-/// A reference to `piece` that owns nothing, for a piece that outlives every
-/// list holding it (a constant of the module): copying and dropping such a
-/// reference touch no count. Nothing changes a piece once it is made, so one
-/// piece can stand for a tag of fixed text wherever it occurs.
-inline LabelPiecePtr UncountedPiece(CLabelPiece& piece) {
-  return LabelPiecePtr(LabelPiecePtr(), &piece);
-}
-
 /// The piece as a tag or text, or nullptr when it is the other class.
 inline const CTagLabelPiece* AsTag(const CLabelPiece* piece) {
   return piece && piece->PieceKind() == CLabelPiece::Kind::Tag ? static_cast<const CTagLabelPiece*>(piece) : nullptr;

@@ -4,10 +4,6 @@
 
 #include <algorithm>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 namespace markup {
 
 namespace {
@@ -26,22 +22,8 @@ char16_t EscapeLetter(char16_t c, bool escapeTab) {
 }
 
 // The first place at or after `from` that holds a backslash or a control
-// character, the only units that may need an escape; most labels hold
-// none, and are looked through eight units at a time.
+// character, the only units that may need an escape.
 std::size_t NextCandidate(std::u16string_view text, std::size_t from) {
-#if defined(__SSE2__)
-  const __m128i backslash = _mm_set1_epi16(static_cast<short>(u'\\'));
-  const __m128i lastControl = _mm_set1_epi16(0x1F);
-  const __m128i zero = _mm_setzero_si128();
-  for (; from + 8 <= text.size(); from += 8) {
-    const __m128i eight = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + from));
-    // A unit at most 0x1F is one that the saturating subtraction makes zero.
-    const __m128i hits =
-        _mm_or_si128(_mm_cmpeq_epi16(eight, backslash), _mm_cmpeq_epi16(_mm_subs_epu16(eight, lastControl), zero));
-    const auto mask = static_cast<unsigned>(_mm_movemask_epi8(hits));
-    if (mask != 0) return from + static_cast<std::size_t>(__builtin_ctz(mask)) / 2;
-  }
-#endif
   for (; from < text.size(); ++from)
     if (text[from] == u'\\' || text[from] < 0x20) return from;
   return text.size();

@@ -2,14 +2,9 @@
 // group code, id and name accessors built on its text.
 #include "labels/TagTests.h"
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include <initializer_list>
 #include <string_view>
 
-#include "labels/WordSet.h"
 #include "platform/CodePages.h"
 
 namespace markup {
@@ -23,35 +18,14 @@ bool IsEnd(const CTagLabelPiece& tag) {
   return tag.IsEnd() && !tag.IsStart();
 }
 
-// Tags are short and asked often, a few words at a time: the first
-// character of the word is looked for eight units at a time, and only where
-// it stands is the rest compared.
 bool Contains(std::u16string_view text, std::u16string_view word) {
-  if (word.size() > text.size()) return false;
-  if (word.empty()) return true;
-  const char16_t first = word.front();
-  const std::u16string_view rest = word.substr(1);
-  const char16_t* units = text.data();
-  const std::size_t last = text.size() - word.size();  // the last place the word can start
-  auto matchesAt = [&](std::size_t at) {
-    return std::char_traits<char16_t>::compare(units + at + 1, rest.data(), rest.size()) == 0;
-  };
-  std::size_t at = 0;
-#if defined(__SSE2__)
-  const __m128i wanted = _mm_set1_epi16(static_cast<short>(first));
-  for (; at + 8 <= text.size() && at <= last; at += 8) {
-    const __m128i eight = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + at));
-    for (unsigned found = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(eight, wanted))); found != 0;
-         found &= found - 1) {
-      const std::size_t candidate = at + static_cast<std::size_t>(__builtin_ctz(found)) / 2;
-      found &= found - 1;  // the second byte of the same unit
-      if (candidate <= last && matchesAt(candidate)) return true;
-    }
-  }
-#endif
-  for (; at <= last; ++at)
-    if (units[at] == first && matchesAt(at)) return true;
-  return false;
+  return text.find(word) != std::u16string_view::npos;
+}
+
+// "item" but not "items": a menu or combo-box item, never the items tag,
+// which contains the shorter word.
+bool IsItemNotItems(std::u16string_view text) {
+  return Contains(text, u"item") && !Contains(text, u"items");
 }
 
 bool Contains(const CTagLabelPiece& tag, std::u16string_view word) {
@@ -59,19 +33,11 @@ bool Contains(const CTagLabelPiece& tag, std::u16string_view word) {
 }
 
 bool StartContainsAny(const CTagLabelPiece& tag, std::initializer_list<std::u16string_view> searchTexts) {
-  if (!IsStart(tag)) return false;
-  for (std::u16string_view searchText : searchTexts) {
-    if (Contains(tag, searchText)) return true;
-  }
-  return false;
+  return IsStart(tag) && ContainsAnyText(tag.tagText, searchTexts);
 }
 
 bool EndContainsAny(const CTagLabelPiece& tag, std::initializer_list<std::u16string_view> searchTexts) {
-  if (!IsEnd(tag)) return false;
-  for (std::u16string_view searchText : searchTexts) {
-    if (Contains(tag, searchText)) return true;
-  }
-  return false;
+  return IsEnd(tag) && ContainsAnyText(tag.tagText, searchTexts);
 }
 
 // The group classification order. "menus" comes before "menu" and "items"
@@ -106,14 +72,8 @@ constexpr std::initializer_list<std::u16string_view> kGroupTags = {u"menus", u"d
 constexpr std::initializer_list<std::u16string_view> kControlTags = {u"item",  u"radiobutton", u"button",
                                                                      u"label", u"checkbox",    u"caption"};
 
-bool ContainsAnyOf(std::u16string_view text, std::initializer_list<std::u16string_view> searchTexts) {
-  for (std::u16string_view searchText : searchTexts) {
-    if (Contains(text, searchText)) return true;
-  }
-  return false;
-}
 bool ContainsAnyOf(const CTagLabelPiece& tag, std::initializer_list<std::u16string_view> searchTexts) {
-  return ContainsAnyOf(std::u16string_view(tag.tagText), searchTexts);
+  return ContainsAnyText(tag.tagText, searchTexts);
 }
 
 // Numbered placeholders are recognised the way the tag checks always have:
@@ -158,6 +118,12 @@ std::string LowBytes(std::u16string_view text) {
 
 bool ContainsText(std::u16string_view text, std::u16string_view word) {
   return Contains(text, word);
+}
+
+bool ContainsAnyText(std::u16string_view text, std::initializer_list<std::u16string_view> words) {
+  for (std::u16string_view word : words)
+    if (Contains(text, word)) return true;
+  return false;
 }
 
 std::string GroupTagName(int groupCode) {
@@ -252,39 +218,27 @@ bool IsShortcutEndTag(const CTagLabelPiece& tag) {
 }
 
 namespace {
-// The tags whose content is label text, but for one string: its start tag is
-// recognised by "string id" so that "<stringtable>" does not qualify, its end
-// tag by "string". The two tests ask every tag of a document, so all their
-// words are looked for in one pass over it.
-constexpr std::u16string_view kLabelTextTagWords[] = {
-    u"legalcopyright", u"productversion", u"productname", u"comments", u"legaltrademarks", u"item",
-    u"button",         u"label",          u"radiobutton", u"checkbox", u"caption"};
-constexpr std::u16string_view kTextTagWords[] = {
-    u"legalcopyright", u"productversion", u"productname", u"comments", u"legaltrademarks", u"item",   u"button",
-    u"label",          u"radiobutton",    u"checkbox",    u"caption",  u"items",           u"string", u"string id"};
-constexpr WordSet kTextTags(kTextTagWords);
-constexpr WordSet::Mask kLabelTextBits = kTextTags.BitsOf(kLabelTextTagWords);
-constexpr WordSet::Mask kItemBit = kTextTags.BitOf(u"item");
-constexpr WordSet::Mask kItemsBit = kTextTags.BitOf(u"items");
-constexpr WordSet::Mask kStringBit = kTextTags.BitOf(u"string");
-constexpr WordSet::Mask kStringIdBit = kTextTags.BitOf(u"string id");
+// The tags whose content is label text, but for one string: its start tag
+// is recognised by "string id", so that "<stringtable>" does not qualify,
+// its end tag by "string".
+constexpr std::initializer_list<std::u16string_view> kLabelTextTags = {
+    u"legalcopyright", u"productversion", u"productname", u"comments",    u"legaltrademarks", u"item",
+    u"button",         u"label",          u"radiobutton", u"checkbox",    u"caption"};
 }  // namespace
 
 bool IsTextStartTag(std::u16string_view tagText, bool isStart, bool isEnd) {
-  if (!isStart || isEnd) return false;
-  const WordSet::Mask found = kTextTags.Found(tagText);
-  return (found & kItemsBit) == 0 && (found & (kStringIdBit | kLabelTextBits)) != 0;
+  if (!isStart || isEnd || Contains(tagText, u"items")) return false;
+  return Contains(tagText, u"string id") || ContainsAnyText(tagText, kLabelTextTags);
 }
 bool IsTextStartTag(const CTagLabelPiece& tag) {
   return IsTextStartTag(tag.tagText, tag.IsStart(), tag.IsEnd());
 }
 
 bool IsTextEndTag(std::u16string_view tagText, bool isStart, bool isEnd) {
-  if (isEnd && !isStart) return (kTextTags.Found(tagText) & (kStringBit | kLabelTextBits)) != 0;
-  // An item start tag that is not the items tag.
-  if (!isStart || isEnd) return false;
-  const WordSet::Mask found = kTextTags.Found(tagText);
-  return (found & kItemBit) != 0 && (found & kItemsBit) == 0;
+  if (isEnd && !isStart) return Contains(tagText, u"string") || ContainsAnyText(tagText, kLabelTextTags);
+  // A menu item's label ends where its sub-items begin: an item start tag
+  // that is not the items tag.
+  return isStart && !isEnd && IsItemNotItems(tagText);
 }
 bool IsTextEndTag(const CTagLabelPiece& tag) {
   return IsTextEndTag(tag.tagText, tag.IsStart(), tag.IsEnd());
@@ -299,10 +253,10 @@ bool IsControlEndTag(const CTagLabelPiece& tag) {
 }
 
 bool IsItemStartTag(const CTagLabelPiece& tag) {
-  return IsStart(tag) && Contains(tag, u"item") && !Contains(tag, u"items");
+  return IsStart(tag) && IsItemNotItems(tag.tagText);
 }
 bool IsItemEndTag(const CTagLabelPiece& tag) {
-  return IsEnd(tag) && Contains(tag, u"item") && !Contains(tag, u"items");
+  return IsEnd(tag) && IsItemNotItems(tag.tagText);
 }
 
 bool IsStructuralPiece(const CTagLabelPiece& tag) {

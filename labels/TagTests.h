@@ -13,6 +13,7 @@
 // say so explicitly.
 #pragma once
 
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -37,8 +38,11 @@ std::string GroupTagName(int groupCode);
 /// ANSI code page, with a leading "/" for an end tag ("menu", "/menu").
 std::string GetTagKey(const CTagLabelPiece& tag);
 
-/// Whether `text` contains `word` (an empty word is in every text).
+/// Whether `text` contains `word` (an empty word is in every text): the one
+/// substring search every test of a tag's text is made of.
 bool ContainsText(std::u16string_view text, std::u16string_view word);
+/// Whether `text` contains any of `words`.
+bool ContainsAnyText(std::u16string_view text, std::initializer_list<std::u16string_view> words);
 
 // Base tests. A null search text yields false.
 

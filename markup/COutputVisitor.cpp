@@ -1,6 +1,6 @@
 #include "markup/COutputVisitor.h"
 
-#include <utility>
+#include <string>
 
 #include "frame/Components.h"
 #include "frame/ErrorReporting.h"
@@ -13,6 +13,7 @@ namespace markup {
 namespace {
 
 constexpr std::string_view kGroupNames[] = {"menus", "dialogs", "stringtable", "versioninfo"};
+const std::u16string kNewline = u"\n";
 
 }  // namespace
 
@@ -28,72 +29,37 @@ frame::HRESULT COutputVisitor::ReportSinkFailure(frame::HRESULT hr) {
   return hr;
 }
 
+template <class Create, class Deliver>
+frame::HRESULT COutputVisitor::SendEvent(const char* what, Create&& create, Deliver&& deliver) {
+  try {
+    // Every event is a new object of its own: the sink may keep it.
+    auto object = create();
+    if (!object) return frame::E_FAIL;
+    if (!sink_) return frame::S_OK;
+    if (const frame::HRESULT hr = deliver(*sink_.Get(), object.Get()); frame::Failed(hr)) ReportSinkFailure(hr);
+    return frame::S_OK;
+  } catch (const std::exception& e) {
+    frame::ReportError(component_, std::string_view(std::string("Failed to send a ") + what + " event: " + e.what()),
+                       iid_, frame::E_FAIL);
+    return frame::E_FAIL;
+  }
+}
+
 frame::HRESULT COutputVisitor::SendTag(const CTagLabelPiece& piece) {
   if (tap_) {
     tap_->Tag(piece, transientTag_);
     return frame::S_OK;
   }
-  return SendTagEvent(piece.tagText, piece.name, piece.IsStart(), piece.IsEnd(), piece.IsInline());
+  return SendEvent(
+      "tag", [&] { return host::NewTag(piece.tagText, piece.name, piece.IsStart(), piece.IsEnd(), piece.IsInline()); },
+      [](frame::IEvents& sink, frame::ITag* tag) { return sink.Tag(tag); });
 }
 
-frame::HRESULT COutputVisitor::SendTagEvent(std::u16string_view text, std::u16string_view name, bool isStart,
-                                            bool isEnd, bool isInline) {
-  try {
-    host::LendTag(tagObject_, text, name, isStart, isEnd, isInline);
-    if (!tagObject_) return frame::E_FAIL;
-    if (!sink_) return frame::S_OK;
-    const frame::HRESULT hr = sink_->Tag(tagObject_.Get());
-    host::EndLoan(tagObject_);
-    if (frame::Failed(hr)) ReportSinkFailure(hr);
-    return frame::S_OK;
-  } catch (const std::exception& e) {
-    host::EndLoan(tagObject_);
-    frame::ReportError(component_, std::string_view(std::string("Failed to send a tag event: ") + e.what()), iid_,
-                       frame::E_FAIL);
-    return frame::E_FAIL;
-  }
-}
-
-void COutputVisitor::SendRendered(const CRenderedEvents& rendered) {
-  // A tap takes the model's own tag pieces; rendered events go to the sink.
-  if (tap_) return;
-  rendered.ForEach([this](const CRenderedEvents::Event& event) {
-    if (event.isTag)
-      SendTagEvent(event.text, event.name, event.isStart, event.isEnd, event.isInline);
-    else
-      SendTextEvent(event.text);
-  });
-}
-
-bool COutputVisitor::VisitRendered(Group group) {
-  const CRenderedEvents* rendered = std::exchange(rendered_, nullptr);
-  if (!rendered || tap_) return false;
-  BeginVisit(group, rendered->hasContent);
-  SendRendered(*rendered);
-  EndVisit(group);
-  return true;
-}
-
-frame::HRESULT COutputVisitor::SendText(std::u16string_view text) {
+frame::HRESULT COutputVisitor::SendText(const std::u16string& text) {
   if (tap_) return frame::S_OK;
-  return SendTextEvent(text);
-}
-
-frame::HRESULT COutputVisitor::SendTextEvent(std::u16string_view text) {
-  try {
-    host::LendText(textObject_, text);
-    if (!textObject_) return frame::E_FAIL;
-    if (!sink_) return frame::S_OK;
-    const frame::HRESULT hr = sink_->Text(textObject_.Get());
-    host::EndLoan(textObject_);
-    if (frame::Failed(hr)) ReportSinkFailure(hr);
-    return frame::S_OK;
-  } catch (const std::exception& e) {
-    host::EndLoan(textObject_);
-    frame::ReportError(component_, std::string_view(std::string("Failed to send a text event: ") + e.what()), iid_,
-                       frame::E_FAIL);
-    return frame::E_FAIL;
-  }
+  return SendEvent(
+      "text", [&] { return host::NewText(text); },
+      [](frame::IEvents& sink, frame::IText* object) { return sink.Text(object); });
 }
 
 void COutputVisitor::SendGroupTag(std::string_view name, bool start) {
@@ -106,18 +72,12 @@ void COutputVisitor::SendGroupTag(std::string_view name, bool start) {
 }
 
 void COutputVisitor::SendIndent(int n) {
-  // The usual depths are views of one run of tabs; a depth below zero is no
-  // tab at all.
-  static constexpr std::u16string_view kTabs = u"\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t";
-  const std::size_t count = n > 0 ? static_cast<std::size_t>(n) : 0;
-  if (count <= kTabs.size())
-    SendText(kTabs.substr(0, count));
-  else
-    SendText(std::u16string(count, u'\t'));
+  // A depth below zero is no tab at all.
+  SendText(std::u16string(n > 0 ? static_cast<std::size_t>(n) : 0, u'\t'));
 }
 
 void COutputVisitor::SendNewline() {
-  SendText(u"\n");
+  SendText(kNewline);
 }
 
 void COutputVisitor::SendPieces(const LabelPieceList& pieces) {

@@ -5,7 +5,6 @@
 #pragma once
 
 #include <cstdint>
-#include <span>
 #include <string>
 #include <string_view>
 
@@ -13,7 +12,6 @@
 #include "frame/FilterInterfaces.h"
 #include "markup/CDocumentState.h"
 #include "labels/CLabelPiece.h"
-#include "labels/CRenderedEvents.h"
 #include "model/CResourceVisitor.h"
 
 namespace frame {
@@ -50,7 +48,7 @@ class COutputVisitor : public model::CResourceVisitor {
 
   // The sending operations the visits share.
   frame::HRESULT SendTag(const CTagLabelPiece& tag);
-  frame::HRESULT SendText(std::u16string_view text);
+  frame::HRESULT SendText(const std::u16string& text);
   /// A group tag with its layout: a tab before it (but for "resources"),
   /// a line feed after it.
   void SendGroupTag(std::string_view name, bool start);
@@ -71,39 +69,15 @@ class COutputVisitor : public model::CResourceVisitor {
   /// restores the sink).
   void SetTagTap(CTagTap* tap) { tap_ = tap; }
 
-  /// The events a visit of `resource` sends between its group tags, made
-  /// without a visitor, on any thread; the block's entries are made if they
-  /// were not.
-  static CRenderedEvents RenderStringBlock(model::CStringBlockResource& resource);
-  /// The same events read straight from the block's `data`, which is
-  /// checked as the block's command checks it (CParserException), with no
-  /// entries made: for a block shown once and let go.
-  static CRenderedEvents RenderStringBlock(std::span<const std::uint8_t> data, model::CStringBlockResource& resource);
-  /// The events a visit of `resource` sends between its group tags, made
-  /// without a visitor, on any thread.
-  static CRenderedEvents RenderDialog(const model::CDialogResource& resource);
-  /// The next string block or dialog visit sends `rendered` (made by
-  /// RenderStringBlock or RenderDialog of that resource) in place of the
-  /// resource's pieces; it must live until then.
-  void UseRendered(const CRenderedEvents* rendered) { rendered_ = rendered; }
-  /// Sends rendered events in order (to the sink: nothing while a tap is set).
-  void SendRendered(const CRenderedEvents& rendered);
-
  private:
-  /// Sends the events UseRendered set, if any, between the group tags of
-  /// `group` (taking them): false when the visit has to send its model.
-  bool VisitRendered(Group group);
   frame::HRESULT ReportSinkFailure(frame::HRESULT hr);
-  frame::HRESULT SendTagEvent(std::u16string_view text, std::u16string_view name, bool isStart, bool isEnd,
-                              bool isInline);
-  frame::HRESULT SendTextEvent(std::u16string_view text);
+  /// Makes an event object with `create` and hands it to the sink with
+  /// `deliver`; `what` names the event in the error information.
+  template <class Create, class Deliver>
+  frame::HRESULT SendEvent(const char* what, Create&& create, Deliver&& deliver);
   frame::ComPtr<frame::IEvents> sink_;
   CTagTap* tap_ = nullptr;
   bool transientTag_ = false;
-  const CRenderedEvents* rendered_ = nullptr;
-  // The event objects, refilled for the next event once the sink lets go.
-  frame::ComPtr<frame::ITag> tagObject_;
-  frame::ComPtr<frame::IText> textObject_;
   const frame::ComponentInfo& component_;
   frame::IID iid_;
 };

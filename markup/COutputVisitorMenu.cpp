@@ -2,16 +2,13 @@
 // indented by its nesting, each pop-up's menu element after its item line.
 #include <string_view>
 
+#include "labels/TagTests.h"
 #include "markup/COutputVisitor.h"
 #include "model/menus/CMenuResource.h"
 
 namespace markup {
 
 namespace {
-
-bool Contains(const std::u16string& text, std::u16string_view word) {
-  return text.find(word) != std::u16string::npos;
-}
 
 // The layout of one tag of a menu: the tags that begin a line are indented
 // by the depth, the menu start tags deepen the entries after them, and the
@@ -20,13 +17,13 @@ void SendMenuTag(COutputVisitor& visitor, const CTagLabelPiece& tag) {
   const std::u16string& s = tag.tagText;
   const bool menuEnd = s == u"</menu>";
   if (menuEnd) --visitor.indentDepth;
-  if ((menuEnd || s == u"<menu>" || s == u"<item>" || s == u"<separator/>" || Contains(s, u"item id")) &&
+  if ((menuEnd || s == u"<menu>" || s == u"<item>" || s == u"<separator/>" || ContainsText(s, u"item id")) &&
       visitor.indentDepth > 0)
     visitor.SendIndent(visitor.indentDepth);
-  if (Contains(s, u"menu id")) visitor.SendIndent(1);
+  if (ContainsText(s, u"menu id")) visitor.SendIndent(1);
   visitor.SendTag(tag);
-  if (Contains(s, u"menu") && !menuEnd) ++visitor.indentDepth;
-  if (s == u"</item>" || Contains(s, u"menu") || Contains(s, u"separator")) visitor.SendNewline();
+  if (ContainsText(s, u"menu") && !menuEnd) ++visitor.indentDepth;
+  if (s == u"</item>" || ContainsText(s, u"menu") || ContainsText(s, u"separator")) visitor.SendNewline();
 }
 
 // A record's pieces, then its children's, depth first. The reader bounds the

@@ -54,10 +54,10 @@ void AppendAscii(std::u16string& out, std::string_view text) {
   for (std::size_t i = 0; i < text.size(); ++i) out[at + i] = static_cast<char16_t>(text[i]);
 }
 
-// The tags of fixed text, one piece each for every dialog (see
-// markup::UncountedPiece): "<items>", "</caption>", a control kind's end
-// tag... make most of a dialog's tags. Made once, on first use, and kept
-// until the module goes.
+// The tags of fixed text, one piece each shared by every dialog: "<items>",
+// "</caption>", a control kind's end tag... make most of a dialog's tags.
+// Copied piece lists share their pieces, and nothing changes a piece once
+// it is made. Made once, on first use.
 class FixedDialogTags {
  public:
   static FixedDialogTags& Instance() {
@@ -65,45 +65,43 @@ class FixedDialogTags {
     return tags;
   }
 
-  markup::LabelPiecePtr ItemsStart() { return markup::UncountedPiece(itemsStart_); }
-  markup::LabelPiecePtr ItemsEnd() { return markup::UncountedPiece(itemsEnd_); }
-  markup::LabelPiecePtr CaptionStart() { return markup::UncountedPiece(captionStart_); }
-  markup::LabelPiecePtr CaptionEnd() { return markup::UncountedPiece(captionEnd_); }
-  markup::LabelPiecePtr ItemStart() { return markup::UncountedPiece(itemStart_); }
-  markup::LabelPiecePtr ItemEnd() { return markup::UncountedPiece(itemEnd_); }
-  markup::LabelPiecePtr DialogEnd() { return markup::UncountedPiece(dialogEnd_); }
+  markup::LabelPiecePtr ItemsStart() const { return itemsStart_; }
+  markup::LabelPiecePtr ItemsEnd() const { return itemsEnd_; }
+  markup::LabelPiecePtr CaptionStart() const { return captionStart_; }
+  markup::LabelPiecePtr CaptionEnd() const { return captionEnd_; }
+  markup::LabelPiecePtr ItemStart() const { return itemStart_; }
+  markup::LabelPiecePtr ItemEnd() const { return itemEnd_; }
+  markup::LabelPiecePtr DialogEnd() const { return dialogEnd_; }
   /// The hotkey marker "&" as an inline tag.
-  markup::LabelPiecePtr Hotkey() { return markup::UncountedPiece(hotkey_); }
+  markup::LabelPiecePtr Hotkey() const { return hotkey_; }
   /// The tags of a control kind that makes markup.
   struct KindTags {
     std::string_view kind;
-    markup::CTagLabelPiece end;  // `</kind>`; its name is the kind's name in UTF-16
+    std::shared_ptr<markup::CTagLabelPiece> end;  // `</kind>`; its name is the kind's name in UTF-16
   };
-  KindTags& Of(std::string_view kind) {
-    for (KindTags& tags : kinds_)
+  const KindTags& Of(std::string_view kind) const {
+    for (const KindTags& tags : kinds_)
       if (tags.kind == kind) return tags;
     throw std::invalid_argument("not a control kind that makes markup");
   }
 
  private:
-  static markup::CTagLabelPiece Start(std::u16string name) {
-    return markup::CTagLabelPiece(u"<" + name + u">", name, true, false, false);
+  static std::shared_ptr<markup::CTagLabelPiece> Start(std::u16string name) {
+    return markup::MakeStartTag(u"<" + name + u">", name);
   }
-  static markup::CTagLabelPiece End(std::u16string name) {
-    return markup::CTagLabelPiece(u"</" + name + u">", name, false, true, false);
+  static std::shared_ptr<markup::CTagLabelPiece> End(std::u16string name) {
+    return markup::MakeEndTag(u"</" + name + u">", name);
   }
   static KindTags Kind(std::string_view kind) { return KindTags{kind, End(std::u16string(kind.begin(), kind.end()))}; }
 
-  // The pieces are handed out as references that could be written through;
-  // nothing does, as with every piece once it is made.
-  markup::CTagLabelPiece itemsStart_ = Start(u"items");
-  markup::CTagLabelPiece itemsEnd_ = End(u"items");
-  markup::CTagLabelPiece captionStart_ = Start(u"caption");
-  markup::CTagLabelPiece captionEnd_ = End(u"caption");
-  markup::CTagLabelPiece itemStart_ = Start(u"item");
-  markup::CTagLabelPiece itemEnd_ = End(u"item");
-  markup::CTagLabelPiece dialogEnd_ = End(u"dialog");
-  markup::CTagLabelPiece hotkey_{u"&", u"&", false, false, true};
+  std::shared_ptr<markup::CTagLabelPiece> itemsStart_ = Start(u"items");
+  std::shared_ptr<markup::CTagLabelPiece> itemsEnd_ = End(u"items");
+  std::shared_ptr<markup::CTagLabelPiece> captionStart_ = Start(u"caption");
+  std::shared_ptr<markup::CTagLabelPiece> captionEnd_ = End(u"caption");
+  std::shared_ptr<markup::CTagLabelPiece> itemStart_ = Start(u"item");
+  std::shared_ptr<markup::CTagLabelPiece> itemEnd_ = End(u"item");
+  std::shared_ptr<markup::CTagLabelPiece> dialogEnd_ = End(u"dialog");
+  std::shared_ptr<markup::CTagLabelPiece> hotkey_ = markup::MakeInlineTag(u"&");
   KindTags kinds_[8] = {Kind(kKindGroupBox), Kind(kKindCheckBox), Kind(kKindRadioButton), Kind(kKindButton),
                         Kind(kKindEdit),     Kind(kKindLabel),    Kind(kKindListBox),     Kind(kKindComboBox)};
 };
@@ -409,9 +407,9 @@ void CDialogItem::EmitControls(const IndexList& list, bool includeFirst) {
     switch (FinishItems(kGroupGroupBox)) {
       case ItemsEnd::Closed:
         pieces.push_back(fixed.ItemsEnd());
-        pieces.push_back(markup::UncountedPiece(fixed.Of(kKindGroupBox).end));
+        pieces.push_back(fixed.Of(kKindGroupBox).end);
         break;
-      case ItemsEnd::NoItems: pieces.push_back(markup::UncountedPiece(fixed.Of(kKindGroupBox).end)); break;
+      case ItemsEnd::NoItems: pieces.push_back(fixed.Of(kKindGroupBox).end); break;
       case ItemsEnd::Nothing:  // the group box shows nothing and vanishes
         break;
     }
@@ -428,8 +426,8 @@ void CDialogItem::EmitControl(const DialogControl& control) {
   // A control without text makes nothing, unless it is a group box or a
   // list, whose items may follow.
   if (text.empty() && kind != kKindGroupBox && !listed) return;
-  FixedDialogTags::KindTags& kindTags = FixedDialogTags::Instance().Of(kind);
-  const std::u16string_view name = kindTags.end.name;
+  const FixedDialogTags::KindTags& kindTags = FixedDialogTags::Instance().Of(kind);
+  const std::u16string_view name = kindTags.end->name;
 
   // `<kind style x=".." y=".." width=".." height=".." id=".." [hidden="yes"]>`,
   // made in one buffer; the style also tells how the label reads an "&".
@@ -461,7 +459,7 @@ void CDialogItem::EmitControl(const DialogControl& control) {
   if (!text.empty()) {
     pieces.push_back(startPiece());
     SplitLabelPieces(text, noPrefix, false);
-    pieces.push_back(markup::UncountedPiece(kindTags.end));
+    pieces.push_back(kindTags.end);
   }
 
   if (!listed) return;
@@ -475,7 +473,7 @@ void CDialogItem::EmitControl(const DialogControl& control) {
     pieces.push_back(markup::MakeTextPiece(std::move(item)));
     pieces.push_back(fixed.ItemEnd());
   }
-  pieces.push_back(markup::UncountedPiece(kindTags.end));
+  pieces.push_back(kindTags.end);
 }
 
 CDialogItem::ItemsEnd CDialogItem::FinishItems(std::u16string_view groupName) {
@@ -495,40 +493,7 @@ void CDialogItem::SplitDialogLabel(const std::u16string& text, std::string_view 
   SplitLabelPieces(text, styleAttribute.find(kNoPrefixStyleNarrow) != std::string_view::npos, dialogTitle);
 }
 
-bool CDialogItem::AppendPlainLabel(std::u16string_view text, bool noPrefix, bool dialogTitle) {
-  // What the grammar treats apart, but for "&": placeholders and "%%",
-  // backslashes, and control characters (escaped for it, or not).
-  for (char16_t unit : text)
-    if (unit < 0x20 || unit == u'%' || unit == u'\\') return false;
-  // The grammar's tokens of such a label are the runs between the "&"s, a
-  // doubled "&" (text, shown single in a control), and a single "&" (a
-  // hotkey marker, plain text where "&" is no prefix).
-  const bool undouble = !dialogTitle && !noPrefix;
-  std::u16string collected;
-  const auto flush = [&] {
-    if (!collected.empty()) pieces.push_back(markup::MakeTextPiece(std::move(collected)));
-    collected.clear();
-  };
-  std::size_t run = 0;  // the start of the units not yet taken
-  for (std::size_t at = text.find(u'&'); at != std::u16string_view::npos; at = text.find(u'&', run)) {
-    collected.append(text.substr(run, at - run));
-    if (at + 1 < text.size() && text[at + 1] == u'&') {
-      collected.append(undouble ? u"&" : u"&&");
-      run = at + 2;
-      continue;
-    }
-    flush();
-    pieces.push_back(noPrefix || dialogTitle ? markup::MakeTextPiece(u"&") : FixedDialogTags::Instance().Hotkey());
-    run = at + 1;
-  }
-  collected.append(text.substr(run));
-  flush();
-  return true;
-}
-
 void CDialogItem::SplitLabelPieces(std::u16string_view text, bool noPrefix, bool dialogTitle) {
-  // Most labels are plain text with a hotkey marker or none.
-  if (AppendPlainLabel(text, noPrefix, dialogTitle)) return;
   // The grammar sees control characters as escapes and a literal backslash
   // doubled; the blank keeps the last token from being cut short and is
   // taken off again below. The tokens are views into the prepared label.

@@ -111,10 +111,6 @@ class CDialogItem {
   void AppendCaption(std::u16string_view text, bool noPrefix, bool dialogTitle);
   /// SplitDialogLabel with the SS_NOPREFIX test made.
   void SplitLabelPieces(std::u16string_view text, bool noPrefix, bool dialogTitle);
-  /// The same split without the grammar, for a label that holds no "%", no
-  /// backslash and no control character; false, with nothing appended, for
-  /// any other.
-  bool AppendPlainLabel(std::u16string_view text, bool noPrefix, bool dialogTitle);
   markup::LabelPiecePtr DialogStartTag() const;
   void ReleaseScratch();
   /// The translated title for a source title, or the source title itself

@@ -70,10 +70,6 @@ constexpr std::string_view kUncollectedKinds[] = {kKindEdit, kKindComboBox, kKin
 /// The control id of a control without id attribute.
 constexpr std::uint16_t kNoControlId = 0xFFFF;
 
-bool Contains(const std::u16string& text, std::u16string_view part) {
-  return text.find(part) != std::u16string::npos;
-}
-
 void ReplaceAll(std::u16string& text, std::u16string_view from, std::u16string_view to) {
   for (std::size_t at = text.find(from); at != std::u16string::npos; at = text.find(from, at + to.size()))
     text.replace(at, from.size(), to);
@@ -225,16 +221,16 @@ void CDialogItem::CollectTranslatedTexts() {
       std::u16string text = tag->tagText.empty() ? tag->name : tag->tagText;
       if (!(combo && inItem)) text = markup::UnescapeControlChars(text);
       current += text;
-      if (Contains(text, u"&")) marker = true;
+      if (markup::ContainsText(text, u"&")) marker = true;
       continue;
     }
 
     if (tag->IsStart() && !tag->IsEnd()) {
-      if (Contains(tag->tagText, u"dialog")) {
+      if (markup::ContainsText(tag->tagText, u"dialog")) {
         dialogStart = true;
         dialogCaption = false;
       } else {
-        dialogCaption = dialogStart && Contains(tag->tagText, u"caption");
+        dialogCaption = dialogStart && markup::ContainsText(tag->tagText, u"caption");
         dialogStart = false;
       }
       if (firstStart) {
@@ -248,20 +244,20 @@ void CDialogItem::CollectTranslatedTexts() {
       inElement = true;
       uncollected = std::find(std::begin(kUncollectedKinds), std::end(kUncollectedKinds), controlTagName) !=
                     std::end(kUncollectedKinds);
-      if (Contains(tag->tagText, u"combobox") || Contains(tag->tagText, u"listbox")) {
+      if (markup::ContainsText(tag->tagText, u"combobox") || markup::ContainsText(tag->tagText, u"listbox")) {
         combo = true;
         comboId = QuotedControlId(tag->tagText);
       } else if (combo && controlTagName == "item") {
         inItem = true;
         sawItems = true;
       }
-      if (Contains(tag->tagText, u"\"SS_NOPREFIX")) noPrefix = true;
+      if (markup::ContainsText(tag->tagText, u"\"SS_NOPREFIX")) noPrefix = true;
       continue;
     }
 
     if (!tag->IsEnd()) continue;
     const bool inCaption = dialogCaption;
-    if (Contains(tag->tagText, u"caption")) dialogCaption = false;
+    if (markup::ContainsText(tag->tagText, u"caption")) dialogCaption = false;
     if (inElement) {
       const bool item = combo && inItem;
       const std::size_t maximum = item ? kMaxTranslatedItem : kMaxTranslatedLabel;
@@ -296,7 +292,7 @@ void CDialogItem::CollectTranslatedTexts() {
       marker = false;
     }
     if (combo && markup::GetTagName(*tag) == "/item") inItem = false;
-    if (Contains(tag->tagText, u"combobox") || Contains(tag->tagText, u"listbox")) {
+    if (markup::ContainsText(tag->tagText, u"combobox") || markup::ContainsText(tag->tagText, u"listbox")) {
       // Only an element of items replaces them; the element of a titled
       // combo box's own text has none.
       if (sawItems) registry.SetItems(identifierText, comboId, itemTexts);
@@ -311,7 +307,7 @@ void CDialogItem::CollectTranslatedTexts() {
 
   for (const auto& [key, description] : hotkeys) {
     const std::u16string text = description + u").";
-    if (!Contains(text, u",")) continue;
+    if (!markup::ContainsText(text, u",")) continue;
     state.AddMessage(platform::CodePages::FromAnsi(kDuplicateHotkeyPrefix) + key +
                      platform::CodePages::FromAnsi(Format(kDuplicateHotkeyMessage, kResourceKind, identifierText)) +
                      text + u"\n");

@@ -6,19 +6,13 @@
 
 #include "frame/Exceptions.h"
 #include "frame/Trace.h"
+#include "labels/TagTests.h"
 #include "model/CResourceVisitor.h"
 #include "platform/CodePages.h"
 
 namespace model {
 
 namespace {
-
-constexpr std::u16string_view kDialogsGroupName = u"dialogs";
-constexpr std::u16string_view kDialogName = u"dialog";
-
-bool Contains(const std::u16string& text, std::u16string_view part) {
-  return text.find(part) != std::u16string::npos;
-}
 
 std::string Trim(std::string_view text) {
   const auto first = text.find_first_not_of(" \t");
@@ -50,7 +44,7 @@ void CDialogResource::LoadFromMarkup(markup::LabelPieceList& pieces) {
   const std::string id = Trim(identifierText);
   const auto group = std::find_if(pieces.begin(), pieces.end(), [](const markup::LabelPiecePtr& piece) {
     const markup::CTagLabelPiece* tag = markup::AsTag(piece);
-    return tag && tag->IsStart() && !tag->IsEnd() && Contains(tag->tagText, kDialogsGroupName);
+    return tag && markup::IsDialogsStartTag(*tag);
   });
   if (group == pieces.end()) {
     frame::Trace("dialog " + id + ": the translated markup has no dialogs group\n");
@@ -68,7 +62,7 @@ void CDialogResource::LoadFromMarkup(markup::LabelPieceList& pieces) {
   }
   const auto end = std::find_if(first, pieces.end(), [](const markup::LabelPiecePtr& piece) {
     const markup::CTagLabelPiece* tag = markup::AsTag(piece);
-    return tag && tag->IsEnd() && !tag->IsStart() && Contains(tag->tagText, kDialogName);
+    return tag && markup::IsDialogEndTag(*tag);
   });
   if (end == pieces.end()) FailMarkup("dialog " + id + ": the translated markup does not close the dialog");
 

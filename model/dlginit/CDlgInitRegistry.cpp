@@ -23,19 +23,21 @@ std::vector<std::string> CDlgInitRegistry::Items(const std::string& identifierTe
   const CDlgInitTable* table = Find(identifierText);
   if (!table) return {};
   language_ = table->language;
-  codePage_ = table->codePage;
   return table->Items(controlId);
 }
 
 std::vector<std::u16string> CDlgInitRegistry::ItemTexts(const std::string& identifierText, std::uint16_t controlId) {
+  const CDlgInitTable* table = Find(identifierText);
+  if (!table) return {};
+  language_ = table->language;
+  // The code page is the asked table's own: a binary's dialogs may stand in
+  // languages of different code pages. A language without a usable one
+  // converts with the process's ANSI code page, as the image reader does.
+  const std::uint32_t codePage =
+      platform::CodePages::IsValidCodePage(table->codePage) ? table->codePage : platform::CodePages::kAnsi;
   std::vector<std::u16string> texts;
-  for (const std::string& item : Items(identifierText, controlId)) {
-    // A language without a usable code page converts with the process's ANSI
-    // code page, as the conversions of the image reader do.
-    const std::uint32_t codePage =
-        platform::CodePages::IsValidCodePage(codePage_) ? codePage_ : platform::CodePages::kAnsi;
+  for (const std::string& item : table->Items(controlId))
     texts.push_back(platform::CodePages::ToWide(codePage, item).value_or(std::u16string()));
-  }
   return texts;
 }
 
@@ -47,7 +49,6 @@ void CDlgInitRegistry::SetItems(const std::string& identifierText, std::uint16_t
 void CDlgInitRegistry::Clear() {
   tables_.clear();
   language_ = 0;
-  codePage_ = 0;
 }
 
 }  // namespace model

@@ -28,8 +28,9 @@ class CDlgInitRegistry {
   /// `controlId` of dialog `identifierText`; empty when either is unknown.
   /// Sets Language() to the table's language when the table exists.
   std::vector<std::string> Items(const std::string& identifierText, std::uint16_t controlId);
-  /// Items() converted to wide text with the ANSI code page of the dialog
-  /// init resource's language: what the dialog markup shows as item elements.
+  /// Items() converted to wide text with the ANSI code page of that table's
+  /// language (the dialog init resource's): what the dialog markup shows as
+  /// item elements. Sets Language() as Items() does.
   std::vector<std::u16string> ItemTexts(const std::string& identifierText, std::uint16_t controlId);
   /// Replaces the item strings of control `controlId` of dialog
   /// `identifierText` (the translated items); nothing when it has no table.
@@ -45,7 +46,6 @@ class CDlgInitRegistry {
   // Identifier texts compare byte-wise and case-sensitively.
   std::map<std::string, CDlgInitTable> tables_;
   std::uint16_t language_ = 0;
-  std::uint32_t codePage_ = 0;
 };
 
 }  // namespace model

@@ -48,10 +48,6 @@ std::u16string FormatMessage(std::u16string_view format, std::initializer_list<s
   return result;
 }
 
-bool Contains(std::u16string_view text, std::u16string_view word) {
-  return text.find(word) != std::u16string_view::npos;
-}
-
 std::u16string Wide(const std::string& narrow) {
   return platform::CodePages::FromAnsi(narrow);
 }
@@ -157,7 +153,7 @@ class TranslationPass {
   static void PrepareForJoin(LabelPieceList& pieces) {
     for (markup::LabelPiecePtr& piece : pieces) {
       if (const CTextLabelPiece* text = markup::AsText(piece)) {
-        if (!Contains(text->text, u"&")) continue;
+        if (!markup::ContainsText(text->text, u"&")) continue;
         std::u16string doubled;
         for (char16_t c : text->text) {
           doubled += c;
@@ -190,7 +186,7 @@ class TranslationPass {
       }
       const CTagLabelPiece* tag = markup::AsTag(piece);
       if (!tag) continue;
-      if (tag->IsInline() && Contains(tag->tagText, u"&")) {
+      if (tag->IsInline() && markup::ContainsText(tag->tagText, u"&")) {
         marker = true;
       } else if (markup::IsEndTagContaining(*tag, u"item")) {
         if (marker && !shortcut) ReportTrailingHotkey(entryId);
@@ -230,7 +226,7 @@ class TranslationPass {
       const CTagLabelPiece* tag = markup::AsTag(piece);
       if (!tag) continue;
       if (tag->IsInline()) {
-        if (Contains(tag->tagText, u","))
+        if (markup::ContainsText(tag->tagText, u","))
           separator = true;
         else if (shortcut)
           accumulated += tag->tagText;
@@ -252,7 +248,7 @@ class TranslationPass {
   void ReportHotkeys(const HotkeyTable& hotkeys) {
     for (const auto& [key, descriptions] : hotkeys) {
       const std::u16string users = descriptions + u").";
-      if (!Contains(users, u",")) continue;
+      if (!markup::ContainsText(users, u",")) continue;
       CConversionState::Instance().AddMessage(FormatMessage(
           kDuplicateHotkeyMessage, {std::u16string_view(&key, 1), kResourceKindName, menu_.menuIdText, users}));
     }
@@ -261,7 +257,7 @@ class TranslationPass {
   void ReportShortcuts() {
     for (const auto& [key, descriptions] : menu_.shortcutTable) {
       const std::u16string users = descriptions + u").";
-      if (!Contains(users, u",")) continue;
+      if (!markup::ContainsText(users, u",")) continue;
       CConversionState::Instance().AddMessage(
           FormatMessage(kDuplicateShortcutMessage, {key, kResourceKindName, menu_.menuIdText, users}));
     }

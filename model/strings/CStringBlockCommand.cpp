@@ -13,7 +13,6 @@
 #include "frame/Exceptions.h"
 #include "frame/Trace.h"
 #include "labels/CLabelSplitter.h"
-#include "labels/CRenderedEvents.h"
 #include "labels/LabelEscapes.h"
 #include "platform/ByteCursor.h"
 
@@ -99,11 +98,10 @@ class RepeatedTags {
 // The entry of a string as pieces of its model.
 class PieceOut {
  public:
-  explicit PieceOut(RepeatedTags& repeated) : repeated_(repeated) {
-    // A start tag, a text and an end tag, as most strings are: room for one
-    // more costs less than growing the list twice.
-    entry_.pieces.reserve(4);
-  }
+  explicit PieceOut(RepeatedTags& repeated) : repeated_(repeated) {}
+  /// Room for the pieces of a string split into `tokens` tokens: its two
+  /// tags and about a piece a token (consecutive texts make one).
+  void Reserve(std::size_t tokens) { entry_.pieces.reserve(tokens + 2); }
   void StartTag(std::u16string_view tag) {
     entry_.pieces.push_back(MakeTag(std::u16string(tag), kStringTagName, true));
   }
@@ -117,33 +115,9 @@ class PieceOut {
   CStringBlockResource::Entry entry_;
 };
 
-// The entry of a string as the events it is shown by, between the texts
-// `before` and `after`, without pieces made for it.
-class RenderOut {
- public:
-  RenderOut(markup::CRenderedEvents& events, std::u16string_view before, std::u16string_view after)
-      : events_(events), before_(before), after_(after) {}
-  void StartTag(std::u16string_view tag) {
-    events_.AddText(before_);
-    events_.AddTag(tag, kStringTagName, true, false, false);
-  }
-  void Text(std::u16string_view text) { events_.AddText(text); }
-  void InlineTag(std::u16string_view text) { events_.AddTag(text, text, false, false, true); }
-  void EndTag() {
-    events_.AddTag(kStringEndTag, kStringTagName, false, true, false);
-    events_.AddText(after_);
-  }
-
- private:
-  markup::CRenderedEvents& events_;
-  std::u16string_view before_;
-  std::u16string_view after_;
-};
-
 // An escape or placeholder record becomes an inline tag; white space the
 // record carries at its edges stays outside the tag as one space.
-template <class Out>
-void AppendInlineRecord(std::u16string_view text, Out& out, bool tagsOnly) {
+void AppendInlineRecord(std::u16string_view text, PieceOut& out, bool tagsOnly) {
   if (!text.empty() && text.front() == u' ') {
     if (!tagsOnly) out.Text(u" ");
     std::size_t lead = 0;
@@ -169,15 +143,12 @@ struct EntryScratch {
 
 // Hands `out` the entry of a non-empty string: its start tag, the pieces
 // of the split text and its end tag. With `tagsOnly`, the tags alone, in
-// the same order. What `out` is given lives until the next string only.
-template <class Out>
-void EmitEntry(std::u16string_view text, std::int32_t id, Out& out, EntryScratch& scratch, bool tagsOnly = false) {
+// the same order.
+void EmitEntry(std::u16string_view text, std::int32_t id, PieceOut& out, EntryScratch& scratch, bool tagsOnly) {
   std::u16string& label = scratch.label;
   label.clear();
   markup::AppendEscapedControlChars(label, text, false);
   ReplaceAll(label, u"&&", u"&");
-  StringStartTag(id, scratch.startTag);
-  out.StartTag(scratch.startTag);
 
   // The grammar needs something after a trailing placeholder to end it; the
   // space appended for that is taken off the last token again.
@@ -189,6 +160,9 @@ void EmitEntry(std::u16string_view text, std::int32_t id, Out& out, EntryScratch
   splitter.SplitLabel(std::u16string_view(label), tokens);
   if (!tokens.empty() && !tokens.back().text.empty()) tokens.back().text.remove_suffix(1);
 
+  out.Reserve(tokens.size());
+  StringStartTag(id, scratch.startTag);
+  out.StartTag(scratch.startTag);
   std::u16string& run = scratch.run;
   run.clear();
   bool inRun = false;
@@ -284,21 +258,6 @@ std::vector<CStringBlockResource::Entry> CStringBlockCommand::ReadEntries(std::s
     if (auto entry = MakeBlockEntry(text, id, repeated, scratch, tagsOnly)) entries.push_back(std::move(*entry));
   });
   return entries;
-}
-
-bool CStringBlockCommand::Render(std::span<const std::uint8_t> data, CResource& resource,
-                                 markup::CRenderedEvents& events, std::u16string_view before,
-                                 std::u16string_view after) {
-  const CStringBlockResource& block = AsBlock(resource);
-  RenderOut out(events, before, after);
-  EntryScratch scratch;
-  bool any = false;
-  ReadStrings(data, block, [&](std::u16string_view text, std::int32_t id) {
-    if (text.empty()) return;
-    any = true;
-    EmitEntry(text, id, out, scratch);
-  });
-  return any;
 }
 
 void CStringBlockCommand::Execute(std::span<const std::uint8_t> data, CResource& resource) {

@@ -8,7 +8,6 @@
 #include <string_view>
 #include <vector>
 
-#include "labels/CRenderedEvents.h"
 #include "model/CResourceCommand.h"
 #include "model/strings/CStringBlockResource.h"
 
@@ -26,13 +25,6 @@ class CStringBlockCommand final : public CResourceCommand {
   /// `tagsOnly`, each with its tag pieces alone, in the same order.
   static std::vector<CStringBlockResource::Entry> ReadEntries(std::span<const std::uint8_t> data,
                                                               const CStringBlockResource& block, bool tagsOnly = false);
-
-  /// Checks and reads `data` as Execute does, with the same failure, and
-  /// writes down the events the entries are shown by, each between the
-  /// texts `before` and `after`, instead of making the entries: for a block
-  /// that is shown once and let go. Returns whether there was any entry.
-  static bool Render(std::span<const std::uint8_t> data, CResource& resource, markup::CRenderedEvents& events,
-                     std::u16string_view before, std::u16string_view after);
 
   /// The entry of string `id` with text `text`: its start tag, the pieces of
   /// the split text and its end tag; nothing for an empty string.

@@ -14,6 +14,7 @@
 
 #include "backward/CUpdateVisitor.h"
 #include "frame/Exceptions.h"
+#include "forward/ExtractResources.h"
 #include "image/CResourceParserImpl.h"
 #include "model/CConversionState.h"
 #include "model/ResourceFactory.h"
@@ -129,7 +130,7 @@ Conversion ConvertDialogs(const std::string& path, markup::LabelPieceList pieces
   image::CResourceParserImpl reader;
   EXPECT_EQ(reader.InitialiseParserSettings(std::u16string(path.begin(), path.end())), frame::S_OK);
   reader.EnumerateResources();
-  EXPECT_EQ(reader.ExtractResources(false), frame::S_OK);
+  EXPECT_EQ(forward::ExtractResources(reader, false), frame::S_OK);
   Conversion out;
   RecordingTarget target;
   for (const auto& resource : reader.Resources()) {

@@ -12,6 +12,7 @@
 #include "backward/CResourceVerifier.h"
 #include "forward/Win32BinaryParser.h"
 #include "frame/Exceptions.h"
+#include "forward/ExtractResources.h"
 #include "image/CResourceParserImpl.h"
 #include "model/CConversionState.h"
 #include "platform/CodePages.h"
@@ -39,7 +40,7 @@ class Source {
     parser_.InitialiseParserSettings(std::u16string(path_.begin(), path_.end()));
     parser_.SetDeferStringEntries(deferred);
     parser_.EnumerateResources();
-    parser_.ExtractResources(false);
+    forward::ExtractResources(parser_, false);
   }
   const CResourceVerifier::ResourceList& Resources() const { return parser_.Resources(); }
   const std::string& Path() const { return path_; }

@@ -8,6 +8,7 @@
 #include <random>
 
 #include "frame/Exceptions.h"
+#include "forward/ExtractResources.h"
 #include "image/CResourceParserImpl.h"
 #include "platform/PeImage.h"
 #include "tests/support/TestEnvironment.h"
@@ -28,7 +29,7 @@ void ReadEverything(const std::vector<std::uint8_t>& bytes, const std::filesyste
   try {
     if (reader.InitialiseParserSettings(scratch.u16string()) != frame::S_OK) return;
     reader.EnumerateResources();
-    reader.ExtractResources(false);
+    forward::ExtractResources(reader, false);
   } catch (const frame::CParserException&) {
   } catch (const frame::Win32FilterException&) {
   }

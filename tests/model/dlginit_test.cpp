@@ -243,6 +243,33 @@ TEST(DialogInitRegistry, EntriesAreReplacedComparedByteWiseAndCleared) {
   EXPECT_EQ(registry.Size(), 0u);
 }
 
+// Each dialog's items are converted with its own table's code page, whatever
+// table was asked before: dialogs of one binary may stand in languages of
+// different code pages.
+TEST(DialogInitRegistry, ItemTextsUseTheCodePageOfTheTableAsked) {
+  CDlgInitRegistry& registry = CDlgInitRegistry::Instance();
+  registry.Clear();
+  CDlgInitTable western = Parse(Resource({Record(1, "\xE9\0"sv)}));
+  western.language = 0x0409;
+  western.codePage = 1252;
+  CDlgInitTable cyrillic = Parse(Resource({Record(1, "\xE9\0"sv)}));
+  cyrillic.language = 0x0419;
+  cyrillic.codePage = 1251;
+  registry.Register("EN", western);
+  registry.Register("RU", cyrillic);
+  for (int round = 0; round < 2; ++round) {
+    EXPECT_EQ(registry.ItemTexts("RU", 1), std::vector<std::u16string>{u"\u0439"});
+    EXPECT_EQ(registry.Language(), 0x0419);
+    EXPECT_EQ(registry.Items("RU", 1), Strings{"\xE9"});
+    EXPECT_EQ(registry.ItemTexts("EN", 1), std::vector<std::u16string>{u"\u00e9"});
+    EXPECT_EQ(registry.Language(), 0x0409);
+  }
+  EXPECT_TRUE(registry.ItemTexts("XX", 1).empty());
+  EXPECT_EQ(registry.Language(), 0x0409) << "an unknown dialog leaves the language";
+  registry.Clear();
+  EXPECT_EQ(registry.Language(), 0);
+}
+
 // A dialog init resource makes no markup, even as the last resource.
 class CountingSink final : public frame::ComObject<frame::IEvents> {
  public:

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <map>
 
+#include "forward/ExtractResources.h"
 #include "image/CResourceParserImpl.h"
 #include "labels/LabelEscapes.h"
 #include "model/strings/CStringBlockResource.h"
@@ -78,7 +79,7 @@ std::string CheckStrings(const std::filesystem::path& file, std::size_t* checked
     sources[r.get()] = DecodeBlock(reader.ResourceData());
   }
   try {
-    if (reader.ExtractResources(false) != frame::S_OK) return "extraction failed";
+    if (forward::ExtractResources(reader, false) != frame::S_OK) return "extraction failed";
   } catch (const std::exception& e) {
     return std::string("extraction failed: ") + e.what();
   }

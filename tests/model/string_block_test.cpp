@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -14,7 +13,6 @@
 #include "image/CResourceParserImpl.h"
 #include "markup/CDocumentState.h"
 #include "markup/COutputVisitor.h"
-#include "labels/CRenderedEvents.h"
 #include "model/strings/CStringBlockCommand.h"
 #include "model/strings/CStringBlockResource.h"
 #include "platform/CodePages.h"
@@ -402,52 +400,3 @@ TEST(StringBlockOutput, BlockWithoutStringsEmitsNothing) {
 }
 
 }  // namespace
-
-namespace {
-
-std::string DescribeEvents(const markup::CRenderedEvents& events) {
-  std::string out;
-  events.ForEach([&](const markup::CRenderedEvents::Event& event) {
-    out += event.isTag
-               ? "T" + std::to_string(event.isStart) + std::to_string(event.isEnd) + std::to_string(event.isInline) +
-                     "[" + Utf8(std::u16string(event.text)) + "|" + Utf8(std::u16string(event.name)) + "]"
-               : "X[" + Utf8(std::u16string(event.text)) + "]";
-  });
-  return out;
-}
-
-}  // namespace
-
-// A block shown once is rendered straight from its data, without entries:
-// its events must be those of its entries, for strings of every kind (here
-// generated from the units the grammar treats apart), and damaged data
-// must be refused alike.
-TEST(StringBlockOutput, RenderingFromTheDataGivesTheEventsOfTheEntries) {
-  const std::u16string alphabet = u"a Z%%sd1-.&&\\\n\t\r\b\f<>\"' \u00e9\u4e2d";
-  std::mt19937 random(11);
-  for (int round = 0; round < 400; ++round) {
-    std::vector<std::pair<std::uint16_t, std::u16string>> strings;
-    for (int i = 0; i < 16; ++i) {
-      std::u16string text(random() % 12, u' ');
-      for (char16_t& c : text) c = alphabet[random() % alphabet.size()];
-      strings.push_back({static_cast<std::uint16_t>(text.size()), text});
-    }
-    const std::vector<std::uint8_t> bytes = BlockBytes(strings);
-    CStringBlockResource fromEntries;
-    fromEntries.identifierText = "7";
-    CStringBlockCommand().Execute(bytes, fromEntries);
-    const markup::CRenderedEvents expected = markup::COutputVisitor::RenderStringBlock(fromEntries);
-    CStringBlockResource fromData;
-    fromData.identifierText = "7";
-    const markup::CRenderedEvents rendered = markup::COutputVisitor::RenderStringBlock(bytes, fromData);
-    ASSERT_EQ(DescribeEvents(rendered), DescribeEvents(expected)) << "round " << round;
-    EXPECT_EQ(rendered.hasContent, expected.hasContent);
-    EXPECT_TRUE(fromData.entries.empty());
-
-    if (bytes.empty()) continue;
-    const std::vector<std::uint8_t> truncated(bytes.begin(), bytes.end() - 1);
-    CStringBlockResource damaged;
-    damaged.identifierText = "7";
-    EXPECT_THROW(markup::COutputVisitor::RenderStringBlock(truncated, damaged), frame::CParserException);
-  }
-}
