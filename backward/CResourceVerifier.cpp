@@ -218,6 +218,8 @@ void CResourceVerifier::VerifyTagStructure(const markup::LabelPieceList& collect
   resourceTagName_.clear();
   controlId_.clear();
   resourceId_.clear();
+  translated_.reserve(static_cast<std::size_t>(std::count_if(
+      collected.begin(), collected.end(), [](const markup::LabelPiecePtr& piece) { return markup::AsTag(piece); })));
   for (const markup::LabelPiecePtr& piece : collected) {
     if (const markup::CTagLabelPiece* tag = markup::AsTag(piece)) translated_.push_back(tag);
   }

@@ -59,11 +59,15 @@ std::u16string CUpdateVisitor::JoinLabelPieces(const markup::LabelPieceList& pie
   separatorFlag = false;
   for (const markup::LabelPiecePtr& piece : pieces) {
     if (const markup::CTextLabelPiece* text = markup::AsText(piece)) {
-      // In string mode every '%' is doubled.
-      for (char16_t c : text->text) {
-        result += c;
-        if (stringMode && c == u'%') result += u'%';
+      // In string mode every '%' is doubled; the runs between go whole.
+      const std::u16string_view run = text->text;
+      std::size_t from = 0;
+      for (std::size_t at = run.find(u'%'); stringMode && at != std::u16string_view::npos; at = run.find(u'%', from)) {
+        result.append(run.substr(from, at + 1 - from));
+        result += u'%';
+        from = at + 1;
       }
+      result.append(run.substr(from));
       continue;
     }
     const markup::CTagLabelPiece* tag = markup::AsTag(piece);
