@@ -8,20 +8,18 @@
 #include <algorithm>
 #include <deque>
 #include <initializer_list>
-#include <optional>
 #include <string_view>
 
 #include "frame/ComObject.h"
 #include "frame/Components.h"
 #include "frame/Exceptions.h"
 #include "frame/FilterInterfaces.h"
+#include "labels/TagTests.h"
 #include "markup/CDocumentState.h"
 #include "markup/COutputVisitor.h"
-#include "labels/TagTests.h"
 #include "model/CConversionState.h"
 #include "model/strings/CStringBlockResource.h"
 #include "platform/CodePages.h"
-#include "platform/LookaheadExecutor.h"
 
 namespace backward {
 
@@ -59,6 +57,7 @@ constexpr std::u16string_view kShortcutAdded =
 constexpr std::u16string_view kShortcutAddedWithId =
     u"Shortcut key tags (%s) have been added to %s resource id = %s, control name = '%s' & id = %s).";
 constexpr std::u16string_view kShortcutEndTag = u"</shortcut>";
+constexpr const char16_t* kResourcesEnd = u"/resources";
 // An added shortcut is recognised with at most this many inline pieces
 // between its tags ("F5" has none, "Ctrl+O" one).
 constexpr std::size_t kMaxAddedShortcutInlines = 1;
@@ -146,8 +145,7 @@ class CExpectedTagRecorder final : public markup::CTagTap {
 /// the recorder appending the tags to a list.
 class CResourceVerifier::ExpectedTagSource {
  public:
-  /// `aheadFrom`: see SetTagsAheadFrom.
-  ExpectedTagSource(const ResourceList& resources, TagPieceList& tags, bool copyModelPieces, std::size_t aheadFrom = 0)
+  ExpectedTagSource(const ResourceList& resources, TagPieceList& tags, bool copyModelPieces)
       : resources_(resources),
         tags_(tags),
         recorder_(tags, copyModelPieces),
@@ -160,7 +158,6 @@ class CResourceVerifier::ExpectedTagSource {
     });
     markup::CDocumentState::Instance().Reset(static_cast<std::int32_t>(resources.size()) -
                                              static_cast<std::int32_t>(dialogInits));
-    if (aheadFrom > 0) MakeTagsAhead(aheadFrom);
   }
 
   /// Visits the next resource; false when all have been visited. `base` is
@@ -169,7 +166,6 @@ class CResourceVerifier::ExpectedTagSource {
     while (next_ < resources_.size()) {
       const std::unique_ptr<model::CResource>& resource = resources_[next_++];
       if (!resource) continue;
-      if (ahead_ && resource->Kind() == model::ResourceKind::StringTable) ahead_->Wait(blocksVisited_++);
       resource->Accept(visitor_);
       if (resource->Kind() == model::ResourceKind::StringTable)
         visitedBlocks_.push_back({static_cast<model::CStringBlockResource*>(resource.get()), base + tags_.size()});
@@ -183,14 +179,7 @@ class CResourceVerifier::ExpectedTagSource {
   /// needs them): the list no longer refers to them.
   void ReleasePassed(std::size_t base) {
     while (!visitedBlocks_.empty() && visitedBlocks_.front().tagsEnd <= base) {
-      model::CStringBlockResource* block = visitedBlocks_.front().block;
-      // Tags the workers made are let go on a worker; the walk never comes
-      // back to the block, and the workers are done with it before the
-      // verification returns.
-      if (ahead_)
-        ahead_->Discard([block] { block->ReleaseEntries(); });
-      else
-        block->ReleaseEntries();
+      visitedBlocks_.front().block->ReleaseEntries();
       visitedBlocks_.pop_front();
     }
   }
@@ -206,35 +195,12 @@ class CResourceVerifier::ExpectedTagSource {
     std::size_t tagsEnd;  ///< the document index after its last tag
   };
 
-  // A string block whose strings were kept unsplit (the writer's source
-  // models) splits them again for its tags when visited: the largest part
-  // of the walk's cost, and one that needs nothing but the block. Worker
-  // threads do it for the blocks ahead of the walk; the visit then finds
-  // the tags made. Only with many blocks: the threads cost more than a
-  // few splits.
-  void MakeTagsAhead(std::size_t aheadFrom) {
-    constexpr std::size_t kWindow = 256;
-    for (const std::unique_ptr<model::CResource>& resource : resources_)
-      if (resource && resource->Kind() == model::ResourceKind::StringTable)
-        blocks_.push_back(static_cast<model::CStringBlockResource*>(resource.get()));
-    if (blocks_.size() < aheadFrom) {
-      blocks_.clear();
-      return;
-    }
-    ahead_.emplace(blocks_.size(), kWindow, platform::LookaheadExecutor::DefaultWorkers(),
-                   [this](std::size_t k) { blocks_[k]->EnsureTags(); });
-  }
-
   const ResourceList& resources_;
   std::size_t next_ = 0;
   TagPieceList& tags_;
   std::deque<VisitedBlock> visitedBlocks_;
   CExpectedTagRecorder recorder_;
   markup::COutputVisitor visitor_;
-  std::vector<model::CStringBlockResource*> blocks_;
-  std::size_t blocksVisited_ = 0;
-  // Last: its workers are joined before the rest goes.
-  std::optional<platform::LookaheadExecutor> ahead_;
 };
 
 void CResourceVerifier::BuildExpectedTags(const ResourceList& resources, TagPieceList& expected) {
@@ -252,14 +218,14 @@ void CResourceVerifier::VerifyTagStructure(const markup::LabelPieceList& collect
   resourceTagName_.clear();
   controlId_.clear();
   resourceId_.clear();
-  resourceNamesDue_ = false;
-  controlNamesDue_ = false;
+  translated_.reserve(static_cast<std::size_t>(std::count_if(
+      collected.begin(), collected.end(), [](const markup::LabelPiecePtr& piece) { return markup::AsTag(piece); })));
   for (const markup::LabelPiecePtr& piece : collected) {
     if (const markup::CTagLabelPiece* tag = markup::AsTag(piece)) translated_.push_back(tag);
   }
   // The expected tags are dropped before this returns, while the models
   // still hold their pieces.
-  ExpectedTagSource source(resources, expected_, false, tagsAheadFrom_);
+  ExpectedTagSource source(resources, expected_, false);
   source_ = &source;
   struct Detach {
     CResourceVerifier& verifier;
@@ -285,10 +251,6 @@ bool CResourceVerifier::HasExpected(std::size_t at) {
   return true;
 }
 
-namespace {
-constexpr std::u16string_view kResourcesEnd = u"/resources";
-}  // namespace
-
 void CResourceVerifier::Walk() {
   const markup::CTagLabelPiece* previousMatched = nullptr;
   std::size_t e = 0;
@@ -310,8 +272,7 @@ void CResourceVerifier::Walk() {
         if (!HasExpected(e)) break;
       }
     } else if (markup::IsShortcutStartTag(*translated_[t]) && previousMatched &&
-               markup::IsStartTagContaining(*previousMatched, u"item") &&
-               (ReadContextNames(), resourceTagName_ == u"menu")) {
+               markup::IsStartTagContaining(*previousMatched, u"item") && resourceTagName_ == u"menu") {
       if (SkipAddedShortcut(t) && t >= translated_.size()) FailUnexpectedEnd(Expected(e));
     }
 
@@ -327,9 +288,7 @@ void CResourceVerifier::Walk() {
     // Nothing may follow the end of the document. This holds whatever the
     // lengths of the lists: a deleted shortcut makes the translation shorter
     // and must not let a trailing tag through.
-    // (An end tag shorter than "/resources" cannot hold it: most of them.)
-    if (expected.tagText.size() >= kResourcesEnd.size() && markup::IsEndTagContaining(expected, kResourcesEnd.data()) &&
-        t + 1 < translated_.size())
+    if (markup::IsEndTagContaining(expected, kResourcesEnd) && t + 1 < translated_.size())
       FailAddedAfterDocument(*translated_[t + 1]);
     ++e;
     ++t;
@@ -338,56 +297,23 @@ void CResourceVerifier::Walk() {
 
 void CResourceVerifier::TakeResourceContext(const markup::CTagLabelPiece& tag) {
   if (!markup::IsResourceStartTag(tag)) return;
-  resourceContext_ = tag.tagText;
-  resourceNamesDue_ = true;
+  resourceTagName_ = WidenBytes(markup::GetTagName(tag));
+  resourceId_ = markup::GetIdAttribute(tag);
 }
 
 void CResourceVerifier::TakeControlContext(const markup::CTagLabelPiece& tag) {
   if (!IsStartTag(tag)) return;
-  controlContext_ = tag.tagText;
-  controlNamesDue_ = true;
-}
-
-void CResourceVerifier::ReadContextNames() const {
-  if (resourceNamesDue_) {
-    const markup::CTagLabelPiece tag(resourceContext_, u"", true, false, false);
-    resourceTagName_ = WidenBytes(markup::GetTagName(tag));
-    resourceId_ = markup::GetIdAttribute(tag);
-    resourceNamesDue_ = false;
-  }
-  if (controlNamesDue_) {
-    const markup::CTagLabelPiece tag(controlContext_, u"", true, false, false);
-    controlTagName_ = WidenBytes(markup::GetTagName(tag));
-    controlId_ = markup::GetIdAttribute(tag);
-    controlNamesDue_ = false;
-  }
+  controlTagName_ = WidenBytes(markup::GetTagName(tag));
+  controlId_ = markup::GetIdAttribute(tag);
 }
 
 // Each cursor moves past its own run only: when one side has no inline
 // pieces here, its cursor stays on the structural tag, which the walk then
 // compares with the tag after the other side's run.
 void CResourceVerifier::CompareInlineRuns(std::size_t& expectedAt, std::size_t& translatedAt) {
-  // Each run goes into its categories in order, as pointers to the pieces,
-  // not to the list's slots: visiting a further resource may move the
-  // slots, and drops only tags before the walk's own. The lists are kept
-  // from run to run; a document has hundreds of thousands of runs.
-  // Most runs come back as they went out: the same inline tags in the same
-  // order, which no category can find fault with. Such a run is passed in
-  // one look at both sides; any other is compared category by category.
-  {
-    std::size_t e = expectedAt, t = translatedAt;
-    for (; HasExpected(e) && Expected(e).IsInline(); ++e, ++t) {
-      if (t >= translated_.size() || !translated_[t]->IsInline() || translated_[t]->tagText != Expected(e).tagText)
-        break;
-    }
-    const bool expectedRunEnds = !HasExpected(e) || !Expected(e).IsInline();
-    const bool translatedRunEnds = t >= translated_.size() || !translated_[t]->IsInline();
-    if (expectedRunEnds && translatedRunEnds) {
-      expectedAt = e;
-      translatedAt = t;
-      return;
-    }
-  }
+  // The runs go into their categories as pointers to the pieces, not to
+  // the list's slots: visiting a further resource may move the slots, and
+  // drops only tags before the walk's own.
   for (TagRefList& list : expectedBySeverity_) list.clear();
   for (TagRefList& list : translatedBySeverity_) list.clear();
   for (; HasExpected(expectedAt) && Expected(expectedAt).IsInline(); ++expectedAt) {
@@ -420,7 +346,6 @@ void CResourceVerifier::CompareCategory(const TagRefList& expected, TagRefList& 
   for (const auto& piece : translated) VerifyNumPlaceHolders(*piece, severity, InlineChange::Added);
 
   if (deleted || !translated.empty() || !orderChanged) return;
-  ReadContextNames();
   const std::u16string message =
       Fill(kOrderChanged, {resourceTagName_, WidenBytes(resourceId_), controlTagName_, ControlIdPart()});
   if (severity == kOtherInline) Fail(std::u16string(kOrderErrorPrefix) + message, kVerifyTagStructure);
@@ -428,7 +353,6 @@ void CResourceVerifier::CompareCategory(const TagRefList& expected, TagRefList& 
 }
 
 void CResourceVerifier::VerifyNumPlaceHolders(const markup::CTagLabelPiece& piece, int severity, InlineChange change) {
-  ReadContextNames();
   const std::u16string message =
       Fill(change == InlineChange::Added ? kInlineAdded : kInlineDeleted,
            {piece.name, resourceTagName_, ResourceIdPart(), controlTagName_, ControlIdPart()});
@@ -451,7 +375,6 @@ bool CResourceVerifier::TranslationKeepsShortcut(std::size_t translatedAt) const
 // The walk goes on as if the source had no shortcut: past its start tag,
 // its inline pieces and its end tag.
 void CResourceVerifier::ReportDeletedShortcut(std::size_t& expectedAt) {
-  ReadContextNames();
   AddToMessageList(kAlertPrefix, Fill(kShortcutDeleted, {resourceTagName_, WidenBytes(resourceId_), controlTagName_,
                                                          WidenBytes(controlId_)}));
   ++expectedAt;
@@ -463,7 +386,6 @@ void CResourceVerifier::ReportDeletedShortcut(std::size_t& expectedAt) {
 // it closes with "</shortcut>" after at most one inline piece; otherwise it
 // is left to the ordinary comparison, which fails on it.
 bool CResourceVerifier::SkipAddedShortcut(std::size_t& translatedAt) {
-  ReadContextNames();
   std::size_t at = translatedAt + 1;
   std::u16string added;
   std::size_t inlines = 0;
@@ -483,12 +405,10 @@ bool CResourceVerifier::SkipAddedShortcut(std::size_t& translatedAt) {
 }
 
 std::u16string CResourceVerifier::ResourceIdPart() const {
-  ReadContextNames();
   return resourceId_.empty() ? std::u16string() : Fill(kResourceIdSuffix, {WidenBytes(resourceId_)});
 }
 
 std::u16string CResourceVerifier::ControlIdPart() const {
-  ReadContextNames();
   return controlId_.empty() ? std::u16string() : Fill(kControlIdSuffix, {WidenBytes(controlId_)});
 }
 
@@ -502,7 +422,6 @@ void CResourceVerifier::FailAddedAfterDocument(const markup::CTagLabelPiece& tra
 
 void CResourceVerifier::FailUnexpectedTag(const markup::CTagLabelPiece& expected,
                                           const markup::CTagLabelPiece& translated) const {
-  ReadContextNames();
   const bool groupStart = markup::IsGroupStartTag(expected);
   std::u16string resourcePart;
   if (!groupStart) {

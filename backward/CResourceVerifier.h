@@ -53,19 +53,9 @@ class CResourceVerifier {
   /// passed are dropped, so they never exist for the whole document at once.
   void VerifyTagStructure(const markup::LabelPieceList& collected, const ResourceList& resources);
 
-  /// From how many string blocks on VerifyTagStructure has the tags of
-  /// blocks whose strings were kept unsplit made on worker threads, ahead
-  /// of the walk (0: never). The outcome is the same either way.
-  void SetTagsAheadFrom(std::size_t blocks) { tagsAheadFrom_ = blocks; }
-
   /// Reports one inline piece added to or deleted from a label: an alert for
   /// a special character, a frame::CVerificationException for the others.
   void VerifyNumPlaceHolders(const markup::CTagLabelPiece& piece, int severity, InlineChange change);
-
-  /// Always empty: kept for the report the writer builds.
-  const std::u16string& Summary() const { return summary_; }
-  /// The translated tags of the last verification (pieces of `collected`).
-  const TagRefList& TranslatedTags() const { return translated_; }
 
  private:
   class ExpectedTagSource;
@@ -92,20 +82,12 @@ class CResourceVerifier {
   std::u16string ResourceIdPart() const;
   std::u16string ControlIdPart() const;
 
-  std::size_t tagsAheadFrom_ = 256;
-  std::u16string summary_;
   // The names the messages give, of the last resource and control start
-  // tags the walk passed: read from those tags' texts (kept) only when a
-  // message needs them, since most walks report nothing.
-  void ReadContextNames() const;
-  std::u16string resourceContext_;
-  std::u16string controlContext_;
-  mutable bool resourceNamesDue_ = false;
-  mutable bool controlNamesDue_ = false;
-  mutable std::u16string controlTagName_;
-  mutable std::u16string resourceTagName_;
-  mutable std::string controlId_;
-  mutable std::string resourceId_;
+  // tags the walk passed.
+  std::u16string controlTagName_;
+  std::u16string resourceTagName_;
+  std::string controlId_;
+  std::string resourceId_;
   /// The expected tags from document index expectedBase_ on; the walk is
   /// past every tag before walkAt_.
   TagPieceList expected_;

@@ -1,6 +1,5 @@
 #include "backward/CResourceWriter.h"
 
-#include <optional>
 #include <random>
 
 #include "backward/CResourceVerifier.h"
@@ -18,7 +17,6 @@
 #include "platform/CodePages.h"
 #include "platform/FileSystem.h"
 #include "platform/LastError.h"
-#include "platform/LookaheadExecutor.h"
 #include "platform/PeResourceUpdater.h"
 
 namespace backward {
@@ -309,38 +307,13 @@ void CResourceWriter::CopyLoop(ResourceList& resources) {
 }
 
 void CResourceWriter::UpdateLoop(ResourceList& resources, bool writeMode) {
-  // Joining a string block's strings needs nothing but the block: for a
-  // binary of many blocks, worker threads join them ahead of the loop,
-  // which checks and writes them in turn.
-  constexpr std::size_t kJoinAheadFrom = 256;
-  constexpr std::size_t kJoinWindow = 256;
-  std::vector<model::CStringBlockResource*> blocks;
-  for (auto& resource : resources)
-    if (resource->Kind() == ResourceKind::StringTable)
-      blocks.push_back(static_cast<model::CStringBlockResource*>(resource.get()));
-  std::vector<JoinedStringBlock> joined(blocks.size() >= kJoinAheadFrom ? blocks.size() : 0);
-  std::optional<platform::LookaheadExecutor> ahead;
-  if (!joined.empty())
-    ahead.emplace(blocks.size(), kJoinWindow, platform::LookaheadExecutor::DefaultWorkers(),
-                  [&](std::size_t k) { CUpdateVisitor::JoinStringBlock(*blocks[k], joined[k]); });
-  std::size_t block = 0;
-
   for (auto& resource : resources) {
     CUpdateVisitor visitor(*this);
     visitor.updateFilePath = updateFilePath;
     const char* idText = resource->identifierText.c_str();
     switch (resource->Kind()) {
       case ResourceKind::StringTable:
-        if (ahead) {
-          ahead->Wait(block);
-          visitor.UseJoined(&joined[block]);
-        }
         resource->Accept(visitor);
-        if (ahead) {
-          // The joined texts are written: they go on a worker.
-          ahead->Discard([strings = std::move(joined[block].strings)]() mutable { strings.clear(); });
-        }
-        ++block;
         frame::TraceF("String resource id = %s is Updated.\n", idText);
         break;
       case ResourceKind::Dialog:

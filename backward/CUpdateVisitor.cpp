@@ -50,50 +50,22 @@ void CUpdateVisitor::ResetContext() {
   controlTagName.clear();
   controlId.clear();
   separatorFlag = false;
-  resourceNameTag_.reset();
-  controlNameTag_.reset();
-}
-
-void CUpdateVisitor::TakeMessageNames() {
-  if (resourceNameTag_) {
-    const markup::CTagLabelPiece& tag = *markup::AsTag(resourceNameTag_);
-    resourceTagName = markup::GetTagName(tag);
-    resourceId = markup::GetIdAttribute(tag);
-    resourceNameTag_.reset();
-  }
-  if (controlNameTag_) {
-    const markup::CTagLabelPiece& tag = *markup::AsTag(controlNameTag_);
-    controlTagName = markup::GetTagName(tag);
-    controlId = markup::GetIdAttribute(tag);
-    controlNameTag_.reset();
-  }
 }
 
 std::u16string CUpdateVisitor::JoinLabelPieces(const markup::LabelPieceList& pieces, bool stringMode) {
-  // Room for the usual join at once (doubled '%' and escapes may grow it).
-  std::size_t expected = 0;
-  for (const markup::LabelPiecePtr& piece : pieces) {
-    if (const markup::CTextLabelPiece* text = markup::AsText(piece))
-      expected += text->text.size();
-    else if (const markup::CTagLabelPiece* tag = markup::AsTag(piece); tag && tag->IsInline())
-      expected += tag->tagText.empty() ? tag->name.size() : tag->tagText.size();
-  }
   std::u16string result;
-  result.reserve(expected + 8);
   bool firstStartTag = true;
   bool shortcutMode = false;
   separatorFlag = false;
   for (const markup::LabelPiecePtr& piece : pieces) {
     if (const markup::CTextLabelPiece* text = markup::AsText(piece)) {
-      // In string mode every '%' is doubled; the runs between are copied whole.
+      // In string mode every '%' is doubled; the runs between go whole.
       const std::u16string_view run = text->text;
       std::size_t from = 0;
-      if (stringMode) {
-        for (std::size_t at = run.find(u'%'); at != std::u16string_view::npos; at = run.find(u'%', at + 1)) {
-          result.append(run.substr(from, at + 1 - from));
-          result += u'%';
-          from = at + 1;
-        }
+      for (std::size_t at = run.find(u'%'); stringMode && at != std::u16string_view::npos; at = run.find(u'%', from)) {
+        result.append(run.substr(from, at + 1 - from));
+        result += u'%';
+        from = at + 1;
       }
       result.append(run.substr(from));
       continue;
@@ -104,18 +76,13 @@ std::u16string CUpdateVisitor::JoinLabelPieces(const markup::LabelPieceList& pie
     if (tag->IsStart() && !tag->IsEnd()) {
       if (firstStartTag) {
         firstStartTag = false;
-        controlNameTag_ = piece;
+        controlTagName = markup::GetTagName(*tag);
+        controlId = markup::GetIdAttribute(*tag);
       }
       if (tag->tagText.find(u"shortcut") != std::u16string::npos) shortcutMode = true;
     }
     if (tag->IsInline()) {
-      const std::u16string& own = tag->tagText.empty() ? tag->name : tag->tagText;
-      // The usual inline tag takes no escape of either kind: appended as it is.
-      if (!shortcutMode && (!stringMode || own.find(u'\\') == std::u16string::npos)) {
-        result += own;
-        continue;
-      }
-      std::u16string inlineText = own;
+      std::u16string inlineText = tag->tagText.empty() ? tag->name : tag->tagText;
       if (shortcutMode) {
         std::u16string escaped;
         for (char16_t c : inlineText) {
@@ -128,7 +95,7 @@ std::u16string CUpdateVisitor::JoinLabelPieces(const markup::LabelPieceList& pie
             default: escaped += c;
           }
         }
-        inlineText = escaped;
+        inlineText = std::move(escaped);
       }
       if (stringMode) inlineText = markup::UnescapeControlChars(inlineText);
       result += inlineText;
@@ -142,7 +109,6 @@ std::u16string CUpdateVisitor::JoinLabelPieces(const markup::LabelPieceList& pie
 int CUpdateVisitor::VerifyTranslatedTextLen(std::u16string& text, std::size_t maximum, bool emptyIsAlert, bool popup) {
   model::CConversionState& state = model::CConversionState::Instance();
   const bool empty = text.empty() || text == u"\t";
-  if ((empty && !separatorFlag) || text.size() > maximum) TakeMessageNames();
   if (empty && !separatorFlag) {
     const std::string kind = resourceTagName;
     const std::string resourcePart =
@@ -198,7 +164,8 @@ std::int32_t CUpdateVisitor::FirstResourceIdOfPieces(const markup::LabelPieceLis
   for (const markup::LabelPiecePtr& piece : pieces) {
     const markup::CTagLabelPiece* tag = markup::AsTag(piece);
     if (!tag || tag->IsInline()) continue;
-    resourceNameTag_ = piece;
+    resourceTagName = markup::GetTagName(*tag);
+    resourceId = markup::GetIdAttribute(*tag);
     return QuotedNumber(tag->tagText);
   }
   return 0;

@@ -7,7 +7,6 @@
 
 #include <cstdint>
 #include <string>
-#include <vector>
 
 #include "backward/IResourceWriteTarget.h"
 #include "labels/CLabelPiece.h"
@@ -15,20 +14,6 @@
 #include "model/CResourceVisitor.h"
 
 namespace backward {
-
-/// A string block's strings joined ahead of its visit: what the visit does
-/// with each entry of the block before the checks and the write, which needs
-/// nothing but the block and may run on another thread.
-struct JoinedStringBlock {
-  struct String {
-    std::int32_t id;
-    std::u16string text;
-    bool separator;
-    markup::LabelPiecePtr resourceTag;  // where the messages' names come from
-    markup::LabelPiecePtr controlTag;
-  };
-  std::vector<String> strings;
-};
 
 class CUpdateVisitor : public model::CResourceVisitor {
  public:
@@ -54,13 +39,6 @@ class CUpdateVisitor : public model::CResourceVisitor {
   /// The decimal number between the first two double quotes of `tagText`.
   static std::int32_t QuotedNumber(const std::u16string& tagText);
 
-  /// Makes `resource`'s entries if need be and joins its strings, as its
-  /// visit would; touches nothing but the block and `joined`.
-  static void JoinStringBlock(model::CStringBlockResource& resource, JoinedStringBlock& joined);
-  /// The strings of the next string block visited, joined already (the
-  /// visit joins them itself without); used by that visit only.
-  void UseJoined(const JoinedStringBlock* joined) { joined_ = joined; }
-
   /// Writes the buffer as resource `type`/`name` under `language`.
   int WriteResource(std::uint16_t type, const std::string& name, const model::CResourceBuffer& buffer,
                     std::uint16_t language);
@@ -69,10 +47,8 @@ class CUpdateVisitor : public model::CResourceVisitor {
   void ResetContext();
 
   std::u16string updateFilePath;
-  // The names the messages of VerifyTranslatedTextLen give. Those of the
-  // tags FirstResourceIdOfPieces and JoinLabelPieces come upon are read
-  // from the tags only when a message needs them (TakeMessageNames): most
-  // texts need none, and reading them cost more than the join.
+  // The names the messages of VerifyTranslatedTextLen give, of the tags
+  // FirstResourceIdOfPieces and JoinLabelPieces came upon last.
   std::string resourceTagName;
   std::string resourceId;
   std::string controlTagName;
@@ -80,11 +56,6 @@ class CUpdateVisitor : public model::CResourceVisitor {
   bool separatorFlag = false;
 
  private:
-  void TakeMessageNames();
-
-  markup::LabelPiecePtr resourceNameTag_;
-  markup::LabelPiecePtr controlNameTag_;
-  const JoinedStringBlock* joined_ = nullptr;
   IResourceWriteTarget& target_;
 };
 

@@ -2,8 +2,6 @@
 // translated pieces, joined back into texts and written as the sixteen
 // counted strings of the block (the layout is described where blocks are
 // read, model/strings/CStringBlockCommand.cpp).
-#include <span>
-
 #include "backward/CUpdateVisitor.h"
 #include "frame/Trace.h"
 #include "model/CResource.h"
@@ -29,47 +27,11 @@ void AppendEmptyStrings(model::CResourceBuffer& buffer, std::int64_t count) {
 
 }  // namespace
 
-namespace {
-
-// The visit's own target, for joining off the visit: JoinStringBlock never
-// writes a resource.
-class NoWriteTarget final : public IResourceWriteTarget {
- public:
-  int WriteResource(std::uint16_t, const std::string&, std::span<const std::uint8_t>, std::uint16_t) override {
-    return 1;
-  }
-};
-
-}  // namespace
-
-void CUpdateVisitor::JoinStringBlock(model::CStringBlockResource& resource, JoinedStringBlock& joined) {
+int CUpdateVisitor::VisitStringBlock(model::CStringBlockResource& resource) {
+  ResetContext();
   // A block the copy never reached (the translation ran out first) still
   // has its entries to make.
   resource.EnsureEntries();
-  NoWriteTarget noTarget;
-  CUpdateVisitor scratch(noTarget);
-  joined.strings.clear();
-  joined.strings.reserve(resource.entries.size());
-  for (const model::CStringBlockResource::Entry& entry : resource.entries) {
-    // Each string's own tags only: the visit keeps those of earlier strings.
-    scratch.resourceNameTag_.reset();
-    scratch.controlNameTag_.reset();
-    const std::int32_t id = scratch.FirstResourceIdOfPieces(entry.pieces);
-    std::u16string text = scratch.JoinLabelPieces(entry.pieces, true);
-    joined.strings.push_back(
-        {id, std::move(text), scratch.separatorFlag, scratch.resourceNameTag_, scratch.controlNameTag_});
-  }
-}
-
-int CUpdateVisitor::VisitStringBlock(model::CStringBlockResource& resource) {
-  ResetContext();
-  JoinedStringBlock ownJoin;
-  const JoinedStringBlock* joined = joined_;
-  joined_ = nullptr;
-  if (!joined) {
-    JoinStringBlock(resource, ownJoin);
-    joined = &ownJoin;
-  }
   const std::int32_t block = resource.BlockNumber();
   const std::int32_t low = resource.FirstStringId();
   const std::int32_t high = resource.LastStringId();
@@ -79,9 +41,8 @@ int CUpdateVisitor::VisitStringBlock(model::CStringBlockResource& resource) {
   model::CResourceBuffer buffer;
   std::int64_t next = low;
   std::int64_t written = 0;
-  for (const JoinedStringBlock::String& string : joined->strings) {
-    const std::int32_t id = string.id;
-    if (string.resourceTag) resourceNameTag_ = string.resourceTag;
+  for (const model::CStringBlockResource::Entry& entry : resource.entries) {
+    const std::int32_t id = FirstResourceIdOfPieces(entry.pieces);
     if (id < low || id > high) continue;
     // A string whose slot is already written would shift every later string
     // of the block; the first one for a slot is kept.
@@ -90,9 +51,7 @@ int CUpdateVisitor::VisitStringBlock(model::CStringBlockResource& resource) {
                     static_cast<long>(id));
       continue;
     }
-    std::u16string text = string.text;
-    separatorFlag = string.separator;
-    if (string.controlTag) controlNameTag_ = string.controlTag;
+    std::u16string text = JoinLabelPieces(entry.pieces, true);
     VerifyTranslatedTextLen(text, kMaxStringLength, false, false);
     AppendEmptyStrings(buffer, id - next);
     written += id - next;

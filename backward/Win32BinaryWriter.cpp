@@ -8,8 +8,6 @@
 #include "frame/ErrorReporting.h"
 #include "frame/Exceptions.h"
 #include "frame/Trace.h"
-#include "host/CTag.h"
-#include "host/FrameworkObjectFactory.h"
 #include "labels/TagTests.h"
 #include "platform/CodePages.h"
 
@@ -26,9 +24,6 @@ constexpr const char* kWriteUnexpected = "Unexpected exception occured accessing
 constexpr const char* kInitializeUnexpected = "Unexpected error when accessing [Win32BinaryWriter.Initialize ]";
 constexpr const char* kEventUnexpected = "Unexpected error when accessing Initialize method [Win32BinaryWriter ].";
 constexpr const char* kTextUnexpected = "Unexpected error when accessing raw_Text  method [Win32BinaryWriter ].";
-// Distinct inline and end tags kept for sharing; a document with more
-// (inline tags are free text to a translator) gets the rest unshared.
-constexpr std::size_t kMaxSharedTags = 4096;
 
 std::int64_t TimeStamp() {
   using namespace std::chrono;
@@ -124,74 +119,23 @@ HRESULT Win32BinaryWriter::EndSegment() {
   return frame::S_OK;
 }
 
-std::shared_ptr<markup::CTagLabelPiece> Win32BinaryWriter::MakeTag(std::u16string_view text, std::u16string_view name,
-                                                                   bool isStart, bool isEnd, bool isInline) {
-  // Inline and end tags repeat all through a document ("%s", "</string>"):
-  // the collected list shares one piece for each, as copied lists share
-  // pieces. Start tags carry identifiers and are made one by one.
-  if (isStart && !isInline)
-    return std::make_shared<markup::CTagLabelPiece>(std::u16string(text), std::u16string(name), isStart, isEnd,
-                                                    isInline);
-  const int startFlag = isStart ? 1 : 0, endFlag = isEnd ? 1 : 0, inlineFlag = isInline ? 1 : 0;
-  // The lengths tell most of the recent tags apart before any unit is read.
-  for (const auto& recent : recentTags_)
-    if (recent && recent->tagText.size() == text.size() && recent->name.size() == name.size() &&
-        recent->startFlag == startFlag && recent->endFlag == endFlag && recent->inlineFlag == inlineFlag &&
-        recent->tagText == text && recent->name == name)
-      return recent;
-  const auto remember = [this](const std::shared_ptr<markup::CTagLabelPiece>& piece) {
-    recentTags_[nextRecent_] = piece;
-    nextRecent_ = (nextRecent_ + 1) % recentTags_.size();
-    return piece;
-  };
-  // The key is built in a buffer kept from tag to tag.
-  std::u16string& key = sharedTagKey_;
-  key.clear();
-  key += static_cast<char16_t>(u'0' + (isStart ? 1 : 0) + (isEnd ? 2 : 0) + (isInline ? 4 : 0));
-  key += text;
-  key += u'\0';
-  key += name;
-  if (const auto found = sharedTags_.find(key); found != sharedTags_.end()) return remember(found->second);
-  auto piece =
-      std::make_shared<markup::CTagLabelPiece>(std::u16string(text), std::u16string(name), isStart, isEnd, isInline);
-  if (sharedTags_.size() < kMaxSharedTags) sharedTags_.emplace(key, piece);
-  return remember(piece);
-}
-
-bool Win32BinaryWriter::EndsText(const std::shared_ptr<markup::CTagLabelPiece>& endTag) {
-  // End tags are shared pieces, and one of them ("</string>") ends most
-  // label texts of a document: its answer is kept.
-  if (endTag != lastEndTag_) {
-    lastEndTag_ = endTag;
-    lastEndTagEndsText_ = markup::IsTextEndTag(*endTag);
-  }
-  return lastEndTagEndsText_;
-}
-
 HRESULT Win32BinaryWriter::Tag(frame::ITag* tag) {
   try {
-    std::shared_ptr<markup::CTagLabelPiece> piece;
-    if (const host::CTag* object = host::AsHostTag(*tag, hostTagType_)) {
-      // The host's own tag object: read in place, a shared tag costs no copy.
-      piece = MakeTag(object->TextUnits(), object->NameUnits(), object->StartFlag(), object->EndFlag(),
-                      object->InlineFlag());
-    } else {
-      std::int32_t start = 0, end = 0, isInline = 0;
-      tagText_.clear();  // as empty as a fresh string when a getter fails
-      tagName_.clear();
-      tag->get_Text(&tagText_);
-      tag->get_Name(&tagName_);
-      tag->get_IsStartTag(&start);
-      tag->get_IsEndTag(&end);
-      tag->get_IsInline(&isInline);
-      piece = MakeTag(tagText_, tagName_, start != 0, end != 0, isInline != 0);
-    }
+    std::u16string tagText, name;  // stay empty when a getter fails
+    std::int32_t start = 0, end = 0, isInline = 0;
+    tag->get_Text(&tagText);
+    tag->get_Name(&name);
+    tag->get_IsStartTag(&start);
+    tag->get_IsEndTag(&end);
+    tag->get_IsInline(&isInline);
+    auto piece = std::make_shared<markup::CTagLabelPiece>(std::move(tagText), std::move(name), start != 0, end != 0,
+                                                          isInline != 0);
     const bool isStartTag = piece->startFlag == 1 && piece->endFlag == 0;
     const bool isEndTag = piece->endFlag == 1 && piece->startFlag == 0;
     if (isStartTag && !piece->IsInline()) segment_ = false;
     if (isStartTag && markup::IsTextStartTag(*piece))
       inText_ = true;
-    else if (isEndTag && EndsText(piece))
+    else if (isEndTag && markup::IsTextEndTag(*piece))
       inText_ = false;
     const bool standalone = piece->startFlag == 0 && piece->endFlag == 0;
     if (standalone && piece->IsInline() && !inText_) return frame::S_OK;

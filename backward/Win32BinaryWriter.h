@@ -3,13 +3,9 @@
 // sink and calls Write until the conversion has run.
 #pragma once
 
-#include <array>
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <string_view>
-#include <typeinfo>
-#include <unordered_map>
 
 #include "backward/CResourceWriter.h"
 #include "frame/ComObject.h"
@@ -48,10 +44,6 @@ class Win32BinaryWriter final : public frame::ComObject<frame::IEvents, frame::I
   frame::HRESULT Fail(std::string_view description, frame::HRESULT code);
   frame::HRESULT Fail(std::u16string_view description, frame::HRESULT code);
   frame::HRESULT PassOn(std::int32_t value);
-  std::shared_ptr<markup::CTagLabelPiece> MakeTag(std::u16string_view text, std::u16string_view name, bool isStart,
-                                                  bool isEnd, bool isInline);
-  // Whether an end tag ends label text.
-  bool EndsText(const std::shared_ptr<markup::CTagLabelPiece>& endTag);
 
   std::int64_t initialiseStart_ = 0;
   std::int64_t writeStart_ = 0;
@@ -66,22 +58,6 @@ class Win32BinaryWriter final : public frame::ComObject<frame::IEvents, frame::I
   bool modelBuilt_ = false;
   bool converted_ = false;
   std::string accessFailure_;
-  /// Inline and end tags already collected, by flags, text and name.
-  std::unordered_map<std::u16string, std::shared_ptr<markup::CTagLabelPiece>> sharedTags_;
-  std::u16string sharedTagKey_;
-  // The shared tags met last, looked at before the table: a document
-  // repeats a handful of them ("</string>", "%s") over and over.
-  std::array<std::shared_ptr<markup::CTagLabelPiece>, 4> recentTags_;
-  std::size_t nextRecent_ = 0;
-  // The end tag asked about last, kept alive with its answer.
-  std::shared_ptr<markup::CTagLabelPiece> lastEndTag_;
-  bool lastEndTagEndsText_ = false;
-  /// A tag event's text and name, read into buffers kept from tag to tag:
-  /// most tags are shared ones, whose texts need no copy of their own.
-  std::u16string tagText_;
-  std::u16string tagName_;
-  // The host's tag class as last met, whose objects are read in place.
-  const std::type_info* hostTagType_ = nullptr;
 };
 
 frame::HRESULT CreateWin32BinaryWriter(const frame::IID& iid, void** object);

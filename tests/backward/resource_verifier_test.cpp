@@ -138,12 +138,11 @@ struct Outcome {
   std::vector<std::u16string> messages;
 };
 
-Outcome Verify(const LabelPieceList& translated, const Source& source, std::size_t tagsAheadFrom = 256) {
+Outcome Verify(const LabelPieceList& translated, const Source& source) {
   model::CConversionState::Instance().Start(model::ConversionMode::Write);
   Outcome outcome;
   try {
     CResourceVerifier verifier;
-    verifier.SetTagsAheadFrom(tagsAheadFrom);
     verifier.VerifyTagStructure(translated, source.Resources());
   } catch (const frame::CVerificationException& e) {
     outcome.failure = e;
@@ -208,9 +207,9 @@ TEST(ResourceVerifier, CollectedDocumentWithTextsPasses) {
 }
 
 // The writer's source keeps its strings unsplit: the walk makes each
-// block's tags as it reaches it, or worker threads make them ahead of it.
-// Either way the outcome is the same, passing or failing.
-TEST(ResourceVerifier, TagsMadeAheadOfTheWalkGiveTheSameOutcome) {
+// block's tags as it reaches it and lets them go once passed. The outcome
+// is that of a source read whole, passing or failing.
+TEST(ResourceVerifier, StringsKeptUnsplitGiveTheSameOutcome) {
   for (const char* name : {"forward_ten_blocks.exe", "strings_block_cases.exe", "verifier_cases.exe"}) {
     const LabelPieceList untranslated = Source(name).UntranslatedTags();
     // The last start tag changed: a failure in the last block.
@@ -223,14 +222,14 @@ TEST(ResourceVerifier, TagsMadeAheadOfTheWalkGiveTheSameOutcome) {
       }
     }
     for (const LabelPieceList* translated : {&untranslated, const_cast<const LabelPieceList*>(&changed)}) {
-      const Outcome inTurn = Verify(*translated, Source(name, true), 0);
-      const Outcome ahead = Verify(*translated, Source(name, true), 1);
-      EXPECT_EQ(inTurn.failure.has_value(), translated == &changed) << name;
-      ASSERT_EQ(ahead.failure.has_value(), inTurn.failure.has_value()) << name;
-      if (ahead.failure) {
-        EXPECT_EQ(ahead.failure->Message(), inTurn.failure->Message()) << name;
+      const Outcome whole = Verify(*translated, Source(name));
+      const Outcome unsplit = Verify(*translated, Source(name, true));
+      EXPECT_EQ(whole.failure.has_value(), translated == &changed) << name;
+      ASSERT_EQ(unsplit.failure.has_value(), whole.failure.has_value()) << name;
+      if (unsplit.failure) {
+        EXPECT_EQ(unsplit.failure->Message(), whole.failure->Message()) << name;
       }
-      EXPECT_EQ(ahead.messages, inTurn.messages) << name;
+      EXPECT_EQ(unsplit.messages, whole.messages) << name;
     }
   }
 }

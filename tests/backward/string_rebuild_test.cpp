@@ -209,36 +209,28 @@ CStringBlockResource Block(const std::string& identifierText,
   return block;
 }
 
-// Rebuilds `block` as the update loop does: with its strings joined by the
-// visit itself, or (`joinedAhead`) ahead of it, as workers join them for a
-// binary of many blocks. Either way gives the same resource and messages.
-std::vector<Written> Rebuild(CStringBlockResource& block, bool joinedAhead = false) {
+// Rebuilds `block` as the update loop does.
+std::vector<Written> Rebuild(CStringBlockResource& block) {
   WriteRecorder recorder;
   backward::CUpdateVisitor visitor(recorder);
-  backward::JoinedStringBlock joined;
-  if (joinedAhead) {
-    backward::CUpdateVisitor::JoinStringBlock(block, joined);
-    visitor.UseJoined(&joined);
-  }
   block.Accept(visitor);
   return recorder.written;
 }
 
 TEST_F(StringRebuildTest, LengthLimitInWriteAndPreviewMode) {
-  for (const bool ahead : {false, true}) {
-    SCOPED_TRACE(ahead ? "joined ahead" : "joined by the visit");
+  {
     model::CConversionState::Instance().Start(model::ConversionMode::Write);
     const std::u16string limit(4096, u'x');
     const std::u16string over(4097, u'x');
 
     CStringBlockResource atLimit = Block("1", {{1, {markup::MakeTextPiece(limit)}}});
-    const auto accepted = Rebuild(atLimit, ahead);
+    const auto accepted = Rebuild(atLimit);
     ASSERT_EQ(accepted.size(), 1u);
     EXPECT_EQ(DecodeStrings(accepted[0].data)[1], limit);
 
     CStringBlockResource tooLong = Block("1", {{1, {markup::MakeTextPiece(over)}}});
     try {
-      Rebuild(tooLong, ahead);
+      Rebuild(tooLong);
       ADD_FAILURE() << "a string of 4097 units was written";
     } catch (const frame::CVerificationException& e) {
       EXPECT_EQ(
@@ -249,7 +241,7 @@ TEST_F(StringRebuildTest, LengthLimitInWriteAndPreviewMode) {
     EXPECT_TRUE(model::CConversionState::Instance().Messages().empty());
 
     model::CConversionState::Instance().Start(model::ConversionMode::Preview);
-    const auto cut = Rebuild(tooLong, ahead);
+    const auto cut = Rebuild(tooLong);
     ASSERT_EQ(cut.size(), 1u);
     EXPECT_EQ(DecodeStrings(cut[0].data)[1], limit);
     EXPECT_TRUE(model::CConversionState::Instance().Messages().empty());
@@ -260,19 +252,18 @@ TEST_F(StringRebuildTest, EmptyTranslationFailsInBothModes) {
   const std::string expected =
       "Error: There is no text between the opening and the closing tag (string resource \ncontrol 'string' id = "
       "'3').\n";
-  for (const auto mode : {model::ConversionMode::Write, model::ConversionMode::Preview})
-    for (const bool ahead : {false, true}) {
-      model::CConversionState::Instance().Start(mode);
-      CStringBlockResource block = Block("1", {{3, {}}});
-      try {
-        Rebuild(block, ahead);
-        ADD_FAILURE() << "an empty string was written";
-      } catch (const frame::CVerificationException& e) {
-        EXPECT_EQ(e.Message(), expected + model::kVerificationHint);
-      }
-      ASSERT_EQ(model::CConversionState::Instance().Messages().size(), 1u);
-      EXPECT_EQ(Utf8(model::CConversionState::Instance().Messages()[0]), expected);
+  for (const auto mode : {model::ConversionMode::Write, model::ConversionMode::Preview}) {
+    model::CConversionState::Instance().Start(mode);
+    CStringBlockResource block = Block("1", {{3, {}}});
+    try {
+      Rebuild(block);
+      ADD_FAILURE() << "an empty string was written";
+    } catch (const frame::CVerificationException& e) {
+      EXPECT_EQ(e.Message(), expected + model::kVerificationHint);
     }
+    ASSERT_EQ(model::CConversionState::Instance().Messages().size(), 1u);
+    EXPECT_EQ(Utf8(model::CConversionState::Instance().Messages()[0]), expected);
+  }
 }
 
 TEST_F(StringRebuildTest, LayoutOfTheSixteenSlots) {
@@ -291,21 +282,20 @@ TEST_F(StringRebuildTest, LayoutOfTheSixteenSlots) {
       // their places.
       {"OutOfOrder", "1", {5, 3, 7}, {5, 7}},
   };
-  for (const Case& c : cases)
-    for (const bool ahead : {false, true}) {
-      std::vector<std::pair<std::int32_t, markup::LabelPieceList>> strings;
-      for (std::int32_t id : c.ids)
-        strings.push_back({id, {markup::MakeTextPiece(u"s" + platform::CodePages::FromUtf8(std::to_string(id)))}});
-      CStringBlockResource block = Block(c.identifierText, strings);
-      const auto written = Rebuild(block, ahead);
-      ASSERT_EQ(written.size(), 1u) << c.name;
-      const auto decoded = DecodeStrings(written[0].data);
-      ASSERT_EQ(decoded.size(), 16u) << c.name;
-      for (std::size_t slot = 0; slot < 16; ++slot) {
-        const bool filled = std::find(c.filledSlots.begin(), c.filledSlots.end(), slot) != c.filledSlots.end();
-        EXPECT_EQ(decoded[slot].empty(), !filled) << c.name << " slot " << slot;
-      }
+  for (const Case& c : cases) {
+    std::vector<std::pair<std::int32_t, markup::LabelPieceList>> strings;
+    for (std::int32_t id : c.ids)
+      strings.push_back({id, {markup::MakeTextPiece(u"s" + platform::CodePages::FromUtf8(std::to_string(id)))}});
+    CStringBlockResource block = Block(c.identifierText, strings);
+    const auto written = Rebuild(block);
+    ASSERT_EQ(written.size(), 1u) << c.name;
+    const auto decoded = DecodeStrings(written[0].data);
+    ASSERT_EQ(decoded.size(), 16u) << c.name;
+    for (std::size_t slot = 0; slot < 16; ++slot) {
+      const bool filled = std::find(c.filledSlots.begin(), c.filledSlots.end(), slot) != c.filledSlots.end();
+      EXPECT_EQ(decoded[slot].empty(), !filled) << c.name << " slot " << slot;
     }
+  }
 }
 
 TEST_F(StringRebuildTest, ZeroUnitsInsideAStringAreWrittenWithIt) {
