@@ -829,6 +829,14 @@ void CXmlPullParser::SkipToElement() {
   }
 }
 
+void CXmlPullParser::TakeText(std::u16string& out) {
+  if (out.empty()) {
+    out.swap(token_.text);
+  } else {
+    out += token_.text;
+  }
+}
+
 const XmlToken& CXmlPullParser::NextAfterWhitespace() {
   SkipToElement();
   return Next();

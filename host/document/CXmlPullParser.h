@@ -97,6 +97,11 @@ class CXmlPullParser {
   /// text, or white space before anything else, is read as Next() reads it).
   const XmlToken& NextAfterWhitespace();
 
+  /// Appends the text of the current text token to `out`; when `out` is
+  /// empty by exchanging the two buffers, so that neither is copied nor
+  /// allocated again. The token's text is left unspecified.
+  void TakeText(std::u16string& out);
+
   /// The line and column of a byte offset the parser has reached.
   XmlPosition PositionOf(std::size_t offset) const;
 

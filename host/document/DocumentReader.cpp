@@ -278,7 +278,7 @@ class ShapeReader {
         return;
       }
       if (token.kind == XmlTokenKind::kText) {
-        content += token.text;
+        parser_.TakeText(content);
       } else {
         if (ElementName(token, "text or <c>") != format::kUnitElement) {
           Unexpected(token, "text or <c>");
