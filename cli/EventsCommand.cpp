@@ -2,10 +2,8 @@
 // events) or of a document (the events the host streams to a writer), as
 // JSON Lines.
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cstdio>
+#include <fstream>
 
 #include "cli/Command.h"
 #include "cli/JsonLinesSink.h"
@@ -25,12 +23,9 @@ namespace {
 // A binary starts with the "MZ" of its DOS header; anything else is taken
 // for a document.
 bool LooksLikeBinary(const std::string& path) {
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
+  std::ifstream file(path, std::ios::binary);
   char magic[2] = {};
-  const ssize_t got = read(fd, magic, 2);
-  close(fd);
-  return got == 2 && magic[0] == 'M' && magic[1] == 'Z';
+  return file.read(magic, 2) && magic[0] == 'M' && magic[1] == 'Z';
 }
 
 }  // namespace

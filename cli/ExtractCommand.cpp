@@ -42,14 +42,25 @@ int RunExtract(const std::vector<std::string>& arguments) {
     // whole extraction. The rename still makes it appear all at once.
     host::CDocumentFileWriter writer(document, platform::CodePages::FromAnsi(AbsolutePath(binary)), std::nullopt,
                                      platform::AtomicFile::Flush::No);
-    frame::ComPtr<host::CDocumentRecorder> recorder = frame::MakeObject<host::CDocumentRecorder>(writer);
+    // What the writer throws is kept for after the parser's run, which goes
+    // on without writing: the parser's calls are no place for an exception.
+    std::exception_ptr writeFailure;
+    frame::ComPtr<host::CDocumentRecorder> recorder =
+        frame::MakeObject<host::CDocumentRecorder>([&](host::DocumentEvent&& event) {
+          if (writeFailure) return;
+          try {
+            writer.Write(event);
+          } catch (...) {
+            writeFailure = std::current_exception();
+          }
+        });
     ParserRunResult result = RunParser(binary, recorder.Get(), true);
     if (frame::Failed(result.status)) {
       std::fprintf(stderr, "quorvane: %s: %s\n", binary.c_str(), result.error.c_str());
       runLog.PrintEntries(stderr);
       return kExitFailure;
     }
-    if (std::exception_ptr writeFailure = recorder->WriteFailure()) std::rethrow_exception(writeFailure);
+    if (writeFailure) std::rethrow_exception(writeFailure);
     writer.Commit();
   } catch (const std::exception& e) {
     std::fprintf(stderr, "quorvane: %s\n", e.what());

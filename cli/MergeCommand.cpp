@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 
 #include "cli/Command.h"
 #include "cli/ParserRun.h"
@@ -94,7 +95,7 @@ int RunMerge(const std::vector<std::string>& arguments) {
   platform::ClearThreadErrorInfo();
   std::optional<host::CDocumentEventSender> sender;
   // The bar follows the reading of the document, the longer half of a merge.
-  host::ProgressBar bar(platform::FileNameOf(documentPath));
+  host::ProgressBar bar(std::filesystem::path(documentPath).filename().string());
   const std::size_t documentSize = bytes->View().size();
   // The document streams into the writer as it is read, never held whole:
   // what lies behind the reader is let go (a large document is mapped);

@@ -1,5 +1,7 @@
 #include "cli/ParserRun.h"
 
+#include <filesystem>
+
 #include "frame/Components.h"
 #include "frame/ErrorReporting.h"
 #include "host/CContext.h"
@@ -36,7 +38,7 @@ ParserRunResult RunParser(const std::string& binary, frame::IEvents* sink, bool 
       loader.Create<frame::IFileParser>(frame::kProgIdParser, &result.status, &result.error);
   if (!parser) return result;
 
-  host::ProgressBar bar(binary.substr(binary.rfind('/') + 1));
+  host::ProgressBar bar(std::filesystem::path(binary).filename().string());
   frame::ComPtr<host::CContext> context = frame::MakeObject<host::CContext>(
       [&](int percent) {
         if (showProgress) bar.Update(percent);

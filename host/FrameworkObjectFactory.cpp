@@ -46,33 +46,13 @@ ComPtr<IText> NewText(const std::u16string& text) {
   return object;
 }
 
-namespace detail {
-
-void RenewTag(ComPtr<ITag>& slot, std::u16string_view text, std::u16string_view name, bool isStart, bool isEnd,
-              bool isInline) {
+void LendTag(ComPtr<ITag>& slot, std::u16string_view text, std::u16string_view name, bool isStart, bool isEnd,
+             bool isInline) {
   slot = NewTag(std::u16string(text), std::u16string(name), isStart, isEnd, isInline);
 }
 
-void RenewText(ComPtr<IText>& slot, std::u16string_view text) {
+void LendText(ComPtr<IText>& slot, std::u16string_view text) {
   slot = NewText(std::u16string(text));
-}
-
-bool IsTagClass(const std::type_info& type) {
-  return type == typeid(CTag);
-}
-
-bool IsTextClass(const std::type_info& type) {
-  return type == typeid(CText);
-}
-
-}  // namespace detail
-
-void RefillSegment(ComPtr<ISegment>& slot, std::int32_t id) {
-  if (!detail::HeldOnlyBy<CSegment>(slot)) {
-    slot = NewSegment(id);
-    return;
-  }
-  slot->put_Id(id);
 }
 
 ComPtr<IProperty> NewProperty(const std::u16string& name, const std::u16string& value) {

@@ -10,17 +10,13 @@
 // segments). Everything else, the layout text included, is kept as it came.
 #pragma once
 
-#include <exception>
 #include <functional>
 #include <optional>
-#include <typeinfo>
+#include <string_view>
 
 #include "frame/ComObject.h"
 #include "frame/FilterInterfaces.h"
 #include "host/document/CBilingualDocument.h"
-#include "host/document/DocumentWriter.h"
-#include "host/document/TagAnswerMemo.h"
-#include "labels/CLabelPiece.h"
 
 namespace host {
 
@@ -35,13 +31,9 @@ class CDocumentRecorder final : public frame::ComObject<frame::IEvents> {
   /// keeping it, so that the document is never held whole. The event is
   /// the recorder's own buffer, reused for the next event of its kind: a
   /// consumer that keeps it moves it out.
+  /// The consumer is called from the recorder's event operations, which
+  /// the parser calls: it must not throw.
   explicit CDocumentRecorder(Consumer consumer) : consumer_(std::move(consumer)) {}
-  /// A recorder that writes every completed event with `writer`, straight
-  /// from its own buffers. What the writer throws is kept (see
-  /// WriteFailure) and ends the writing; the events go on being taken.
-  explicit CDocumentRecorder(CDocumentFileWriter& writer) : writer_(&writer) {}
-  /// What the writer threw, if anything.
-  std::exception_ptr WriteFailure() const { return writeFailure_; }
 
   /// The document recorded so far; complete once EndOfInput has come.
   const CBilingualDocument& Document() const { return document_; }
@@ -72,30 +64,15 @@ class CDocumentRecorder final : public frame::ComObject<frame::IEvents> {
   void CloseSegment();
   // The buffer a text event is read into.
   std::u16string& TextBuffer();
-  // With a writer: begins the segment record of the run unless it is begun.
-  void OpenSegmentRecord(CDocumentFileWriter& writer);
-  // Sets `kind` to the form a tag's flags make; false (traced) for none of
-  // the four. (Not an optional: that was stored in halves and read back
-  // whole, a stall on every tag.)
-  static bool KindOf(std::u16string_view text, bool isStart, bool isEnd, bool isInline, DocumentTagKind& kind);
-  // With a writer: an event's record, in the open run or on its own.
-  void WriteText(std::u16string_view units);
-  void WriteTag(DocumentTagKind kind, std::u16string_view name, std::u16string_view text);
+  // The form a tag's flags make; nothing (traced) for none of the four.
+  static std::optional<DocumentTagKind> KindOf(std::u16string_view text, bool isStart, bool isEnd, bool isInline);
   // Opens or closes label text at a tag outside a run.
   void TrackLabelText(DocumentTagKind kind, std::u16string_view text);
-  // Runs `write` with the writer unless a write failed before.
-  template <class Write>
-  void WriteWith(Write&& write);
 
   Consumer consumer_;
-  CDocumentFileWriter* writer_ = nullptr;
-  std::exception_ptr writeFailure_;
   CBilingualDocument document_;
   bool inLabelText_ = false;
   bool finished_ = false;
-  // What the label text tests answered (they search the whole text).
-  TagAnswerMemo startAnswers_;
-  TagAnswerMemo endAnswers_;
   // The buffers handed to the consumer, one per kind of event; a segment's
   // first `segmentPieces_` source pieces are the open run.
   DocumentEvent tagEvent_{DocumentTag{}};
@@ -103,8 +80,6 @@ class CDocumentRecorder final : public frame::ComObject<frame::IEvents> {
   DocumentEvent segmentEvent_{DocumentSegment{}};
   std::size_t segmentPieces_ = 0;
   bool segmentOpen_ = false;
-  const std::type_info* hostTagType_ = nullptr;
-  const std::type_info* hostTextType_ = nullptr;
 };
 
 }  // namespace host

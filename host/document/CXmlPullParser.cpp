@@ -1,20 +1,14 @@
 // The strict XML pull parser of the bilingual document reader. Every byte
 // is looked at once: runs of plain ASCII (the bulk of any document) are
-// scanned and copied in one go, everything else is decoded and checked
-// character by character, and the limits are checked as a token grows, so a
-// hostile file fails as soon as it leaves the bounds instead of after it has
-// been read whole.
+// found with a table of byte classes and copied in one go, everything else
+// is decoded and checked character by character, and the limits are
+// checked as a token grows, so a hostile file fails as soon as it leaves
+// the bounds instead of after it has been read whole.
 #include "host/document/CXmlPullParser.h"
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cstdio>
-#include <cstring>
 
 #include "host/document/CDocumentError.h"
 #include "host/document/Utf8.h"
@@ -22,21 +16,6 @@
 namespace host {
 
 namespace {
-
-// Bytes known to be ASCII, one UTF-16 unit each: sixteen at a time where
-// the processor allows, since most of a document's text is such runs.
-void WidenAscii(const unsigned char* from, std::size_t count, char16_t* to) {
-  std::size_t i = 0;
-#if defined(__SSE2__)
-  const __m128i zero = _mm_setzero_si128();
-  for (; i + 16 <= count; i += 16) {
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i), _mm_unpacklo_epi8(bytes, zero));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i + 8), _mm_unpackhi_epi8(bytes, zero));
-  }
-#endif
-  for (; i < count; ++i) to[i] = from[i];
-}
 
 constexpr std::string_view kXmlNamespaceUri = "http://www.w3.org/XML/1998/namespace";
 constexpr std::string_view kXmlnsNamespaceUri = "http://www.w3.org/2000/xmlns/";
@@ -66,8 +45,8 @@ constexpr bool IsNameChar(char32_t c) {
          (c >= 0x300 && c <= 0x36F) || (c >= 0x203F && c <= 0x2040);
 }
 
-// Byte classes of the fast paths; a byte outside its class takes the
-// careful path, which decodes and checks it.
+// Byte classes of the runs that are taken in one go; a byte outside its
+// class is decoded and checked on its own.
 using ByteClass = std::array<bool, 256>;
 
 template <typename Predicate>
@@ -105,139 +84,6 @@ std::size_t ScanRun(std::string_view bytes, std::size_t from, const ByteClass& p
 
 constexpr std::pair<std::string_view, char16_t> kPredefinedEntities[] = {
     {"lt", u'<'}, {"gt", u'>'}, {"amp", u'&'}, {"apos", u'\''}, {"quot", u'"'}};
-
-// Sixteen bytes at a time, the bytes that may end a run of plain text or of
-// a plain attribute value: anything below 0x20 or from 0x80 (compared
-// signed), and the markup characters of each.
-#if defined(__SSE2__)
-struct PlainTextEnds {
-  static __m128i Of(__m128i b) {
-    const __m128i below = _mm_cmplt_epi8(b, _mm_set1_epi8(0x20));
-    return _mm_or_si128(_mm_or_si128(below, _mm_cmpeq_epi8(b, _mm_set1_epi8('<'))),
-                        _mm_or_si128(_mm_cmpeq_epi8(b, _mm_set1_epi8('&')), _mm_cmpeq_epi8(b, _mm_set1_epi8(']'))));
-  }
-};
-struct PlainValueEnds {
-  static __m128i Of(__m128i b) {
-    const __m128i below = _mm_cmplt_epi8(b, _mm_set1_epi8(0x20));
-    const __m128i quotes = _mm_or_si128(_mm_cmpeq_epi8(b, _mm_set1_epi8('"')), _mm_cmpeq_epi8(b, _mm_set1_epi8('\'')));
-    return _mm_or_si128(_mm_or_si128(below, quotes),
-                        _mm_or_si128(_mm_cmpeq_epi8(b, _mm_set1_epi8('<')), _mm_cmpeq_epi8(b, _mm_set1_epi8('&'))));
-  }
-};
-#else
-struct PlainTextEnds {};
-struct PlainValueEnds {};
-#endif
-
-// Appends the run of `plain` bytes from `p` to `text`, a unit each, and
-// answers where it ends, or stops early once `text` holds more than
-// `maxUnits`. The run goes through a buffer on the stack, sixteen bytes
-// scanned and widened at once where the processor allows, so that the
-// string grows by whole pieces and is never filled twice.
-template <class Ends>
-std::size_t AppendPlainRun(const char* data, std::size_t p, std::size_t size, const ByteClass& plain,
-                           std::u16string& text, std::size_t maxUnits) {
-  constexpr std::size_t kBuffer = 256;
-  char16_t buffer[kBuffer];
-  std::size_t filled = 0;
-  for (;;) {
-    if (filled > kBuffer - 16) {
-      text.append(buffer, filled);
-      filled = 0;
-      if (text.size() > maxUnits) return p;
-    }
-#if defined(__SSE2__)
-    if (size - p >= 16) {
-      const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + p));
-      const __m128i zero = _mm_setzero_si128();
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(buffer + filled), _mm_unpacklo_epi8(b, zero));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(buffer + filled + 8), _mm_unpackhi_epi8(b, zero));
-      const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(Ends::Of(b)));
-      const std::size_t run = mask == 0 ? 16 : static_cast<std::size_t>(std::countr_zero(mask));
-      filled += run;
-      p += run;
-      if (mask == 0) continue;
-      // A byte that may end the run, and may not (a tab or line feed of a text).
-      if (!plain[static_cast<unsigned char>(data[p])]) break;
-      ++filled;  // widened already
-      ++p;
-      continue;
-    }
-#endif
-    if (p == size || !plain[static_cast<unsigned char>(data[p])]) break;
-    buffer[filled++] = static_cast<unsigned char>(data[p++]);
-  }
-  if (filled != 0) text.append(buffer, filled);
-  return p;
-}
-
-// Appends a scalar value as one unit or a surrogate pair.
-void AppendScalar(std::u16string& text, char32_t c) {
-  if (c >= 0x10000) {
-    c -= 0x10000;
-    text += static_cast<char16_t>(0xD800 + (c >> 10));
-    text += static_cast<char16_t>(0xDC00 + (c & 0x3FF));
-  } else {
-    text += static_cast<char16_t>(c);
-  }
-}
-
-// Names are short: a plain loop beats a call of memcmp.
-bool SameBytes(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) {
-    return false;
-  }
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (a[i] != b[i]) {
-      return false;
-    }
-  }
-  return true;
-}
-
-// Eight bytes at a time, for counting.
-constexpr std::uint64_t kHighBits = 0x8080808080808080;
-constexpr std::uint64_t kLowBits = 0x7F7F7F7F7F7F7F7F;
-
-std::uint64_t LoadWord(const char* bytes) {
-  std::uint64_t word;
-  std::memcpy(&word, bytes, sizeof word);
-  return word;
-}
-
-// The high bit of each byte of `word` that equals `value`, and no other bit.
-std::uint64_t BytesEqual(std::uint64_t word, unsigned char value) {
-  const std::uint64_t x = word ^ (0x0101010101010101 * value);
-  return ~(((x & kLowBits) + kLowBits) | x | kLowBits);
-}
-
-// Counts the high bits of byte masks: a sum per byte lane, folded into one
-// total before a lane can overflow (without a popcount instruction to rely on).
-class HighBitCount {
- public:
-  void Add(std::uint64_t mask) {
-    lanes_ += mask >> 7;
-    if (++words_ == 255) {
-      Fold();
-    }
-  }
-  std::uint64_t Total() {
-    Fold();
-    return total_;
-  }
-
- private:
-  void Fold() {
-    const std::uint64_t pairs = (lanes_ & 0x00FF00FF00FF00FF) + ((lanes_ >> 8) & 0x00FF00FF00FF00FF);
-    total_ += (pairs * 0x0001000100010001) >> 48;
-    lanes_ = 0;
-    words_ = 0;
-  }
-  std::uint64_t lanes_ = 0;
-  std::uint64_t total_ = 0;
-  int words_ = 0;
-};
 
 bool IsSpaceByte(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\r';
@@ -337,54 +183,22 @@ CXmlPullParser::CXmlPullParser(std::string_view bytes, std::string fileName, Xml
 
 // Counts from the start: it runs once, for the fault that ends the reading.
 // Every byte before `offset` has been read, so it is valid UTF-8 and a CR LF
-// is never split. Eight bytes are counted at a time, so that a fault at the
-// end of a large file is placed as quickly as the file was read.
+// is never split.
 XmlPosition CXmlPullParser::PositionOf(std::size_t offset) const {
   const std::size_t end = std::min(offset, bytes_.size());
-  const std::size_t begin = std::min(bomLength_, end);
-  const char* const data = bytes_.data();
-  // CR, LF and CR LF each end one line.
-  std::uint64_t lineEnds = 0;
-  std::size_t lineStart = begin;
-  std::size_t i = begin;
-  if constexpr (std::endian::native == std::endian::little) {
-    HighBitCount ends, pairs;
-    std::uint64_t crBefore = 0;  // the CR that ended the last word, moved to the first byte
-    for (; end - i >= 8; i += 8) {
-      const std::uint64_t word = LoadWord(data + i);
-      const std::uint64_t lf = BytesEqual(word, '\n');
-      const std::uint64_t cr = BytesEqual(word, '\r');
-      if ((lf | cr) != 0) {
-        ends.Add(lf);
-        ends.Add(cr);
-        pairs.Add(lf & ((cr << 8) | crBefore));
-        lineStart = i + (63 - std::countl_zero(lf | cr)) / 8 + 1;
-      }
-      crBefore = cr >> 56;
-    }
-    lineEnds = ends.Total() - pairs.Total();
-  }
-  for (; i < end; ++i) {
-    const char c = data[i];
-    if (c == '\n' || c == '\r') {
-      if (!(c == '\n' && i > begin && data[i - 1] == '\r')) {
-        ++lineEnds;
-      }
-      lineStart = i + 1;
+  XmlPosition position;
+  for (std::size_t i = std::min(bomLength_, end); i < end; ++i) {
+    const char c = bytes_[i];
+    if (c == '\r' || (c == '\n' && !(i > 0 && bytes_[i - 1] == '\r'))) {
+      // CR, LF and CR LF each end one line.
+      ++position.line;
+      position.column = 1;
+    } else if (c != '\n' && (static_cast<unsigned char>(c) & 0xC0) != 0x80) {
+      // A column counts characters: the bytes that are not continuation bytes.
+      ++position.column;
     }
   }
-  // A column counts characters: the bytes that are not continuation bytes (10xxxxxx).
-  std::size_t j = lineStart;
-  HighBitCount continuations;
-  for (; end - j >= 8; j += 8) {
-    const std::uint64_t word = LoadWord(data + j);
-    continuations.Add(word & ~(word << 1) & kHighBits);
-  }
-  std::uint64_t column = 1 + (j - lineStart) - continuations.Total();
-  for (; j < end; ++j) {
-    column += (static_cast<unsigned char>(data[j]) & 0xC0) != 0x80;
-  }
-  return XmlPosition{1 + lineEnds, column};
+  return position;
 }
 
 void CXmlPullParser::Fail(std::size_t offset, const std::string& problem) const {
@@ -411,14 +225,6 @@ char32_t CXmlPullParser::DecodeUtf8(std::size_t at, std::size_t* length) const {
 char32_t CXmlPullParser::ReadChar() {
   if (AtEnd()) {
     return kEndOfFile;
-  }
-  // Two bytes make U+0080 to U+07FF, all of them XML characters: the
-  // accented letters of most translations.
-  if (const unsigned char b0 = Byte(); b0 >= 0xC2 && b0 <= 0xDF && bytes_.size() - pos_ >= 2) {
-    if (const unsigned char b1 = static_cast<unsigned char>(bytes_[pos_ + 1]); (b1 & 0xC0) == 0x80) {
-      pos_ += 2;
-      return (static_cast<char32_t>(b0 & 0x1F) << 6) | (b1 & 0x3F);
-    }
   }
   std::size_t length = 0;
   const char32_t c = DecodeUtf8(pos_, &length);
@@ -461,7 +267,7 @@ void CXmlPullParser::Append(std::u16string& text, char32_t c) const {
 void CXmlPullParser::AppendAscii(std::u16string& text, std::size_t from, std::size_t to) const {
   const std::size_t before = text.size();
   text.resize(before + (to - from));
-  WidenAscii(reinterpret_cast<const unsigned char*>(bytes_.data()) + from, to - from, text.data() + before);
+  for (std::size_t i = from; i < to; ++i) text[before + (i - from)] = static_cast<unsigned char>(bytes_[i]);
   if (text.size() > limits_.maxTextUnits) {
     FailTextTooLong(from + (limits_.maxTextUnits - before) + 1);  // just after the first unit too many
   }
@@ -469,23 +275,6 @@ void CXmlPullParser::AppendAscii(std::u16string& text, std::size_t from, std::si
 
 std::string_view CXmlPullParser::ReadName() {
   const std::size_t start = pos_;
-  // The usual name: ASCII name characters within the limit, followed by an
-  // ASCII byte. Anything else takes the careful path below from the start.
-  if (!AtEnd() && kAsciiNameStartChar[Byte()]) {
-    const std::size_t limit = std::min(bytes_.size(), start + limits_.maxNameBytes + 1);
-    std::size_t p = start + 1;
-    bool colon = bytes_[start] == ':';
-    while (p < limit && kAsciiNameChar[static_cast<unsigned char>(bytes_[p])]) {
-      colon |= bytes_[p] == ':';
-      ++p;
-    }
-    if (p < bytes_.size() && p - start <= limits_.maxNameBytes && static_cast<unsigned char>(bytes_[p]) < 0x80) {
-      pos_ = p;
-      lastNameUnprefixed_ = !colon;
-      return bytes_.substr(start, p - start);
-    }
-  }
-  lastNameUnprefixed_ = false;  // not known: the name is split when resolved
   std::size_t length = 0;
   if (AtEnd() || (!kAsciiNameStartChar[Byte()] && (Byte() < 0x80 || !IsNameStartChar(DecodeUtf8(pos_, &length))))) {
     Fail(pos_, "expected a name, found " + Describe(AtEnd() ? kEndOfFile : DecodeUtf8(pos_, &length)));
@@ -671,7 +460,7 @@ void CXmlPullParser::ReadReference(std::u16string& text) {
   // The references a document is full of, taken without reading a name.
   for (const auto& [entity, c] : kPredefinedEntities) {
     if (bytes_.size() - pos_ > entity.size() && bytes_[pos_ + entity.size()] == ';' &&
-        SameBytes(bytes_.substr(pos_, entity.size()), entity)) {
+        bytes_.substr(pos_, entity.size()) == entity) {
       pos_ += entity.size() + 1;
       Append(text, c);
       return;
@@ -693,132 +482,6 @@ void CXmlPullParser::ReadReference(std::u16string& text) {
   }
   Fail(start, "the entity &" + std::string(name) +
                   "; is not defined: only &lt; &gt; &amp; &apos; &quot; and character references are allowed");
-}
-
-std::string_view CXmlPullParser::DefaultNamespaceUri() {
-  ApplyPendingUnbind();
-  return NamespaceUri(defaultBinding_);
-}
-
-void CXmlPullParser::SkipReadElements(std::size_t offset) {
-  ApplyPendingUnbind();
-  pos_ = offset;
-}
-
-bool CXmlPullParser::DecodeReference(std::size_t& at, std::u16string& text) const {
-  const char* const data = bytes_.data();
-  const std::size_t size = bytes_.size();
-  std::size_t p = at + 1;  // "&"
-  if (p < size && data[p] == '#') {
-    ++p;
-    char32_t base = 10;
-    if (p < size && data[p] == 'x') {
-      ++p;
-      base = 16;
-    }
-    char32_t value = 0;
-    const std::size_t first = p;
-    for (; p < size; ++p) {
-      const char c = data[p];
-      char32_t digit;
-      if (c >= '0' && c <= '9') {
-        digit = static_cast<char32_t>(c - '0');
-      } else if (base == 16 && c >= 'a' && c <= 'f') {
-        digit = static_cast<char32_t>(c - 'a' + 10);
-      } else if (base == 16 && c >= 'A' && c <= 'F') {
-        digit = static_cast<char32_t>(c - 'A' + 10);
-      } else {
-        break;
-      }
-      if (value <= 0x10FFFF) {
-        value = value * base + digit;
-      }
-    }
-    if (p == first || p == size || data[p] != ';' || !IsXmlChar(value)) {
-      return false;
-    }
-    AppendScalar(text, value);
-    at = p + 1;
-    return true;
-  }
-  for (const auto& [entity, c] : kPredefinedEntities) {
-    if (size - p > entity.size() && data[p + entity.size()] == ';' &&
-        SameBytes(bytes_.substr(p, entity.size()), entity)) {
-      text += c;
-      at = p + entity.size() + 1;
-      return true;
-    }
-  }
-  return false;
-}
-
-bool CXmlPullParser::DecodeEscapeOrMultibyte(std::size_t& at, std::u16string& out) const {
-  const unsigned char c = static_cast<unsigned char>(bytes_[at]);
-  if (c == '&') return DecodeReference(at, out);
-  if (c < 0x80) return false;
-  std::size_t length;
-  const char32_t scalar = DecodeUtf8Sequence(bytes_, at, &length);
-  if (length == 0 || !IsXmlChar(scalar)) {
-    return false;
-  }
-  AppendScalar(out, scalar);
-  at += length;
-  return true;
-}
-
-bool CXmlPullParser::DecodePlainContent(std::size_t& at, std::u16string& out, std::size_t maxUnits) const {
-  const char* const data = bytes_.data();
-  const std::size_t size = bytes_.size();
-  std::size_t p = at;
-  for (;;) {
-    p = AppendPlainRun<PlainTextEnds>(data, p, size, kPlainText, out, maxUnits);
-    if (out.size() > maxUnits || p == size) {
-      return false;
-    }
-    const unsigned char c = static_cast<unsigned char>(data[p]);
-    if (c == '<') {
-      at = p;
-      return true;
-    }
-    if (c == ']') {
-      if (size - p >= 3 && data[p + 1] == ']' && data[p + 2] == '>') {
-        return false;
-      }
-      out += u']';
-      ++p;
-    } else if (!DecodeEscapeOrMultibyte(p, out)) {
-      return false;  // a CR or a character XML does not allow
-    }
-    if (out.size() > maxUnits) {
-      return false;
-    }
-  }
-}
-
-bool CXmlPullParser::DecodePlainValue(std::size_t& at, std::u16string& out, std::size_t maxUnits) const {
-  const char* const data = bytes_.data();
-  const std::size_t size = bytes_.size();
-  std::size_t p = at;
-  for (;;) {
-    p = AppendPlainRun<PlainValueEnds>(data, p, size, kPlainValue, out, maxUnits);
-    if (out.size() > maxUnits || p == size) {
-      return false;
-    }
-    const unsigned char c = static_cast<unsigned char>(data[p]);
-    if (c == '"') {
-      at = p + 1;
-      return true;
-    }
-    if (c == '\'') {
-      out += u'\'';
-      ++p;
-    } else if (!DecodeEscapeOrMultibyte(p, out)) {
-      return false;  // '<', white space to normalise, or a character XML does not allow
-    }
-    if (out.size() > maxUnits) {
-      return false;
-    }
-  }
 }
 
 void CXmlPullParser::ReadCData(std::u16string& text) {
@@ -918,27 +581,18 @@ std::string_view CXmlPullParser::NamespaceUri(std::ptrdiff_t index) const {
 }
 
 // Resolves the names of the start tag just read; answers the element's namespace.
-std::ptrdiff_t CXmlPullParser::ResolveNames(std::size_t start, bool elementUnprefixed) {
+std::ptrdiff_t CXmlPullParser::ResolveNames(std::size_t start) {
   std::string_view prefix;
-  if (elementUnprefixed) {
-    token_.localName = token_.qualifiedName;
-  } else {
-    SplitName(token_.qualifiedName, start, &prefix, &token_.localName);
-  }
+  SplitName(token_.qualifiedName, start, &prefix, &token_.localName);
   const std::ptrdiff_t elementNamespace = ResolvePrefix(prefix, true, start);
   token_.namespaceUri = NamespaceUri(elementNamespace);
   for (std::size_t i = 0; i < attributeCount_; ++i) {
     XmlAttribute& attribute = attributeStore_[i];
-    if (attributeUnprefixed_[i]) {
-      prefix = {};
-      attribute.localName = attribute.qualifiedName;
-    } else {
-      SplitName(attribute.qualifiedName, attribute.offset, &prefix, &attribute.localName);
-    }
+    SplitName(attribute.qualifiedName, attribute.offset, &prefix, &attribute.localName);
     attribute.namespaceUri = NamespaceUri(ResolvePrefix(prefix, false, attribute.offset));
     for (std::size_t j = 0; j < i; ++j) {
-      if (SameBytes(attributeStore_[j].localName, attribute.localName) &&
-          SameBytes(attributeStore_[j].namespaceUri, attribute.namespaceUri)) {
+      if (attributeStore_[j].localName == attribute.localName &&
+          attributeStore_[j].namespaceUri == attribute.namespaceUri) {
         Fail(attribute.offset, "the attribute \"" + std::string(attribute.qualifiedName) + "\" is given twice");
       }
     }
@@ -954,7 +608,6 @@ void CXmlPullParser::ReadStartTag() {
   ++pos_;  // "<"
   ResetToken(XmlTokenKind::kStartElement, start);
   token_.qualifiedName = ReadName();
-  const bool elementUnprefixed = lastNameUnprefixed_;
   const std::size_t bindingsBefore = bindings_.size();
   attributeCount_ = 0;
   for (;;) {
@@ -978,12 +631,10 @@ void CXmlPullParser::ReadStartTag() {
     // declaration leaves the slot free again.
     if (attributeCount_ == attributeStore_.size()) {
       attributeStore_.emplace_back();
-      attributeUnprefixed_.push_back(false);
     }
     XmlAttribute& attribute = attributeStore_[attributeCount_];
     attribute.offset = pos_;
     attribute.qualifiedName = ReadName();
-    attributeUnprefixed_[attributeCount_] = lastNameUnprefixed_;
     SkipWhitespace();
     if (!LookingAt("=")) {
       Fail(pos_, "expected '=' after the attribute name \"" + std::string(attribute.qualifiedName) + "\"");
@@ -1017,7 +668,7 @@ void CXmlPullParser::ReadStartTag() {
     }
     ++attributeCount_;
   }
-  const std::ptrdiff_t elementNamespace = ResolveNames(start, elementUnprefixed);
+  const std::ptrdiff_t elementNamespace = ResolveNames(start);
   token_.attributes = std::span<const XmlAttribute>(attributeStore_.data(), attributeCount_);
   open_.push_back(OpenElement{token_.qualifiedName, token_.localName, elementNamespace, bindingsBefore});
   state_ = State::kContent;
@@ -1041,7 +692,7 @@ void CXmlPullParser::ReadEndTag() {
   // already, and closes at once: '>' can continue no name.
   if (const std::string_view expected = open.qualifiedName; bytes_.size() - pos_ > expected.size() &&
                                                             bytes_[pos_ + expected.size()] == '>' &&
-                                                            SameBytes(bytes_.substr(pos_, expected.size()), expected)) {
+                                                            bytes_.substr(pos_, expected.size()) == expected) {
     pos_ += expected.size() + 1;
   } else {
     ReadEndTagName(start);
@@ -1167,32 +818,28 @@ void CXmlPullParser::NoteSignificant(const std::u16string& text, std::size_t fro
   }
 }
 
-std::size_t CXmlPullParser::SkipToElement() {
-  if (state_ == State::kContent && !pendingEnd_) {
-    std::size_t at = pos_;
-    while (at < bytes_.size() && IsSpaceByte(bytes_[at])) {
-      ++at;
-    }
-    const std::size_t saved = pos_;
-    pos_ = at;
-    if (at == saved || !AtElementTag()) {
-      pos_ = saved;  // no white space, or white space before something else
-    }
+void CXmlPullParser::SkipToElement() {
+  if (state_ != State::kContent || pendingEnd_) {
+    return;
   }
-  return pos_;
+  const std::size_t saved = pos_;
+  SkipWhitespace();
+  if (!AtElementTag()) {
+    pos_ = saved;  // white space before something else: it belongs to the text
+  }
+}
+
+void CXmlPullParser::TakeText(std::u16string& out) {
+  if (out.empty()) {
+    out.swap(token_.text);
+  } else {
+    out += token_.text;
+  }
 }
 
 const XmlToken& CXmlPullParser::NextAfterWhitespace() {
   SkipToElement();
   return Next();
-}
-
-CXmlPullParser CXmlPullParser::ResumedAt(std::size_t offset) const {
-  CXmlPullParser resumed(*this);
-  resumed.pos_ = std::min(offset, bytes_.size());
-  resumed.ApplyPendingUnbind();
-  resumed.ResetToken(XmlTokenKind::kEndOfDocument, resumed.pos_);
-  return resumed;
 }
 
 void CXmlPullParser::ApplyPendingUnbind() {

@@ -97,24 +97,10 @@ class CXmlPullParser {
   /// text, or white space before anything else, is read as Next() reads it).
   const XmlToken& NextAfterWhitespace();
 
-  /// Passes over white space that only precedes an element tag, as
-  /// NextAfterWhitespace does before it reads, and answers the offset
-  /// reached: where the next token begins, if it is an element's.
-  std::size_t SkipToElement();
-
-  /// The byte offset the parser has read up to.
-  std::size_t Offset() const { return pos_; }
-
-  /// Whether the parser stands between two children of the root element:
-  /// in its content, with nothing pending and no other element open.
-  bool BetweenChildrenOfRoot() const { return state_ == State::kContent && !pendingEnd_ && open_.size() == 1; }
-
-  /// A parser that goes on from `offset` as this one would, had it read up
-  /// to there and stood between two children of the root element there as
-  /// it stands now (BetweenChildrenOfRoot). What it reads is right only if
-  /// `offset` is such a place; a reader that does not know checks that
-  /// another parser reaches `offset` between two children on its own.
-  CXmlPullParser ResumedAt(std::size_t offset) const;
+  /// Appends the text of the current text token to `out`; when `out` is
+  /// empty by exchanging the two buffers, so that neither is copied nor
+  /// allocated again. The token's text is left unspecified.
+  void TakeText(std::u16string& out);
 
   /// The line and column of a byte offset the parser has reached.
   XmlPosition PositionOf(std::size_t offset) const;
@@ -124,30 +110,6 @@ class CXmlPullParser {
 
   const std::string& FileName() const { return fileName_; }
   const XmlLimits& Limits() const { return limits_; }
-
-  // For a reader that knows the form in which its writer puts elements: it
-  // may read those from the bytes itself with the decoders below, which
-  // throw nothing and answer false for whatever they do not take as Next()
-  // would; the reader then reads the same bytes again with Next(), which
-  // finds the fault if there is one.
-
-  std::string_view Bytes() const { return bytes_; }
-  /// The namespace of an unprefixed element name where the parser stands.
-  std::string_view DefaultNamespaceUri();
-  /// Appends the character data from `at` up to the next '<' to `out` and
-  /// answers true, `at` on that '<'. Takes what Next() takes in a text
-  /// except a CR (which it would normalise), CDATA sections, comments and
-  /// processing instructions; false for those, for any fault and the end of
-  /// the bytes, and once `out` holds more than `maxUnits`.
-  bool DecodePlainContent(std::size_t& at, std::u16string& out, std::size_t maxUnits) const;
-  /// The same for an attribute value in double quotes, from just after the
-  /// opening quote: true with `at` just after the closing one. False also
-  /// for white space other than the space (which it would normalise).
-  bool DecodePlainValue(std::size_t& at, std::u16string& out, std::size_t maxUnits) const;
-  /// Goes on at `offset`, where elements read with the decoders end that
-  /// began where the parser stood between two children of the root
-  /// (BetweenChildrenOfRoot); it stands so again there.
-  void SkipReadElements(std::size_t offset);
 
  private:
   enum class State { kProlog, kContent, kEpilog, kDone };
@@ -197,11 +159,6 @@ class CXmlPullParser {
   void SkipComment();
   void ReadCData(std::u16string& text);
   void ReadReference(std::u16string& text);
-  // A reference at `at` ('&') that Next() takes, appended to `text`; false for any other.
-  bool DecodeReference(std::size_t& at, std::u16string& text) const;
-  // The reference or the UTF-8 sequence of an XML character at `at`,
-  // appended to `out` with `at` past it; false for anything else.
-  bool DecodeEscapeOrMultibyte(std::size_t& at, std::u16string& out) const;
   std::string_view ReadName();
   void ReadStartTag();
   void ReadEndTag();
@@ -221,7 +178,9 @@ class CXmlPullParser {
   void SplitName(std::string_view qualified, std::size_t at, std::string_view* prefix, std::string_view* local) const;
   std::ptrdiff_t ResolvePrefix(std::string_view prefix, bool forElement, std::size_t at) const;
   std::string_view NamespaceUri(std::ptrdiff_t index) const;
-  std::ptrdiff_t ResolveNames(std::size_t start, bool elementUnprefixed);
+  std::ptrdiff_t ResolveNames(std::size_t start);
+  // Passes over white space that only precedes an element tag.
+  void SkipToElement();
 
   std::string_view bytes_;
   std::string fileName_;
@@ -241,11 +200,7 @@ class CXmlPullParser {
   // The attributes of the current start tag are the first attributeCount_;
   // the rest keep their buffers for later tags.
   std::vector<XmlAttribute> attributeStore_;
-  /// Whether the name of the attribute in the same slot was seen to hold no colon.
-  std::vector<bool> attributeUnprefixed_;
   std::size_t attributeCount_ = 0;
-  /// Whether the last name read was seen to hold no colon (false: not known).
-  bool lastNameUnprefixed_ = false;
   XmlToken token_;
 };
 

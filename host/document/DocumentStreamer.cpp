@@ -7,26 +7,20 @@ namespace host {
 
 using namespace frame;
 
-// The objects only borrow the event's units while the sink reads them (see
-// LendTag): the event stays as it is until the call returns.
+// Every event goes in an object of its own: the sink may keep what it is
+// given.
 HRESULT CDocumentEventSender::SendTag(const DocumentTag& tag) {
-  LendTag(tagObject_, tag.text, tag.name, tag.kind == DocumentTagKind::kStart, tag.kind == DocumentTagKind::kEnd,
-          tag.kind == DocumentTagKind::kInline);
-  const HRESULT hr = sink_->Tag(tagObject_.Get());
-  EndLoan(tagObject_);
-  return hr;
+  return sink_->Tag(NewTag(tag.text, tag.name, tag.kind == DocumentTagKind::kStart, tag.kind == DocumentTagKind::kEnd,
+                           tag.kind == DocumentTagKind::kInline)
+                        .Get());
 }
 
 HRESULT CDocumentEventSender::SendText(const DocumentText& text) {
-  LendText(textObject_, text.text);
-  const HRESULT hr = sink_->Text(textObject_.Get());
-  EndLoan(textObject_);
-  return hr;
+  return sink_->Text(NewText(text.text).Get());
 }
 
 HRESULT CDocumentEventSender::SendSegment(const DocumentSegment& segment, std::int32_t id) {
-  RefillSegment(segmentObject_, id);
-  if (HRESULT hr = sink_->BeginSegment(segmentObject_.Get()); Failed(hr)) {
+  if (HRESULT hr = sink_->BeginSegment(NewSegment(id).Get()); Failed(hr)) {
     return hr;
   }
   for (const SegmentPiece& piece : segment.target ? *segment.target : segment.source) {

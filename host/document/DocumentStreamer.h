@@ -35,10 +35,6 @@ class CDocumentEventSender {
 
   frame::IEvents* sink_;
   std::int32_t segmentId_ = 0;
-  // The event objects, refilled for the next event once the sink lets go.
-  frame::ComPtr<frame::ITag> tagObject_;
-  frame::ComPtr<frame::IText> textObject_;
-  frame::ComPtr<frame::ISegment> segmentObject_;
 };
 
 }  // namespace host

@@ -321,6 +321,39 @@ TEST(DocumentStreamerTest, SendsTheTargetOfATranslatedSegmentAndTheSourceOfAnOth
                          }));
 }
 
+// A sink may keep the objects it is given: each event comes in its own.
+class KeepingSink final : public ComObject<IEvents> {
+ public:
+  HRESULT Property(IProperty*) override { return S_OK; }
+  HRESULT StartOfInput(IDocumentInformation*) override { return S_OK; }
+  HRESULT EndOfInput() override { return S_OK; }
+  HRESULT BeginSegment(ISegment*) override { return S_OK; }
+  HRESULT EndSegment() override { return S_OK; }
+  HRESULT Text(IText* text) override {
+    texts.emplace_back(text);
+    return S_OK;
+  }
+  HRESULT Tag(ITag* tag) override {
+    tags.emplace_back(tag);
+    return S_OK;
+  }
+  std::vector<ComPtr<IText>> texts;
+  std::vector<ComPtr<ITag>> tags;
+};
+
+TEST(DocumentStreamerTest, ObjectsASinkKeepsStayAsTheyWereSent) {
+  const CBilingualDocument document{u"/a.exe",
+                                    std::nullopt,
+                                    {DocumentTag{DocumentTagKind::kStart, u"a", u"<a>"}, DocumentText{u"one"},
+                                     DocumentTag{DocumentTagKind::kEnd, u"a", u"</a>"}, DocumentText{u"two"}}};
+  ComPtr<KeepingSink> sink = MakeObject<KeepingSink>();
+  ASSERT_EQ(host::StreamDocument(document, sink.Get()), S_OK);
+  std::vector<std::u16string> read;
+  for (const ComPtr<ITag>& tag : sink->tags) tag->get_Text(&read.emplace_back());
+  for (const ComPtr<IText>& text : sink->texts) text->get_Text(&read.emplace_back());
+  EXPECT_EQ(read, (std::vector<std::u16string>{u"<a>", u"</a>", u"one", u"two"}));
+}
+
 TEST(DocumentStreamerTest, StopsAtTheFirstFailingCall) {
   CBilingualDocument document{
       u"/a.exe",

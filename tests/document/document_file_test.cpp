@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -262,10 +261,10 @@ TEST(DocumentFileTest, AMalformedDocumentFailsWithItsPlaceAndWhatWasExpected) {
   }
 }
 
-// The reader takes an event in the form the writer writes at once; in
-// any other form, token by token. Both give the same events, and whatever
-// the first refuses the second reads, or reports in the same way.
-TEST(DocumentFileTest, TheWrittenFormReadsAsAnyOtherForm) {
+// An event as the writer writes it and the same event written otherwise
+// give the same events; a fault in an event of the writer's form is placed
+// exactly, the limits included.
+TEST(DocumentFileTest, TheWrittenFormReadsAsAnyOtherFormAndItsFaultsArePlaced) {
   const std::string head = std::string(kHead) + "\n";
   const std::pair<std::string, std::string> same[] = {
       // Written form, then the same events written otherwise.
@@ -600,74 +599,6 @@ TEST(DocumentFileTest, AMappedDocumentReadsWholeWhileThePagesBehindTheReaderGo) 
     ADD_FAILURE() << "a damaged document was read";
   } catch (const CDocumentError& error) {
     EXPECT_EQ(error.Line(), expectedLine) << error.what();
-  }
-}
-
-// A large document is read in chunks, each begun at a line that starts
-// with '<' as if the document stood there between two events. Hand-edited
-// documents break that guess: events spread over many lines, comments and
-// CDATA sections that hold such lines. Every event, in order, and every
-// fault, with its line and column, must be those of one reading from the
-// start.
-TEST(DocumentFileTest, AChunkedReadingGivesTheEventsAndFaultsOfOneReading) {
-  const std::string pieces[] = {
-      "<tag kind=\"start\" name=\"string\">&lt;string id=\"1\"&gt;</tag>\n",
-      "<segment>\n<source>\n<text>spread\nover</text>\n<tag kind=\"inline\" name=\"%s\">%s</tag>\n</source>\n"
-      "<target>\n<text>lines</text>\n</target>\n</segment>\n",
-      "<!-- a comment\n<tag kind=\"start\" name=\"x\">not a tag</tag>\n<segment>\n-->\n",
-      "<text><![CDATA[a section\n<text>not an event</text>\n]]></text>\n",
-      "<text>units<c u=\"0001\"/>\n<c u=\"0002\"/></text>\n",
-      "<segment><source><text>one line</text></source></segment>\n",
-  };
-  std::string body;
-  for (std::size_t i = 0; body.size() < (std::size_t{3} << 20); ++i) {
-    body += pieces[i % 13 % std::size(pieces)];
-    if (i == 5000) {
-      // A comment longer than a chunk, of lines that read as events: a
-      // chunk may begin and end inside it without any fault of its own.
-      body += "<!--\n";
-      for (int line = 0; line < 8000; ++line) body += "<text>commented out</text>\n";
-      body += "-->\n";
-    }
-  }
-  const std::string bytes = std::string(kHead) + "\n" + body + "</document>\n";
-
-  const CBilingualDocument whole = Read(bytes);
-  ASSERT_GT(whole.events.size(), 10000u);
-  EXPECT_EQ(ReadEvents(bytes), whole);
-  // Every event on one line: no chunk after the first has a line to begin at.
-  std::string oneLine = bytes;
-  std::replace(oneLine.begin() + static_cast<std::ptrdiff_t>(std::strlen(kHead)), oneLine.end(), '\n', ' ');
-  EXPECT_EQ(ReadEvents(oneLine), Read(oneLine));
-
-  // Faults early, in the middle (inside an event over many lines and in a
-  // plain one) and at the very end.
-  const std::size_t middle = bytes.find("<target>\n<text>lines", bytes.size() / 2);
-  const std::size_t plain = bytes.find("<text>one line</text>", bytes.size() / 3);
-  ASSERT_NE(middle, std::string::npos);
-  ASSERT_NE(plain, std::string::npos);
-  const std::pair<std::size_t, std::string> faults[] = {
-      {bytes.find("<segment>"), "<segmemt>"},
-      {middle + 15, "&bogus;"},
-      {plain, "<text>one line</txet>"},
-      {bytes.size() - 12, "</documemt>\n"},
-  };
-  for (const auto& [at, replacement] : faults) {
-    std::string damaged = bytes;
-    damaged.replace(at, replacement.size(), replacement);
-    std::string expected;
-    try {
-      Read(damaged);
-    } catch (const CDocumentError& error) {
-      expected = error.what();
-    }
-    ASSERT_FALSE(expected.empty()) << replacement;
-    try {
-      ReadEvents(damaged);
-      ADD_FAILURE() << "read despite " << replacement;
-    } catch (const CDocumentError& error) {
-      EXPECT_EQ(std::string(error.what()), expected);
-    }
   }
 }
 

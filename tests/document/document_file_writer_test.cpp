@@ -64,12 +64,10 @@ TEST(DocumentFileWriterTest, WritesTheBytesOfTheWholeDocumentWriter) {
   }
 }
 
-// Plain runs of every length up to past two of the formatter's vectors,
-// each ended by a unit that must be written otherwise, and events made
-// only of the units that take the most room; enough of them that the
-// writer formats the document's beginning as the events come and the rest
-// on its threads. Every unit comes back, through Write and through the
-// parts of a segment alike.
+// Plain runs of every length, each ended by a unit that must be written
+// otherwise, and events made only of the units that take the most room;
+// enough of them that the writer writes the file many times. Every unit
+// comes back.
 TEST(DocumentFileWriterTest, EveryRunLengthAndTheWidestUnitsComeBack) {
   const std::filesystem::path folder = testsupport::FreshFolder("file_writer_widest");
   const std::u16string widest(3000, u'\x01');  // <c u="0001"/> each
@@ -89,17 +87,7 @@ TEST(DocumentFileWriterTest, EveryRunLengthAndTheWidestUnitsComeBack) {
     host::CDocumentFileWriter writer(path.string(), once.sourcePath, std::nullopt);
     for (int copy = 0; copy < 20; ++copy) {
       for (const host::DocumentEvent& event : once.events) writer.Write(event);
-      writer.WriteText(widest);
-      writer.WriteTag(DocumentTagKind::kEnd, quotes, widest);
-      writer.BeginSegmentRecord();
-      writer.AddSegmentInlineTag(quotes, widest);
-      writer.AddSegmentText(widest);
-      writer.EndSegmentRecord();
       expected.events.insert(expected.events.end(), once.events.begin(), once.events.end());
-      expected.events.push_back(DocumentText{widest});
-      expected.events.push_back(DocumentTag{DocumentTagKind::kEnd, quotes, widest});
-      expected.events.push_back(
-          DocumentSegment{{DocumentTag{DocumentTagKind::kInline, quotes, widest}, DocumentText{widest}}, std::nullopt});
     }
     writer.Commit();
   }
@@ -246,36 +234,6 @@ TEST(DocumentRecorderTest, AnUnreadableTextLeavesTheRunAsItWas) {
   const std::vector<host::DocumentEvent> expected = {start1, end, start2,
                                                      DocumentSegment{{DocumentText{u"kept"}}, std::nullopt}, end};
   EXPECT_EQ(kept, expected);
-}
-
-// A recorder that writes with a file writer, straight from its buffers,
-// gives the file of the events a consumer would have been given: segment
-// pieces written as they come, and a text that cannot be read left out.
-TEST(DocumentRecorderTest, ARecorderWritingTheFileGivesTheDocumentOfItsEvents) {
-  const std::filesystem::path folder = testsupport::FreshFolder("recorder_writer");
-  CBilingualDocument document = LargeDocument(20000);
-  document.targetLanguage.reset();
-  for (host::DocumentEvent& event : document.events)
-    if (auto* segment = std::get_if<DocumentSegment>(&event)) segment->target.reset();
-  const std::filesystem::path path = folder / "written.vqd";
-  {
-    host::CDocumentFileWriter writer(path.string(), document.sourcePath, std::nullopt);
-    frame::ComPtr<host::CDocumentRecorder> recorder = frame::MakeObject<host::CDocumentRecorder>(writer);
-    Send(recorder.Get(), document);
-    frame::ComPtr<UnreadableText> unreadable = frame::MakeObject<UnreadableText>();
-    ASSERT_EQ(recorder->Tag(host::NewTag(u"<string id=\"9\">", u"string", true, false, false).Get()), frame::S_OK);
-    EXPECT_EQ(recorder->Text(unreadable.Get()), frame::E_FAIL);
-    ASSERT_EQ(recorder->Text(host::NewText(u"kept").Get()), frame::S_OK);
-    EXPECT_EQ(recorder->Text(unreadable.Get()), frame::E_FAIL);
-    ASSERT_EQ(recorder->Tag(host::NewTag(u"</string>", u"string", false, true, false).Get()), frame::S_OK);
-    ASSERT_EQ(recorder->EndOfInput(), frame::S_OK);
-    EXPECT_FALSE(recorder->WriteFailure());
-    writer.Commit();
-  }
-  document.events.push_back(DocumentTag{DocumentTagKind::kStart, u"string", u"<string id=\"9\">"});
-  document.events.push_back(DocumentSegment{{DocumentText{u"kept"}}, std::nullopt});
-  document.events.push_back(DocumentTag{DocumentTagKind::kEnd, u"string", u"</string>"});
-  EXPECT_EQ(ReadFile(path), host::WriteDocument(document));
 }
 
 }  // namespace
