@@ -9,11 +9,9 @@
 #include <cerrno>
 #include <cstdlib>
 #include <memory>
-#include <thread>
 
 #include "platform/AtomicFile.h"
 #include "platform/LastError.h"
-#include "platform/PeResourceUpdater.h"
 #include "platform/UniqueFd.h"
 
 namespace platform {
@@ -125,19 +123,6 @@ bool CopyOpenFile(int in, const struct stat& st, const std::string& dst, AtomicF
   }
   const struct timespec times[2] = {st.st_atim, st.st_mtim};
   ::futimens(out->Fd(), times);  // the time is a courtesy; the copy stands without it
-  // A scratch copy is flushed later, by the step that puts it in place:
-  // its writing to disk starts now, behind the work in between, so that
-  // the flush finds little left to write. Asking for it takes a while for
-  // a large file, so a thread of its own asks, on a descriptor of its own.
-  // (A hint: its failure is no failure of the copy.)
-  if (durability == CopyDurability::Scratch) {
-    if (const int fd = ::fcntl(out->Fd(), F_DUPFD_CLOEXEC, 0); fd >= 0) {
-      std::thread([fd] {
-        ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
-        ::close(fd);
-      }).detach();
-    }
-  }
   return out->Commit(st.st_mode & kPermissionBits, existing,
                      durability == CopyDurability::Durable ? AtomicFile::Flush::Yes : AtomicFile::Flush::No);
 }
@@ -164,11 +149,6 @@ bool FileExists(const std::string& path) {
 }
 
 bool CopyFile(const std::string& src, const std::string& dst, bool failIfExists, CopyDurability durability) {
-  // Committed resource updates may still be held in memory (see
-  // PeResourceUpdater.h): both files must be on disk as committed.
-  if (!FlushUpdates(src) || !FlushUpdates(dst)) {
-    return false;
-  }
   UniqueFd in(::open(src.c_str(), O_RDONLY | O_CLOEXEC));
   if (!in) {
     return FailErrno(errno);
@@ -198,11 +178,7 @@ bool IsSameExistingFile(const std::string& a, const std::string& b) {
   return first && second && SameFile(*first, *second);
 }
 
-bool MoveFileReplace(const std::string& src, const std::string& dst, MoveSource source, MoveDurability durability) {
-  const auto how = source == MoveSource::Scratch ? UpdateWrite::InPlace : UpdateWrite::Replace;
-  if (!FlushUpdates(src, how) || !FlushUpdates(dst)) {
-    return false;
-  }
+bool MoveFileReplace(const std::string& src, const std::string& dst) {
   struct stat from {};
   if (::lstat(src.c_str(), &from) != 0) {
     return FailErrno(errno);
@@ -214,18 +190,12 @@ bool MoveFileReplace(const std::string& src, const std::string& dst, MoveSource 
     }
   }
   // The content goes to disk before it takes the target's name (a file
-  // already flushed costs little here), unless it can be made again. One
-  // that cannot be opened for reading moves as it is.
-  if (durability == MoveDurability::Flushed && S_ISREG(from.st_mode)) {
+  // already flushed costs little here). One that cannot be opened for
+  // reading moves as it is.
+  if (S_ISREG(from.st_mode)) {
     if (UniqueFd file(::open(src.c_str(), O_RDONLY | O_CLOEXEC)); file && ::fsync(file.Get()) != 0) {
       return FailErrno(errno);
     }
-  }
-  // Content not flushed takes an existing target's place by an exchange of
-  // names: a rename over it would make ext4 write it out there and then.
-  if (durability == MoveDurability::Regenerable && S_ISREG(from.st_mode) && existing && !SameFile(from, *existing) &&
-      ExchangeAndRemoveOld(src, dst)) {
-    return true;
   }
   if (::rename(src.c_str(), dst.c_str()) == 0) {
     return true;
@@ -266,7 +236,6 @@ bool DeleteFile(const std::string& path) {
   if (::unlink(path.c_str()) != 0) {
     return FailErrno(errno);
   }
-  DiscardUpdates(path);
   return true;
 }
 
@@ -340,12 +309,9 @@ bool CreateExclusive(const std::string& path) {
 
 namespace {
 
-// Opens a regular file for reading, with what is committed for it flushed
-// first; an invalid descriptor (last error set) otherwise.
+// Opens a regular file for reading; an invalid descriptor (last error set)
+// otherwise.
 UniqueFd OpenRegularForReading(const std::string& path, struct stat& st) {
-  if (!FlushUpdates(path)) {
-    return UniqueFd();
-  }
   UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (!fd) {
     SetLastErrorFromErrno(errno);
@@ -423,11 +389,7 @@ bool WriteFileAtomically(const std::string& path, const std::vector<std::uint8_t
     mode = existing->st_mode & kPermissionBits;
   }
   auto out = AtomicFile::CreateBeside(path);
-  if (!out || !out->Write(bytes.data(), bytes.size()) || !out->Commit(mode)) {
-    return false;
-  }
-  DiscardUpdates(path);
-  return true;
+  return out && out->Write(bytes.data(), bytes.size()) && out->Commit(mode);
 }
 
 namespace {

@@ -21,7 +21,6 @@
 #include "host/document/CDocumentError.h"
 #include "host/document/DocumentFormat.h"
 #include "host/document/EventRecords.h"
-#include "platform/BackgroundThread.h"
 #include "platform/FileSystem.h"
 
 namespace host {
@@ -577,7 +576,6 @@ void CDocumentFileWriter::HandOver() {
 void CDocumentFileWriter::Format() {
   // Chunks are formatted side by side and written in the order they were
   // handed over: each formatter waits for its chunk's turn to write.
-  platform::MarkAsBackgroundThread();
   // Room for the formatting of any chunk but one of a rare long record,
   // so that the buffer is not remade for a chunk a little longer than the
   // first (only what is written is touched).
