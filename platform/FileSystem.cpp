@@ -172,12 +172,6 @@ bool CopyFile(const std::string& src, const std::string& dst, bool failIfExists,
                       durability);
 }
 
-bool IsSameExistingFile(const std::string& a, const std::string& b) {
-  const auto first = StatOf(a);
-  const auto second = StatOf(b);
-  return first && second && SameFile(*first, *second);
-}
-
 bool MoveFileReplace(const std::string& src, const std::string& dst) {
   struct stat from {};
   if (::lstat(src.c_str(), &from) != 0) {

@@ -47,9 +47,6 @@ bool CopyFile(const std::string& src, const std::string& dst, bool failIfExists,
 /// (kErrorNotSameDevice otherwise).
 bool MoveFileReplace(const std::string& src, const std::string& dst);
 
-/// Whether both paths name one existing file (the same inode).
-bool IsSameExistingFile(const std::string& a, const std::string& b);
-
 /// Deletes a file; folders and read-only files fail with kErrorAccessDenied.
 bool DeleteFile(const std::string& path);
 
