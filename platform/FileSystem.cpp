@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 
 #include "platform/AtomicFile.h"
@@ -425,36 +426,6 @@ bool IsNotFound(int err) {
   return err == ENOENT || err == ENOTDIR;
 }
 
-// `path`, which starts with '/', lexically normalised: each run of
-// separators made one, "." removed, ".." removed with the name before it
-// (or alone, at the root). A path whose last name was empty, "." or ".."
-// keeps a final '/' after the names left, as in "/a/b/.." -> "/a/". A
-// path of separators only is a root already in its normal form, "//" too.
-std::string NormalisedAbsolute(std::string_view path) {
-  if (!HasRelativePart(path)) return std::string(path);
-  std::vector<std::string_view> names;
-  bool endsInFolder = false;
-  for (std::size_t start = 0; start <= path.size();) {
-    const std::size_t end = std::min(path.find('/', start), path.size());
-    const std::string_view name = path.substr(start, end - start);
-    endsInFolder = true;
-    if (name == "..") {
-      if (!names.empty()) names.pop_back();
-    } else if (!name.empty() && name != ".") {
-      names.push_back(name);
-      endsInFolder = false;
-    }
-    start = end + 1;
-  }
-  std::string normal = "/";
-  for (const std::string_view name : names) {
-    normal += name;
-    normal += '/';
-  }
-  if (!names.empty() && !endsInFolder) normal.pop_back();
-  return normal;
-}
-
 }  // namespace
 
 std::string JoinPath(std::string_view folder, std::string_view name) {
@@ -509,13 +480,13 @@ std::string AbsolutePath(const std::string& path) {
     SetLastError(kErrorInvalidParameter);
     return {};
   }
-  if (path.front() == '/') return NormalisedAbsolute(path);
-  const std::unique_ptr<char, decltype(&std::free)> current(::getcwd(nullptr, 0), &std::free);
-  if (!current) {
-    SetLastErrorFromErrno(errno);
+  std::error_code error;
+  const std::filesystem::path absolute = std::filesystem::absolute(path, error);
+  if (error) {
+    SetLastErrorFromErrno(error.value());
     return {};
   }
-  return NormalisedAbsolute(JoinPath(current.get(), path));
+  return absolute.lexically_normal().string();
 }
 
 }  // namespace platform
