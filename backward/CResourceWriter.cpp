@@ -17,7 +17,6 @@
 #include "platform/CodePages.h"
 #include "platform/FileSystem.h"
 #include "platform/LastError.h"
-#include "platform/PeResourceUpdater.h"
 
 namespace backward {
 
@@ -89,10 +88,11 @@ void CResourceWriter::MakeTempName() {
 }
 
 std::uint32_t CResourceWriter::CreateTempCopy() {
+  updates_.reset();
   MakeTempName();
   if (updateFilePath.empty()) return platform::GetLastError();
-  // A working copy: it is flushed when the updates are written out, and
-  // again by the move that puts it in place of the target.
+  // A working copy: the commit that writes the updates into it, or the move
+  // that puts it in place of the target, flushes it.
   if (!platform::CopyFile(Narrow(sourcePath), Narrow(updateFilePath), false, platform::CopyDurability::Scratch)) {
     const platform::DWORD code = platform::GetLastError();
     platform::DeleteFile(Narrow(updateFilePath));
@@ -103,6 +103,7 @@ std::uint32_t CResourceWriter::CreateTempCopy() {
 }
 
 std::uint32_t CResourceWriter::CreateDestinationCopy() {
+  updates_.reset();
   ApplyExtensionRule();
   updateFilePath = targetPath;
   if (!platform::CopyFile(Narrow(sourcePath), Narrow(targetPath), false)) return platform::GetLastError();
@@ -131,45 +132,40 @@ void CResourceWriter::RecordUpdateFailure(const char* verb, std::uint16_t type, 
 int CResourceWriter::ChangeResource(std::uint16_t type, const std::string& name, std::uint16_t language,
                                     std::span<const std::uint8_t> data, bool remove) {
   const char* verb = remove ? "delete" : "update";
-  const std::string path = Narrow(updateFilePath);
   platform::SetLastError(platform::kErrorSuccess);
-  bool wasReadOnly = false;
-  // A read-only update file is made writable for the update. The begin
-  // refuses a file that is not writable itself, so it is asked first: the
-  // check would cost two more system calls on each of thousands of updates,
-  // and the outcome is the same.
-  platform::ResourceUpdateHandle handle = platform::BeginUpdateResource(path, false);
-  if (!handle && platform::GetLastError() == platform::kErrorAccessDenied) {
-    if (!platform::IsWritable(path) && platform::FileExists(path)) {
-      platform::SetReadOnly(path, false);
-      wasReadOnly = true;
-      platform::SetLastError(platform::kErrorSuccess);
-      handle = platform::BeginUpdateResource(path, false);
-    } else {
-      platform::SetLastError(platform::kErrorAccessDenied);  // the checks above may have set another
+  if (!updates_) {
+    // The update file is opened once, by the first change; one that cannot
+    // be opened is tried again by the next. A read-only update file is made
+    // writable to be opened and then read-only again: the commit keeps its
+    // permissions.
+    const std::string path = Narrow(updateFilePath);
+    std::string failure;
+    updates_ = platform::ResourceUpdateFile::Open(path, failure);
+    if (!updates_ && platform::GetLastError() == platform::kErrorAccessDenied) {
+      if (!platform::IsWritable(path) && platform::FileExists(path)) {
+        platform::SetReadOnly(path, false);
+        platform::SetLastError(platform::kErrorSuccess);
+        updates_ = platform::ResourceUpdateFile::Open(path, failure);
+        const platform::DWORD code = platform::GetLastError();
+        platform::SetReadOnly(path, true);
+        platform::SetLastError(code);
+      } else {
+        platform::SetLastError(platform::kErrorAccessDenied);  // the checks above may have set another
+      }
     }
   }
-  if (ReportFailure("Win32API::BeginUpdateResource") || !handle) {
+  if (ReportFailure("Win32API::BeginUpdateResource") || !updates_) {
     frame::TraceF("\n---------------Cannot %s this resource(BeginUpdateResource).----------------\n\n", verb);
     RecordUpdateFailure(verb, type, name);
     return 1;
   }
-  platform::UpdateResource(handle, platform::ResourceId(type), ResourceName(name), language,
-                           remove ? std::span<const std::uint8_t>() : data);
+  updates_->Update(platform::ResourceId(type), ResourceName(name), language,
+                   remove ? std::span<const std::uint8_t>() : data);
   if (ReportFailure("Win32API::UpdateResource")) {
     frame::TraceF("\n---------------Cannot %s this resource(UpdateResource).----------------\n\n", verb);
     RecordUpdateFailure(verb, type, name);
-    platform::EndUpdateResource(handle, true);
     return 1;
   }
-  platform::SetLastError(platform::kErrorSuccess);
-  platform::EndUpdateResource(handle, false);
-  if (ReportFailure("Win32API::EndUpdateResource")) {
-    frame::TraceF("\n---------------Cannot %s this resource(EndUpdateResource).----------------\n\n", verb);
-    RecordUpdateFailure(verb, type, name);
-    return 1;
-  }
-  if (wasReadOnly) platform::SetReadOnly(path, true);
   return 0;
 }
 
@@ -182,7 +178,14 @@ int CResourceWriter::WriteResource(std::uint16_t type, const std::string& name, 
   return ChangeResource(type, name, language, data, false);
 }
 
+bool CResourceWriter::CommitUpdates() {
+  if (!updates_ || updates_->Commit()) return true;
+  frame::Trace(updates_->LastFailure() + "\n");
+  return false;
+}
+
 int CResourceWriter::DeleteUpdateFile() {
+  updates_.reset();
   const std::string path = Narrow(updateFilePath);
   if (updateFilePath.empty() || !platform::PathExists(path)) {
     platform::SetLastError(platform::kErrorFileNotFound);
@@ -203,17 +206,12 @@ bool CResourceWriter::MoveToTarget() {
   }
   ApplyExtensionRule();
   const std::string target = Narrow(targetPath);
+  // The updates are written first, then the replacement is atomic (a rename
+  // in the target's folder, or a copy to a temporary file there first); a
+  // failure of either fails the conversion, and the target then stays
+  // exactly as it was.
   platform::SetLastError(platform::kErrorSuccess);
-  // The replacement is atomic (a rename in the target's folder, or a copy to
-  // a temporary file there first), and a failure fails the conversion: the
-  // target then stays exactly as it was. A new target is made again from the
-  // source and the document, which the move leaves alone, so it need not be
-  // on disk before it takes its name; a target that is the source itself
-  // must be.
-  const std::string source = Narrow(sourcePath);
-  const bool replacesSource = sourcePath == targetPath || platform::IsSameExistingFile(source, target);
-  const auto durability = replacesSource ? platform::MoveDurability::Flushed : platform::MoveDurability::Regenerable;
-  if (!platform::MoveFileReplace(update, target, platform::MoveSource::Scratch, durability)) {
+  if (!CommitUpdates() || !platform::MoveFileReplace(update, target)) {
     const platform::DWORD code = platform::GetLastError();
     const std::string message = "Error: The target file " + target + " could not be written: " +
                                 platform::SystemMessage(code).value_or("error " + std::to_string(code));
@@ -224,6 +222,16 @@ bool CResourceWriter::MoveToTarget() {
   }
   if (wasReadOnly) platform::SetReadOnly(target, true);
   return true;
+}
+
+void CResourceWriter::CommitPreview() {
+  platform::SetLastError(platform::kErrorSuccess);
+  if (CommitUpdates()) return;
+  const platform::DWORD code = platform::GetLastError();
+  ReportFailure("Win32API::EndUpdateResource");
+  if (firstError.empty())
+    firstError = CodePages::FromAnsi("Error: The preview file " + Narrow(updateFilePath) + " could not be written: " +
+                                     platform::SystemMessage(code).value_or("error " + std::to_string(code)));
 }
 
 // --- The driver ----------------------------------------------------------------
@@ -373,6 +381,7 @@ void CResourceWriter::ConvertBack(ResourceList& resources, model::ConversionMode
     DeleteUpdateFile();
   }
   if (writeMode && firstError.empty()) MoveToTarget();
+  if (!writeMode) CommitPreview();
   frame::Trace("Updated all the resources to destination exe.\n");
   frame::Trace("\n\n########### Backward conversion finished#########\n\n");
 }

@@ -13,6 +13,7 @@
 #include "labels/CLabelPiece.h"
 #include "model/CConversionState.h"
 #include "model/CResource.h"
+#include "platform/ResourceUpdateFile.h"
 
 namespace backward {
 
@@ -40,9 +41,15 @@ class CResourceWriter : public IResourceWriteTarget {
   int DeleteResource(std::uint16_t type, const std::string& name, std::uint16_t language);
   int WriteResource(std::uint16_t type, const std::string& name, std::span<const std::uint8_t> data,
                     std::uint16_t language) override;
+  /// Writes every removal and update made so far into the update file, once;
+  /// false (last error set) when that failed, and the file is as it was.
+  bool CommitUpdates();
+  /// Deletes the update file unless it is the source, with the updates not
+  /// yet written.
   int DeleteUpdateFile();
-  /// Puts the update file in place of the target atomically; false (with
-  /// the first error set) when that failed, and the target is as it was.
+  /// Writes the update file and puts it in place of the target atomically;
+  /// false (with the first error set) when that failed, and the target is as
+  /// it was.
   bool MoveToTarget();
   /// Appends the source's extension to the target path when it lacks it.
   void ApplyExtensionRule();
@@ -61,9 +68,15 @@ class CResourceWriter : public IResourceWriteTarget {
  private:
   int ChangeResource(std::uint16_t type, const std::string& name, std::uint16_t language,
                      std::span<const std::uint8_t> data, bool remove);
+  /// Writes the preview file's updates; a failure becomes the first error.
+  void CommitPreview();
   void CopyLoop(ResourceList& resources);
   void RecordUpdateFailure(const char* verb, std::uint16_t type, const std::string& name);
   void UpdateLoop(ResourceList& resources, bool writeMode);
+
+  /// The update file open for resource updates: opened by the first removal
+  /// or update, holding them all until CommitUpdates writes the file.
+  std::unique_ptr<platform::ResourceUpdateFile> updates_;
 };
 
 }  // namespace backward

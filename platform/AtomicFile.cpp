@@ -2,15 +2,12 @@
 #include "platform/AtomicFile.h"
 
 #include <fcntl.h>
-#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
-#include <cstdio>
-#include <ctime>
 #include <utility>
 
 #include "platform/FileSystem.h"
@@ -23,20 +20,14 @@ namespace {
 constexpr std::size_t kMaxBaseLength = 120;
 constexpr int kNameAttempts = 100;
 
+// The process id and a counter make the name unique among the processes
+// that write beside the same target; the exclusive create below retries
+// should a stray file of an earlier process hold it.
 std::string TemporaryName(const std::string& target) {
   static std::atomic<unsigned> counter{0};
-  // One draw from the system per name: a seeded generator, or the C++
-  // library's random device (which asks the processor first, an exit to
-  // the hypervisor on a virtual machine), cost a short command more than
-  // all its files. The pid and the counter make a name unique; the draw
-  // only makes it hard to guess.
-  std::uint32_t random = 0;
-  if (::getrandom(&random, sizeof random, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof random)) {
-    random = static_cast<std::uint32_t>(::clock());
-  }
   const std::string base = FileNameOf(target).substr(0, kMaxBaseLength);
   return FolderOf(target) + "/." + base + ".qvtmp." + std::to_string(::getpid()) + "." +
-         std::to_string(counter.fetch_add(1)) + "." + std::to_string(random % 1000000);
+         std::to_string(counter.fetch_add(1));
 }
 
 void SyncFolder(const std::string& path) {
@@ -66,21 +57,6 @@ int RenameNoReplace(const std::string& from, const std::string& to) {
 }
 
 }  // namespace
-
-// Puts `from` in place of the existing regular file `to` by exchanging the
-// two names, then removes the old file under `from`: for a file not flushed
-// to disk, whose rename over another would make the file system write it
-// out at once (ext4 does, to protect programs that never flush). A reader
-// sees the old file or the new one all the same. Returns false, changing
-// nothing, where the exchange is not to be had (no such target, not a
-// regular file, a file system without it).
-bool ExchangeAndRemoveOld(const std::string& from, const std::string& to) {
-  struct stat st {};
-  if (::lstat(to.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
-  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_EXCHANGE) != 0) return false;
-  ::unlink(from.c_str());  // the old content; what is left of a failure is a stray temporary file only
-  return true;
-}
 
 std::optional<AtomicFile> AtomicFile::CreateBeside(const std::string& target) {
   for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
@@ -148,8 +124,7 @@ bool AtomicFile::Commit(mode_t mode, Existing existing, Flush flush) {
       }
       return false;
     }
-  } else if (!(flush == Flush::No && ExchangeAndRemoveOld(tempPath_, target_)) &&
-             ::rename(tempPath_.c_str(), target_.c_str()) != 0) {
+  } else if (::rename(tempPath_.c_str(), target_.c_str()) != 0) {
     SetLastErrorFromErrno(errno);
     return false;
   }

@@ -56,11 +56,4 @@ class AtomicFile {
   bool committed_ = false;
 };
 
-/// Puts `from` in place of the existing regular file `to` by exchanging
-/// the two names, then removes the old file: for a file not flushed to
-/// disk, whose rename over another would make ext4 write it out there and
-/// then. Returns false, changing nothing, where the exchange is not to be
-/// had (no such target, not a regular file, a file system without it).
-bool ExchangeAndRemoveOld(const std::string& from, const std::string& to);
-
 }  // namespace platform

@@ -8,12 +8,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
-#include <thread>
 
 #include "platform/AtomicFile.h"
 #include "platform/LastError.h"
-#include "platform/PeResourceUpdater.h"
 #include "platform/UniqueFd.h"
 
 namespace platform {
@@ -125,19 +124,6 @@ bool CopyOpenFile(int in, const struct stat& st, const std::string& dst, AtomicF
   }
   const struct timespec times[2] = {st.st_atim, st.st_mtim};
   ::futimens(out->Fd(), times);  // the time is a courtesy; the copy stands without it
-  // A scratch copy is flushed later, by the step that puts it in place:
-  // its writing to disk starts now, behind the work in between, so that
-  // the flush finds little left to write. Asking for it takes a while for
-  // a large file, so a thread of its own asks, on a descriptor of its own.
-  // (A hint: its failure is no failure of the copy.)
-  if (durability == CopyDurability::Scratch) {
-    if (const int fd = ::fcntl(out->Fd(), F_DUPFD_CLOEXEC, 0); fd >= 0) {
-      std::thread([fd] {
-        ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
-        ::close(fd);
-      }).detach();
-    }
-  }
   return out->Commit(st.st_mode & kPermissionBits, existing,
                      durability == CopyDurability::Durable ? AtomicFile::Flush::Yes : AtomicFile::Flush::No);
 }
@@ -164,11 +150,6 @@ bool FileExists(const std::string& path) {
 }
 
 bool CopyFile(const std::string& src, const std::string& dst, bool failIfExists, CopyDurability durability) {
-  // Committed resource updates may still be held in memory (see
-  // PeResourceUpdater.h): both files must be on disk as committed.
-  if (!FlushUpdates(src) || !FlushUpdates(dst)) {
-    return false;
-  }
   UniqueFd in(::open(src.c_str(), O_RDONLY | O_CLOEXEC));
   if (!in) {
     return FailErrno(errno);
@@ -192,17 +173,7 @@ bool CopyFile(const std::string& src, const std::string& dst, bool failIfExists,
                       durability);
 }
 
-bool IsSameExistingFile(const std::string& a, const std::string& b) {
-  const auto first = StatOf(a);
-  const auto second = StatOf(b);
-  return first && second && SameFile(*first, *second);
-}
-
-bool MoveFileReplace(const std::string& src, const std::string& dst, MoveSource source, MoveDurability durability) {
-  const auto how = source == MoveSource::Scratch ? UpdateWrite::InPlace : UpdateWrite::Replace;
-  if (!FlushUpdates(src, how) || !FlushUpdates(dst)) {
-    return false;
-  }
+bool MoveFileReplace(const std::string& src, const std::string& dst) {
   struct stat from {};
   if (::lstat(src.c_str(), &from) != 0) {
     return FailErrno(errno);
@@ -214,18 +185,12 @@ bool MoveFileReplace(const std::string& src, const std::string& dst, MoveSource 
     }
   }
   // The content goes to disk before it takes the target's name (a file
-  // already flushed costs little here), unless it can be made again. One
-  // that cannot be opened for reading moves as it is.
-  if (durability == MoveDurability::Flushed && S_ISREG(from.st_mode)) {
+  // already flushed costs little here). One that cannot be opened for
+  // reading moves as it is.
+  if (S_ISREG(from.st_mode)) {
     if (UniqueFd file(::open(src.c_str(), O_RDONLY | O_CLOEXEC)); file && ::fsync(file.Get()) != 0) {
       return FailErrno(errno);
     }
-  }
-  // Content not flushed takes an existing target's place by an exchange of
-  // names: a rename over it would make ext4 write it out there and then.
-  if (durability == MoveDurability::Regenerable && S_ISREG(from.st_mode) && existing && !SameFile(from, *existing) &&
-      ExchangeAndRemoveOld(src, dst)) {
-    return true;
   }
   if (::rename(src.c_str(), dst.c_str()) == 0) {
     return true;
@@ -266,7 +231,6 @@ bool DeleteFile(const std::string& path) {
   if (::unlink(path.c_str()) != 0) {
     return FailErrno(errno);
   }
-  DiscardUpdates(path);
   return true;
 }
 
@@ -340,12 +304,9 @@ bool CreateExclusive(const std::string& path) {
 
 namespace {
 
-// Opens a regular file for reading, with what is committed for it flushed
-// first; an invalid descriptor (last error set) otherwise.
+// Opens a regular file for reading; an invalid descriptor (last error set)
+// otherwise.
 UniqueFd OpenRegularForReading(const std::string& path, struct stat& st) {
-  if (!FlushUpdates(path)) {
-    return UniqueFd();
-  }
   UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (!fd) {
     SetLastErrorFromErrno(errno);
@@ -423,11 +384,7 @@ bool WriteFileAtomically(const std::string& path, const std::vector<std::uint8_t
     mode = existing->st_mode & kPermissionBits;
   }
   auto out = AtomicFile::CreateBeside(path);
-  if (!out || !out->Write(bytes.data(), bytes.size()) || !out->Commit(mode)) {
-    return false;
-  }
-  DiscardUpdates(path);
-  return true;
+  return out && out->Write(bytes.data(), bytes.size()) && out->Commit(mode);
 }
 
 namespace {
@@ -467,36 +424,6 @@ bool IsFolder(const std::string& path) {
 // A name that stat() does not find, as opposed to one it may not look at.
 bool IsNotFound(int err) {
   return err == ENOENT || err == ENOTDIR;
-}
-
-// `path`, which starts with '/', lexically normalised: each run of
-// separators made one, "." removed, ".." removed with the name before it
-// (or alone, at the root). A path whose last name was empty, "." or ".."
-// keeps a final '/' after the names left, as in "/a/b/.." -> "/a/". A
-// path of separators only is a root already in its normal form, "//" too.
-std::string NormalisedAbsolute(std::string_view path) {
-  if (!HasRelativePart(path)) return std::string(path);
-  std::vector<std::string_view> names;
-  bool endsInFolder = false;
-  for (std::size_t start = 0; start <= path.size();) {
-    const std::size_t end = std::min(path.find('/', start), path.size());
-    const std::string_view name = path.substr(start, end - start);
-    endsInFolder = true;
-    if (name == "..") {
-      if (!names.empty()) names.pop_back();
-    } else if (!name.empty() && name != ".") {
-      names.push_back(name);
-      endsInFolder = false;
-    }
-    start = end + 1;
-  }
-  std::string normal = "/";
-  for (const std::string_view name : names) {
-    normal += name;
-    normal += '/';
-  }
-  if (!names.empty() && !endsInFolder) normal.pop_back();
-  return normal;
 }
 
 }  // namespace
@@ -553,13 +480,13 @@ std::string AbsolutePath(const std::string& path) {
     SetLastError(kErrorInvalidParameter);
     return {};
   }
-  if (path.front() == '/') return NormalisedAbsolute(path);
-  const std::unique_ptr<char, decltype(&std::free)> current(::getcwd(nullptr, 0), &std::free);
-  if (!current) {
-    SetLastErrorFromErrno(errno);
+  std::error_code error;
+  const std::filesystem::path absolute = std::filesystem::absolute(path, error);
+  if (error) {
+    SetLastErrorFromErrno(error.value());
     return {};
   }
-  return NormalisedAbsolute(JoinPath(current.get(), path));
+  return absolute.lexically_normal().string();
 }
 
 }  // namespace platform

@@ -42,25 +42,10 @@ bool CopyFile(const std::string& src, const std::string& dst, bool failIfExists,
 
 /// Moves `src` onto `dst`, replacing an existing `dst` atomically and copying
 /// across file systems (then deleting `src`). The content is on disk before
-/// it takes the name `dst` unless `durability` says it may follow. A read-only `dst` that is not `src` itself fails
+/// it takes the name `dst`. A read-only `dst` that is not `src` itself fails
 /// with kErrorAccessDenied; folders move only within one file system
 /// (kErrorNotSameDevice otherwise).
-/// What the source of a move is. Scratch: a working copy that nothing reads
-/// under its own name; its pending resource updates are written into it in
-/// place before the move (a partial write is never seen under `dst`, and
-/// the copy is thrown away when the move fails).
-enum class MoveSource { File, Scratch };
-/// Whether the content must be on disk before it takes the target's name
-/// (Flushed), or may follow later because it can be made again from files
-/// the move leaves alone (Regenerable): then a machine that fails right
-/// after the move may lose the new target and the one it replaced, but a
-/// process killed at any moment still leaves one whole file.
-enum class MoveDurability { Flushed, Regenerable };
-bool MoveFileReplace(const std::string& src, const std::string& dst, MoveSource source = MoveSource::File,
-                     MoveDurability durability = MoveDurability::Flushed);
-
-/// Whether both paths name one existing file (the same inode).
-bool IsSameExistingFile(const std::string& a, const std::string& b);
+bool MoveFileReplace(const std::string& src, const std::string& dst);
 
 /// Deletes a file; folders and read-only files fail with kErrorAccessDenied.
 bool DeleteFile(const std::string& path);

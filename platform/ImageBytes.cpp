@@ -8,9 +8,9 @@
 
 namespace platform {
 
-std::optional<FileMapping> FileMapping::Map(int fd, std::size_t size, bool writable) {
+std::optional<FileMapping> FileMapping::Map(int fd, std::size_t size) {
   if (size == 0) return FileMapping();
-  void* address = ::mmap(nullptr, size, writable ? PROT_READ | PROT_WRITE : PROT_READ, MAP_PRIVATE, fd, 0);
+  void* address = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
   if (address == MAP_FAILED) return std::nullopt;
   FileMapping mapping;
   mapping.data_ = static_cast<std::uint8_t*>(address);
@@ -41,7 +41,7 @@ void FileMapping::Release() {
 }
 
 std::optional<ImageBytes> ImageBytes::Map(int fd, std::size_t size) {
-  std::optional<FileMapping> mapping = FileMapping::Map(fd, size, false);
+  std::optional<FileMapping> mapping = FileMapping::Map(fd, size);
   if (!mapping) return std::nullopt;
   ImageBytes bytes;
   bytes.mapped_ = std::move(*mapping);
@@ -55,20 +55,6 @@ void ImageBytes::Forget(std::size_t offset) {
   // A private mapping no one has written to: dropping its pages loses
   // nothing, they are read from the file again.
   if (length > 0) ::madvise(mapped_.data(), length, MADV_DONTNEED);
-}
-
-WritableFileBytes WritableFileBytes::Zeroed(std::size_t size) {
-  WritableFileBytes bytes;
-  bytes.owned_.assign(size, 0);
-  return bytes;
-}
-
-std::optional<WritableFileBytes> WritableFileBytes::CopyOnWrite(int fd, std::size_t size) {
-  std::optional<FileMapping> mapping = FileMapping::Map(fd, size, true);
-  if (!mapping) return std::nullopt;
-  WritableFileBytes bytes;
-  bytes.mapped_ = std::move(*mapping);
-  return bytes;
 }
 
 }  // namespace platform

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <limits>
 
-#include "platform/BackgroundThread.h"
 
 namespace platform {
 
@@ -113,7 +112,6 @@ void LookaheadExecutor::Run(std::size_t index, std::size_t worker) {
 }
 
 void LookaheadExecutor::Work(std::size_t worker) {
-  MarkAsBackgroundThread();
   released_.wait(false);
   for (;;) {
     const std::size_t index = next_.fetch_add(1);

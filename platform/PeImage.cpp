@@ -11,7 +11,6 @@
 #include <system_error>
 
 #include "platform/LastError.h"
-#include "platform/PeResourceUpdater.h"
 #include "platform/UniqueFd.h"
 
 namespace platform {
@@ -73,11 +72,6 @@ PeImage::PeImage(ImageBytes storage, PeHeaders headers, std::vector<std::string>
 std::unique_ptr<PeImage> PeImage::Open(const std::string& path, std::string* reason) {
   if (path.empty()) {
     return Fail(kErrorPathNotFound, reason, "empty path");
-  }
-  // A file under resource update may hold committed changes not yet on
-  // disk: the image must see them, as every other file service does.
-  if (!FlushUpdates(path)) {
-    return Fail(GetLastError(), reason, LastResourceUpdateFailure());
   }
   // O_NONBLOCK keeps a FIFO from blocking the open; it is refused below.
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);

@@ -3,8 +3,6 @@
 #include "platform/PeLayoutWriter.h"
 
 #include <algorithm>
-#include <bit>
-#include <cstring>
 #include <limits>
 #include <stdexcept>
 
@@ -67,15 +65,10 @@ struct SectionChange {
 
 class Assembler {
  public:
-  Assembler(const PeImage& image, const ResourceTable& table, ResourceLayoutStyle style, int sourceFd)
-      : image_(image),
-        h_(image.headers()),
-        in_(image.bytes()),
-        builder_(table, style),
-        tableEmpty_(table.empty()),
-        sourceFd_(sourceFd) {}
+  Assembler(const PeImage& image, const ResourceTable& table, ResourceLayoutStyle style)
+      : image_(image), h_(image.headers()), in_(image.bytes()), builder_(table, style), tableEmpty_(table.empty()) {}
 
-  std::optional<WritableFileBytes> Run(PeLayoutWriter::Placement& placement, PeLayoutWriter::Failure& failure);
+  std::optional<std::vector<std::uint8_t>> Run(PeLayoutWriter::Placement& placement, PeLayoutWriter::Failure& failure);
 
  private:
   bool Fail(DWORD code, std::string text) {
@@ -90,10 +83,7 @@ class Assembler {
   bool PlanInPlace(std::size_t s);
   bool PlanGrowth(std::size_t s);
   bool PlanNewSection(std::optional<std::size_t> s);
-  WritableFileBytes Assemble();
-  /// The source file as a copy-on-write mapping, when it was given and can
-  /// be mapped.
-  std::optional<WritableFileBytes> MappedSource() const;
+  std::vector<std::uint8_t> Assemble();
   void Patch(std::span<std::uint8_t> out);
 
   const PeImage& image_;
@@ -101,7 +91,6 @@ class Assembler {
   std::span<const std::uint8_t> in_;
   ResourceSectionBuilder builder_;
   bool tableEmpty_ = true;
-  int sourceFd_ = -1;  // a file of the image's bytes, or -1
   PeLayoutWriter::Failure* failure_ = nullptr;
 
   std::uint64_t imageEnd_ = 0;  // end of the last section's raw data
@@ -332,12 +321,7 @@ bool Assembler::PlanNewSection(std::optional<std::size_t> s) {
   return true;
 }
 
-std::optional<WritableFileBytes> Assembler::MappedSource() const {
-  if (sourceFd_ < 0) return std::nullopt;
-  return WritableFileBytes::CopyOnWrite(sourceFd_, in_.size());
-}
-
-WritableFileBytes Assembler::Assemble() {
+std::vector<std::uint8_t> Assembler::Assemble() {
   // The tail: what follows the last section, less a certificate table.
   std::vector<std::pair<std::uint64_t, std::uint64_t>> tail;
   if (cutCertificate_) {
@@ -351,23 +335,9 @@ WritableFileBytes Assembler::Assemble() {
     tailSize += end - start;
   }
   const std::uint64_t bodyEnd = std::max(regionEnd_, tailTarget_);
-  // Resources rewritten in place, with nothing cut after the sections: every
-  // byte outside the resource region keeps its offset, and the output
-  // starts as the input. That pays when the resources are a small part of
-  // the file (mshtml: 64 KB of 26 MB), whose other pages are then never
-  // touched. When they are most of it, nearly every page is written anyway,
-  // and a page of the mapping costs more to write the first time than a
-  // page of a fresh buffer, which the merge's allocator takes in huge pages
-  // (shell32, 8.6 MB of 15: 3,700 page faults instead of 6,000).
-  const std::uint64_t region = regionEnd_ > treeFileOffset_ ? regionEnd_ - treeFileOffset_ : 0;
-  const bool sameLayout = !cutCertificate_ && movedRaw_.empty() && keepPrefix_ == bodyEnd && imageEnd_ == bodyEnd &&
-                          bodyEnd + tailSize == in_.size() && region < in_.size() / 2;
-  std::optional<WritableFileBytes> mapped;
-  if (sameLayout) mapped = MappedSource();
-  const bool fromSource = mapped.has_value();
-  WritableFileBytes file = fromSource ? std::move(*mapped) : WritableFileBytes::Zeroed(bodyEnd + tailSize);
-  const std::span<std::uint8_t> out = file.Span();
-  if (!fromSource) std::copy(in_.begin(), in_.begin() + static_cast<std::ptrdiff_t>(keepPrefix_), out.begin());
+  std::vector<std::uint8_t> file(bodyEnd + tailSize);
+  const std::span<std::uint8_t> out(file);
+  std::copy(in_.begin(), in_.begin() + static_cast<std::ptrdiff_t>(keepPrefix_), out.begin());
   // The resource region starts cleared; only the part of it the kept prefix
   // wrote over (an update in place) needs clearing again.
   const std::uint64_t overwritten = std::min(regionEnd_, keepPrefix_);
@@ -382,10 +352,8 @@ WritableFileBytes Assembler::Assemble() {
   }
   std::uint64_t at = bodyEnd;
   for (const auto& [start, end] : tail) {
-    if (!fromSource) {
-      std::copy(in_.begin() + static_cast<std::ptrdiff_t>(start), in_.begin() + static_cast<std::ptrdiff_t>(end),
-                out.begin() + static_cast<std::ptrdiff_t>(at));
-    }
+    std::copy(in_.begin() + static_cast<std::ptrdiff_t>(start), in_.begin() + static_cast<std::ptrdiff_t>(end),
+              out.begin() + static_cast<std::ptrdiff_t>(at));
     if (end > start) {
       fileMoves_.push_back({start, end, at});
     }
@@ -500,8 +468,8 @@ void Assembler::Patch(std::span<std::uint8_t> out) {
   }
 }
 
-std::optional<WritableFileBytes> Assembler::Run(PeLayoutWriter::Placement& placement,
-                                                PeLayoutWriter::Failure& failure) {
+std::optional<std::vector<std::uint8_t>> Assembler::Run(PeLayoutWriter::Placement& placement,
+                                                        PeLayoutWriter::Failure& failure) {
   failure_ = &failure;
   const std::optional<std::size_t> section = ResourceSection();
   const bool hadResources =
@@ -509,10 +477,7 @@ std::optional<WritableFileBytes> Assembler::Run(PeLayoutWriter::Placement& place
   if (!hadResources && tableEmpty_) {
     // Nothing to write into a file that had no resources.
     placement = PeLayoutWriter::Placement::Unchanged;
-    if (std::optional<WritableFileBytes> mapped = MappedSource()) return mapped;
-    WritableFileBytes copy = WritableFileBytes::Zeroed(in_.size());
-    std::copy(in_.begin(), in_.end(), copy.Span().begin());
-    return copy;
+    return std::vector<std::uint8_t>(in_.begin(), in_.end());
   }
   if (!Check()) {
     return std::nullopt;
@@ -531,17 +496,17 @@ std::optional<WritableFileBytes> Assembler::Run(PeLayoutWriter::Placement& place
     }
     placement = PeLayoutWriter::Placement::NewSection;
   }
-  WritableFileBytes out = Assemble();
-  Patch(out.Span());
+  std::vector<std::uint8_t> out = Assemble();
+  Patch(out);
   return out;
 }
 
 }  // namespace
 
-std::optional<WritableFileBytes> PeLayoutWriter::Write(const ResourceTable& table, ResourceLayoutStyle style,
-                                                       Failure& failure, int sourceFd) {
+std::optional<std::vector<std::uint8_t>> PeLayoutWriter::Write(const ResourceTable& table, ResourceLayoutStyle style,
+                                                               Failure& failure) {
   try {
-    Assembler assembler(image_, table, style, sourceFd);
+    Assembler assembler(image_, table, style);
     return assembler.Run(placement_, failure);
   } catch (const std::bad_alloc&) {
     failure = {kErrorNotEnoughMemory, "not enough memory for the new file"};
@@ -558,36 +523,14 @@ std::optional<WritableFileBytes> PeLayoutWriter::Write(const ResourceTable& tabl
 std::uint32_t PeLayoutWriter::Checksum(std::span<const std::uint8_t> file, std::uint64_t checkSumOffset) {
   // The sum of the file's little-endian 16-bit words with the carries
   // folded back in. Folding once at the end gives what folding after every
-  // word gives (both are the sum modulo 0xFFFF, and neither is 0 unless
-  // every word is), and lets the loop run without a dependency on the fold.
-  auto wordAt = [&file](std::uint64_t at) -> std::uint64_t {
+  // word gives: both are the sum modulo 0xFFFF, and neither is 0 unless
+  // every word is. A 64-bit sum of 16-bit words cannot overflow for a file
+  // below 4 GB.
+  const auto wordAt = [&file](std::uint64_t at) -> std::uint64_t {
     return file[at] | (at + 1 < file.size() ? static_cast<std::uint64_t>(file[at + 1]) << 8 : 0);
   };
   std::uint64_t sum = 0;
-  const std::size_t pairs = file.size() / 2;
-  const std::uint8_t* bytes = file.data();
-  std::size_t k = 0;
-  if constexpr (std::endian::native == std::endian::little) {
-    // Four words at a time: two 32-bit lanes each take two words per step,
-    // and are added into the sum before they could overflow.
-    constexpr std::uint64_t kLowWords = 0x0000FFFF0000FFFF;
-    constexpr std::size_t kStepsPerFold = 1 << 14;  // 2^14 steps of at most 2 * 0xFFFF per lane
-    const std::size_t steps = pairs / 4;
-    for (std::size_t done = 0; done < steps;) {
-      const std::size_t until = std::min(steps, done + kStepsPerFold);
-      std::uint64_t lanes = 0;
-      for (; done < until; ++done) {
-        std::uint64_t word;
-        std::memcpy(&word, bytes + 8 * done, sizeof word);
-        lanes += (word & kLowWords) + ((word >> 16) & kLowWords);
-      }
-      sum += (lanes & 0xFFFFFFFF) + (lanes >> 32);
-    }
-    k = steps * 4;
-  }
-  for (; k < pairs; ++k)
-    sum += static_cast<std::uint64_t>(bytes[2 * k]) | (static_cast<std::uint64_t>(bytes[2 * k + 1]) << 8);
-  if (file.size() % 2 != 0) sum += bytes[file.size() - 1];
+  for (std::uint64_t at = 0; at < file.size(); at += 2) sum += wordAt(at);
   // The checksum field itself does not count (when it starts on a word).
   if (checkSumOffset % 2 == 0) {
     for (std::uint64_t at : {checkSumOffset, checkSumOffset + 2})

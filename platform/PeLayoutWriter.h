@@ -27,8 +27,8 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
-#include "platform/ImageBytes.h"
 #include "platform/LastError.h"
 #include "platform/ResourceSectionBuilder.h"
 #include "platform/ResourceTable.h"
@@ -50,12 +50,8 @@ class PeLayoutWriter {
   explicit PeLayoutWriter(const PeImage& image) : image_(image) {}
 
   /// The file with `table` as its resources, or nothing with `failure` set.
-  /// `sourceFd`, when given, is an open file holding exactly the image's
-  /// bytes: a file whose every byte keeps its place (resources rewritten in
-  /// place, or nothing to write) then starts as a copy-on-write mapping of
-  /// it rather than as a copy.
-  std::optional<WritableFileBytes> Write(const ResourceTable& table, ResourceLayoutStyle style, Failure& failure,
-                                         int sourceFd = -1);
+  std::optional<std::vector<std::uint8_t>> Write(const ResourceTable& table, ResourceLayoutStyle style,
+                                                 Failure& failure);
 
   /// Where the last successful Write put the resources.
   Placement placement() const noexcept { return placement_; }

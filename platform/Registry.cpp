@@ -4,8 +4,6 @@
 #include <sys/stat.h>
 
 #include <cerrno>
-#include <ctime>
-#include <mutex>
 
 #include "platform/DataFolder.h"
 #include "platform/FileLock.h"
@@ -45,68 +43,7 @@ Registry::Status Extract(const RegistryValue* value, std::optional<T>& out) {
 
 }  // namespace
 
-namespace {
-
-// What tells one version of a hive file from another: saves replace the
-// file by rename, so a new version is a new inode, and its times and size
-// are compared as well.
-struct StoredVersion {
-  dev_t device = 0;
-  ino_t inode = 0;
-  off_t size = 0;
-  timespec modified{};
-  timespec changed{};
-
-  static std::optional<StoredVersion> Of(const std::string& file) {
-    struct stat st {};
-    if (::stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
-    return StoredVersion{st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
-  }
-
-  // Whether a later change must show in the times. File times come from a
-  // clock that ticks in milliseconds, so a change made soon after the last
-  // one, in place and at the same size, could keep every field; a version
-  // older than a second has none of those left.
-  bool Settled() const {
-    timespec now{};
-    ::clock_gettime(CLOCK_REALTIME, &now);
-    const auto older = [&](const timespec& t) {
-      return t.tv_sec + 1 < now.tv_sec || (t.tv_sec + 1 == now.tv_sec && t.tv_nsec < now.tv_nsec);
-    };
-    return older(modified) && older(changed);
-  }
-
-  bool operator==(const StoredVersion& other) const noexcept {
-    const auto same = [](const timespec& a, const timespec& b) {
-      return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
-    };
-    return device == other.device && inode == other.inode && size == other.size && same(modified, other.modified) &&
-           same(changed, other.changed);
-  }
-};
-
-}  // namespace
-
-struct Registry::ReadCache {
-  std::mutex mutex;
-  Hive hive{};
-  std::vector<std::uint8_t> bytes;
-  std::optional<RegistryHive> parsed;
-
-  // The stored form of the hive looked up last, checked whole, with where
-  // its sections start: the look-ups that follow one another (a class's
-  // ProgID, then its server) read and check the file once while it stays
-  // the same version.
-  struct StoredForm {
-    Hive hive{};
-    StoredVersion version;
-    std::vector<std::uint8_t> bytes;
-    RegistrySectionIndex index;
-  };
-  std::optional<StoredForm> stored;
-};
-
-Registry::Registry(std::string folder) : folder_(std::move(folder)), cache_(std::make_shared<ReadCache>()) {}
+Registry::Registry(std::string folder) : folder_(std::move(folder)) {}
 
 Registry::Registry() : Registry(DefaultFolder()) {}
 
@@ -204,14 +141,9 @@ Registry::Status Registry::Read(Hive hive, const Reader& reader) const {
       const RegistryHive empty(hive);
       return Done(static_cast<DWORD>(reader(empty)));
     }
-    std::lock_guard<std::mutex> guard(cache_->mutex);
-    ReadCache& cache = *cache_;
-    if (!(cache.parsed && cache.hive == hive && cache.bytes == *bytes)) {
-      if (const Status status = ParseHive(hive, *bytes, cache.parsed); status != kErrorSuccess) return status;
-      cache.hive = hive;
-      cache.bytes = std::move(*bytes);
-    }
-    return Done(static_cast<DWORD>(reader(*cache.parsed)));
+    std::optional<RegistryHive> parsed;
+    if (const Status status = ParseHive(hive, *bytes, parsed); status != kErrorSuccess) return status;
+    return Done(static_cast<DWORD>(reader(*parsed)));
   });
 }
 
@@ -281,46 +213,14 @@ std::optional<T> Registry::QueryValue(Hive hive, std::string_view key, std::stri
     Done(code);
     return result;
   }
-  // One value is looked for in the stored form itself, checked whole as a
-  // parse checks it, without the tree a parse builds: a command's first
-  // look-ups (a ProgID's class, then its server) took a tenth of a
-  // millisecond each to parse the hive.
-  const std::string file = HiveFile(hive);
-  const auto text = [](const std::vector<std::uint8_t>& bytes) {
-    return std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-  };
-  // The version is taken on both sides of a read (a writer that does not
-  // lock could change the file in between); only a read that both agree on
-  // is kept for the look-ups after it.
-  const std::optional<StoredVersion> before = StoredVersion::Of(file);
-  if (before) {
-    std::lock_guard<std::mutex> guard(cache_->mutex);
-    const auto& stored = cache_->stored;
-    if (stored && stored->hive == hive && stored->version == *before) {
-      const std::optional<RegistryValue> value =
-          RegistryHive::FindIndexedValue(hive, text(stored->bytes), stored->index, names, name);
-      Done(static_cast<DWORD>(Extract(value ? &*value : nullptr, result)));
-      return result;
-    }
-  }
-  ReadStoredForm(hive, [&](std::vector<std::uint8_t>* bytes) {
-    std::optional<RegistryValue> value;
-    if (bytes) {
-      ReadCache::StoredForm form{hive, before.value_or(StoredVersion{}), {}, {}};
-      try {
-        value = RegistryHive::FindValue(hive, text(*bytes), names, name, &form.index);
-      } catch (const RegistryHive::FormatError&) {
-        return Done(kErrorBadDatabase);
-      }
-      const std::optional<StoredVersion> after = StoredVersion::Of(file);
-      if (before && after && *before == *after && static_cast<std::size_t>(after->size) == bytes->size() &&
-          after->Settled()) {
-        form.bytes = std::move(*bytes);
-        std::lock_guard<std::mutex> guard(cache_->mutex);
-        cache_->stored = std::move(form);
+  Read(hive, [&](const RegistryHive& h) {
+    const RegistryValue* data = nullptr;
+    if (const RegistryHive::Key* k = h.Find(names)) {
+      if (const auto found = k->values.find(RegistryHive::Fold(name)); found != k->values.end()) {
+        data = &found->second.data;
       }
     }
-    return Done(static_cast<DWORD>(Extract(value ? &*value : nullptr, result)));
+    return Extract(data, result);
   });
   return result;
 }

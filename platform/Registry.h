@@ -99,10 +99,6 @@ class Registry {
   Status ReadStoredForm(Hive hive, const StoredFormUser& use) const;
 
   std::string folder_;
-  // The hive read last, with the bytes it was parsed from: one lookup after
-  // another (a class's ProgID, then its server) parses the file once.
-  struct ReadCache;
-  std::shared_ptr<ReadCache> cache_;
 };
 
 }  // namespace platform

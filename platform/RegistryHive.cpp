@@ -3,8 +3,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
-#include <optional>
 #include <utility>
 
 namespace platform {
@@ -242,39 +240,28 @@ std::string RegistryHive::Fold(std::string_view name) {
   return folded;
 }
 
-DWORD RegistryHive::SplitPath(std::string_view path, std::vector<std::string_view>& names) {
+DWORD RegistryHive::SplitPath(std::string_view path, std::vector<std::string>& names) {
   names.clear();
   if (path.empty()) {
     return kErrorSuccess;
   }
-  // One pass finds each name's end and whether it holds a control
-  // character; the names are judged in order, an empty one first.
+  // The names are judged in order, an empty one first.
   std::size_t start = 0;
   for (;;) {
-    std::size_t end = start;
-    bool control = false;
-    for (; end < path.size() && path[end] != '\\'; ++end) {
-      control |= static_cast<unsigned char>(path[end]) < 0x20;
-    }
-    if (end == start) {
+    const std::size_t end = std::min(path.find('\\', start), path.size());
+    const std::string_view name = path.substr(start, end - start);
+    if (name.empty()) {
       return kErrorBadPathname;
     }
-    if (control) {
+    if (std::any_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; })) {
       return kErrorInvalidParameter;
     }
-    names.push_back(path.substr(start, end - start));
+    names.emplace_back(name);
     if (end == path.size()) {
       return kErrorSuccess;
     }
     start = end + 1;
   }
-}
-
-DWORD RegistryHive::SplitPath(std::string_view path, std::vector<std::string>& names) {
-  std::vector<std::string_view> views;
-  const DWORD code = SplitPath(path, views);
-  names.assign(views.begin(), views.end());
-  return code;
 }
 
 const RegistryHive::Key* RegistryHive::Find(const std::vector<std::string>& names) const {
@@ -328,62 +315,19 @@ std::string RegistryHive::Serialize() const {
   return out;
 }
 
-namespace {
-
-// A hash of a key's path below the hive ("A\\B"), eight bytes at a time.
-// Setting bit 5 of every byte folds the letters' case (and merges a few
-// other pairs of characters, which only costs a section's read when two
-// such paths meet: a look-up compares the names themselves).
-std::uint64_t PathHash(std::string_view path) {
-  constexpr std::uint64_t kMultiplier = 0x9E3779B97F4A7C15ull;
-  std::uint64_t hash = path.size();
-  const auto mix = [&](std::uint64_t word) {
-    hash = (hash ^ (word | 0x2020202020202020ull)) * kMultiplier;
-    hash ^= hash >> 29;
-  };
-  std::size_t i = 0;
-  for (; i + 8 <= path.size(); i += 8) {
-    std::uint64_t word;
-    std::memcpy(&word, path.data() + i, 8);
-    mix(word);
-  }
-  if (i < path.size()) {
-    std::uint64_t word = 0;
-    std::memcpy(&word, path.data() + i, path.size() - i);
-    mix(word);
-  }
-  return hash;
-}
-
-// A text or dword value as read: the text is a view into the stored form
-// or into the scanner's scratch, valid until the next value.
-struct ValueRead {
-  std::string_view text;
-  std::optional<std::uint32_t> dword;
-
-  RegistryValue ToValue() const { return dword ? RegistryValue(*dword) : RegistryValue(std::string(text)); }
-};
-
-// Reads the stored form line by line, checking every line as Parse does,
-// and hands each key section's names (views into the text; "" is the
-// hive), the path they were read from and the offset of its line to
-// `onSection` and each value's name and data, decoded (views valid during
-// the call), to `onValue`. Throws FormatError naming the line.
-template <class OnSection, class OnValue>
-void ScanHive(Hive hive, std::string_view text, OnSection&& onSection, OnValue&& onValue) {
-  const std::string hiveFolded = RegistryHive::Fold(HiveName(hive));
-  const std::size_t size = text.size();
+RegistryHive RegistryHive::Parse(Hive hive, std::string_view text) {
+  RegistryHive result(hive);
+  const std::string hiveFolded = Fold(HiveName(hive));
   if (text.substr(0, kUtf8Bom.size()) == kUtf8Bom) {
     text.remove_prefix(kUtf8Bom.size());
   }
-  bool inSection = false;
-  std::vector<std::string_view> names;
+  Key* current = nullptr;
+  std::vector<std::string> names;
   std::string nameScratch;
   std::string dataScratch;
   std::size_t lineNo = 0;
   while (!text.empty()) {
     ++lineNo;
-    const std::size_t lineStart = size - text.size();
     const std::size_t newline = std::min(text.find('\n'), text.size());
     const std::string_view line = TrimLeft(TrimRight(text.substr(0, newline)));
     text.remove_prefix(std::min(newline + 1, text.size()));
@@ -403,14 +347,13 @@ void ScanHive(Hive hive, std::string_view text, OnSection&& onSection, OnValue&&
       if (hivePart.size() < path.size() && rest.empty()) {
         Fail(lineNo, "empty key name");
       }
-      if (RegistryHive::SplitPath(rest, names) != kErrorSuccess) {
+      if (SplitPath(rest, names) != kErrorSuccess) {
         Fail(lineNo, "invalid key path");
       }
-      inSection = true;
-      onSection(names, rest, lineStart);
+      current = &result.Create(names);
       continue;
     }
-    if (!inSection) {
+    if (current == nullptr) {
       Fail(lineNo, "value outside any key");
     }
     std::size_t pos = 0;
@@ -426,105 +369,21 @@ void ScanHive(Hive hive, std::string_view text, OnSection&& onSection, OnValue&&
       Fail(lineNo, "value name without '='");
     }
     ++pos;
-    ValueRead data;
+    RegistryValue data;
     if (pos < line.size() && line[pos] == '"') {
-      data.text = ReadQuoted(line, pos, lineNo, dataScratch);
+      data = std::string(ReadQuoted(line, pos, lineNo, dataScratch));
       if (pos != line.size()) {
         Fail(lineNo, "text after the value");
       }
     } else if (line.substr(pos, kDwordPrefix.size()) == kDwordPrefix) {
-      data.dword = ReadDword(line.substr(pos + kDwordPrefix.size()), lineNo);
+      data = ReadDword(line.substr(pos + kDwordPrefix.size()), lineNo);
     } else {
       Fail(lineNo, "value of a type other than text or dword");
     }
-    onValue(name, data);
+    // A name given twice keeps its last value, as a .reg import would.
+    current->values[Fold(name)] = Value{std::string(name), std::move(data)};
   }
-}
-
-}  // namespace
-
-RegistryHive RegistryHive::Parse(Hive hive, std::string_view text) {
-  RegistryHive result(hive);
-  Key* current = nullptr;
-  // The previous section's names and keys, from the hive down.
-  std::vector<std::string_view> chainNames;
-  std::vector<Key*> chainKeys;
-  ScanHive(
-      hive, text,
-      [&](const std::vector<std::string_view>& names, std::string_view, std::size_t) {
-        // Sections come parent first, so a path mostly extends the one
-        // before it: the keys of the names the two share are taken from
-        // that section instead of being looked up again.
-        std::size_t shared = 0;
-        while (shared < names.size() && shared < chainNames.size() && SameFolded(names[shared], chainNames[shared]))
-          ++shared;
-        chainNames.resize(shared);
-        chainKeys.resize(shared);
-        Key* key = shared > 0 ? chainKeys.back() : &result.root_;
-        for (std::size_t i = shared; i < names.size(); ++i) {
-          auto& slot = key->subKeys[Fold(names[i])];
-          if (!slot) {
-            slot = std::make_unique<Key>();
-            slot->name = names[i];
-          }
-          key = slot.get();
-          chainNames.push_back(names[i]);
-          chainKeys.push_back(key);
-        }
-        current = key;
-      },
-      [&](std::string_view name, const ValueRead& data) {
-        // A name given twice keeps its last value, as a .reg import would.
-        current->values[Fold(name)] = Value{std::string(name), data.ToValue()};
-      });
   return result;
-}
-
-std::optional<RegistryValue> RegistryHive::FindValue(Hive hive, std::string_view text,
-                                                     const std::vector<std::string>& names, std::string_view name,
-                                                     RegistrySectionIndex* index) {
-  // The value Parse and then a look-up would give, without the tree: the
-  // last one of that name in a section of that path (sections of one key
-  // add up). The whole text is checked all the same.
-  std::optional<RegistryValue> found;
-  bool inKey = false;
-  if (index) index->sections.clear();
-  ScanHive(
-      hive, text,
-      [&](const std::vector<std::string_view>& sectionNames, std::string_view path, std::size_t lineStart) {
-        if (index) index->sections.push_back({PathHash(path), lineStart});
-        inKey = sectionNames.size() == names.size() &&
-                std::equal(names.begin(), names.end(), sectionNames.begin(),
-                           [](const std::string& a, std::string_view b) { return SameFolded(a, b); });
-      },
-      [&](std::string_view valueName, const ValueRead& data) {
-        if (inKey && SameFolded(valueName, name)) found = data.ToValue();
-      });
-  return found;
-}
-
-std::optional<RegistryValue> RegistryHive::FindIndexedValue(Hive hive, std::string_view text,
-                                                            const RegistrySectionIndex& index,
-                                                            const std::vector<std::string>& names,
-                                                            std::string_view name) {
-  // Each section of the key is read on its own, from its line to the next
-  // section's; a hash shared by another path only costs that path's read.
-  std::optional<RegistryValue> found;
-  std::string path;
-  for (const std::string& key : names) {
-    if (!path.empty()) path += '\\';
-    path += key;
-  }
-  const std::uint64_t hash = PathHash(path);
-  const auto& sections = index.sections;
-  for (std::size_t i = 0; i < sections.size(); ++i) {
-    if (sections[i].pathHash != hash) continue;
-    const std::size_t end = i + 1 < sections.size() ? sections[i + 1].start : text.size();
-    if (std::optional<RegistryValue> value =
-            FindValue(hive, text.substr(sections[i].start, end - sections[i].start), names, name))
-      found = std::move(value);
-  }
-  return found;
 }
 
 }  // namespace platform

@@ -19,7 +19,6 @@
 #include <cstdint>
 #include <map>
 #include <memory>
-#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -42,17 +41,6 @@ using RegistryValue = std::variant<std::string, std::uint32_t>;
 /// A whole hive as plain data, to compare before and after: each key's path
 /// (as created, "" for the hive itself) with its values by name.
 using RegistrySnapshot = std::map<std::string, std::map<std::string, RegistryValue>>;
-
-/// Where each key section of a checked stored form starts, by a hash of
-/// its folded path: a key's values are found again without reading, and
-/// checking, the whole text once more.
-struct RegistrySectionIndex {
-  struct Section {
-    std::uint64_t pathHash;
-    std::size_t start;  ///< offset of the section's line in the text
-  };
-  std::vector<Section> sections;  ///< in the order of the text
-};
 
 /// The keys and values of one hive.
 class RegistryHive {
@@ -81,26 +69,12 @@ class RegistryHive {
   /// doubled or trailing backslash) and kErrorInvalidParameter for a name
   /// with a control character, which the stored form cannot hold.
   static DWORD SplitPath(std::string_view path, std::vector<std::string>& names);
-  /// The same, the names as views into `path`.
-  static DWORD SplitPath(std::string_view path, std::vector<std::string_view>& names);
 
   /// The key-name folding used for every comparison (ASCII letters only).
   static std::string Fold(std::string_view name);
 
   /// Reads the stored form; throws FormatError naming the line.
   static RegistryHive Parse(Hive hive, std::string_view text);
-  /// The value `name` of the key at `names` in the stored form, as Parse
-  /// and a look-up would give it (nothing when either is missing), with
-  /// the whole text checked as Parse checks it; throws FormatError.
-  /// `index`, when given, receives where the text's sections start.
-  static std::optional<RegistryValue> FindValue(Hive hive, std::string_view text, const std::vector<std::string>& names,
-                                                std::string_view name, RegistrySectionIndex* index = nullptr);
-  /// What FindValue gives, in a text FindValue has already checked and
-  /// indexed: only the sections of the key are read.
-  static std::optional<RegistryValue> FindIndexedValue(Hive hive, std::string_view text,
-                                                       const RegistrySectionIndex& index,
-                                                       const std::vector<std::string>& names, std::string_view name);
-
   /// The stored form.
   std::string Serialize() const;
 

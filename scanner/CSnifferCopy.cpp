@@ -46,8 +46,9 @@ std::optional<CSnifferCopy> CSnifferCopy::Create(const std::string& source, std:
     return std::nullopt;
   }
   // From here on the name is ours: the copy replaces the empty file we made.
+  // It is a working copy, removed after the test, so it is not flushed.
   CSnifferCopy copy(std::move(*reserved));
-  if (!platform::CopyFile(source, copy.Path(), false)) {
+  if (!platform::CopyFile(source, copy.Path(), false, platform::CopyDurability::Scratch)) {
     if (failure) *failure = LastErrorText();
     return std::nullopt;
   }

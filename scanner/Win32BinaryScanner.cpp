@@ -17,7 +17,7 @@
 #include "platform/FileSystem.h"
 #include "platform/LastError.h"
 #include "platform/PeImage.h"
-#include "platform/PeResourceUpdater.h"
+#include "platform/ResourceUpdateFile.h"
 #include "scanner/CSnifferCopy.h"
 
 namespace scanner {
@@ -46,9 +46,6 @@ constexpr const char* kScanUnexpected = "Unexpected error when accessing Scan me
 constexpr const char* kInvalidFormat = "The selected file appears to be of an invalid or unsupported format\n";
 constexpr const char* kNoTemporaryCopyMessage =
     "The selected file cannot be scanned\n(A temporary copy of it cannot be created in its folder: ";
-
-// The wait between removing the tested resource and writing it back.
-constexpr std::chrono::milliseconds kUpdateWait{1000};
 
 // The numeric resource types whose texts the converters translate.
 bool IsTranslatableKind(const platform::ResourceId& type) {
@@ -81,29 +78,13 @@ long FileSize(const std::string& path) {
 // One update of the copy: `data` empty removes the resource, otherwise it is
 // written. A failed transaction leaves the copy as it was; only the size
 // comparison of the update test judges the outcome.
-void UpdateTransaction(const std::string& copy, const platform::ResourceId& type, const platform::ResourceId& name,
-                       std::uint16_t language, std::span<const std::uint8_t> data) {
-  platform::SetLastError(platform::kErrorSuccess);
-  const bool wasReadOnly = platform::IsReadOnly(copy).value_or(false);
-  if (wasReadOnly) platform::SetReadOnly(copy, false);
-  platform::ResourceUpdateHandle update = platform::BeginUpdateResource(copy, false);
-  if (!update) {
+void UpdateTransaction(platform::ResourceUpdateFile* updates, const platform::ResourceId& type,
+                       const platform::ResourceId& name, std::uint16_t language, std::span<const std::uint8_t> data) {
+  if (!updates) {
     frame::Trace(kBeginUpdateFailed);
     return;
   }
-  if (!platform::UpdateResource(update, type, name, language, data)) {
-    frame::Trace(kUpdateFailed);
-    platform::EndUpdateResource(update, true);
-    return;
-  }
-  // Our updater holds a committed update in memory; the commit the test
-  // measures is the one that reaches the file.
-  if (!platform::EndUpdateResource(update, false) || !platform::FlushUpdates(copy)) {
-    frame::Trace(kEndUpdateFailed);
-    if (std::string detail = platform::LastResourceUpdateFailure(); !detail.empty()) frame::Trace(detail + "\n");
-    return;
-  }
-  if (wasReadOnly) platform::SetReadOnly(copy, true);
+  if (!updates->Update(type, name, language, data)) frame::Trace(kUpdateFailed);
 }
 
 const frame::ComponentInfo& Component() {
@@ -112,7 +93,7 @@ const frame::ComponentInfo& Component() {
 
 }  // namespace
 
-Win32BinaryScanner::Win32BinaryScanner() = default;
+Win32BinaryScanner::Win32BinaryScanner(std::chrono::milliseconds updateWait) : updateWait_(updateWait) {}
 Win32BinaryScanner::~Win32BinaryScanner() = default;
 
 std::string Win32BinaryScanner::MessageOf(std::int32_t code) {
@@ -279,10 +260,23 @@ bool Win32BinaryScanner::UpdateTest(const platform::ResourceId& type, const plat
     if (data.size() != image->Size(*handle)) return false;
     saved.assign(data.begin(), data.end());
   }
-  UpdateTransaction(copy->Path(), type, name, language, {});
-  std::this_thread::sleep_for(kUpdateWait);
-  UpdateTransaction(copy->Path(), type, name, language, saved);
+  // Both transactions go to one update of the copy, written once at the
+  // end. A read-only copy is made writable to be opened and written, and
+  // then read-only again.
+  platform::SetLastError(platform::kErrorSuccess);
+  const bool wasReadOnly = platform::IsReadOnly(copy->Path()).value_or(false);
+  if (wasReadOnly) platform::SetReadOnly(copy->Path(), false);
+  std::unique_ptr<platform::ResourceUpdateFile> updates = platform::ResourceUpdateFile::Open(copy->Path(), failure);
+  UpdateTransaction(updates.get(), type, name, language, {});
+  std::this_thread::sleep_for(updateWait_);
+  UpdateTransaction(updates.get(), type, name, language, saved);
   saved = {};
+  if (updates && !updates->Commit()) {
+    frame::Trace(kEndUpdateFailed);
+    frame::Trace(updates->LastFailure() + "\n");
+  }
+  updates.reset();
+  if (wasReadOnly) platform::SetReadOnly(copy->Path(), true);
   const long sizeAfter = FileSize(copy->Path());
   copy->Remove();
   return sizeBefore == sizeAfter;

@@ -4,6 +4,7 @@
 // update) and whether it holds anything to translate.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <set>
 #include <string>
@@ -38,7 +39,11 @@ class Win32BinaryScanner final
     kNoTemporaryCopy = 11,
   };
 
-  Win32BinaryScanner();
+  /// The wait between removing the tested resource and writing it back.
+  static constexpr std::chrono::milliseconds kDefaultUpdateWait{1000};
+
+  /// `updateWait` is the update test's wait (tests pass a shorter one).
+  explicit Win32BinaryScanner(std::chrono::milliseconds updateWait = kDefaultUpdateWait);
   ~Win32BinaryScanner();
 
   frame::HRESULT Initialize(const std::u16string& path, std::int32_t, std::int32_t codePage, std::int32_t) override;
@@ -58,6 +63,7 @@ class Win32BinaryScanner final
                      std::uint16_t language);
   bool UpdateTest(const platform::ResourceId& type, const platform::ResourceId& name, std::uint16_t language);
 
+  std::chrono::milliseconds updateWait_;
   std::u16string path_;
   std::int16_t sourceCodePage_ = 0;
   std::int32_t firstLanguage_ = -1;

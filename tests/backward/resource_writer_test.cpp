@@ -9,7 +9,6 @@
 #include "backward/CResourceWriter.h"
 #include "platform/CodePages.h"
 #include "platform/PeImage.h"
-#include "platform/PeResourceUpdater.h"
 #include "tests/support/TestEnvironment.h"
 
 namespace {
@@ -64,7 +63,7 @@ TEST(ResourceWriterTest, ResourcesAreRemovedByNameAndByNumber) {
   EXPECT_EQ(writer.DeleteResource(4, "CONTEXTMENU", 0x0409), 0);
   EXPECT_EQ(writer.DeleteResource(4, "100", 0x0409), 0);
   EXPECT_EQ(writer.DeleteResource(4, "100", 0x0409), 1) << "a resource that is gone cannot be removed again";
-  ASSERT_TRUE(platform::FlushUpdates((folder / "menus.exe").string()));
+  ASSERT_TRUE(writer.CommitUpdates());
   auto image = platform::PeImage::Open((folder / "menus.exe").string());
   ASSERT_TRUE(image);
   for (const auto& r : image->AllResources()) EXPECT_FALSE(r.type.isNumber() && r.type.number() == 4);

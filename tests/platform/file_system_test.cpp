@@ -149,40 +149,28 @@ TEST_F(FileSystemTest, MoveReplacesExistingTarget) {
   EXPECT_EQ(Read(Path("target")), "newer");
 }
 
-// A move whose content can be made again is not flushed first, and takes an
-// existing target's place by an exchange of names: the same guarantees of
-// a whole old or new target and a refused read-only one, no file left over,
-// and a hard link to the old target keeps the old content.
-TEST_F(FileSystemTest, ARegenerableMoveReplacesTheTargetAsAFlushedOneDoes) {
+// A move replaces an existing target whole, leaves no file over, refuses a
+// read-only target, and a hard link to the old target keeps the old content.
+TEST_F(FileSystemTest, AMoveReplacesTheTargetWhole) {
   Write(Path("update"), "new");
   Write(Path("target"), "old");
   ASSERT_EQ(::link(Path("target").c_str(), Path("kept").c_str()), 0);
-  ASSERT_TRUE(MoveFileReplace(Path("update"), Path("target"), MoveSource::File, MoveDurability::Regenerable));
+  ASSERT_TRUE(MoveFileReplace(Path("update"), Path("target")));
   EXPECT_EQ(Read(Path("target")), "new");
   EXPECT_EQ(Read(Path("kept")), "old");
   EXPECT_EQ(Entries(dir_), (std::vector<std::string>{"kept", "target"}));
 
   // A missing target is a plain rename.
   Write(Path("update"), "first");
-  ASSERT_TRUE(MoveFileReplace(Path("update"), Path("fresh"), MoveSource::File, MoveDurability::Regenerable));
+  ASSERT_TRUE(MoveFileReplace(Path("update"), Path("fresh")));
   EXPECT_EQ(Read(Path("fresh")), "first");
 
   Write(Path("update"), "newer");
   ASSERT_TRUE(SetReadOnly(Path("target"), true));
-  EXPECT_FALSE(MoveFileReplace(Path("update"), Path("target"), MoveSource::File, MoveDurability::Regenerable));
+  EXPECT_FALSE(MoveFileReplace(Path("update"), Path("target")));
   EXPECT_EQ(GetLastError(), kErrorAccessDenied);
   EXPECT_EQ(Read(Path("target")), "new");
   EXPECT_EQ(Read(Path("update")), "newer");
-}
-
-TEST_F(FileSystemTest, TheSameFileIsKnownUnderEitherName) {
-  Write(Path("a"), "x");
-  ASSERT_EQ(::link(Path("a").c_str(), Path("b").c_str()), 0);
-  Write(Path("c"), "x");
-  EXPECT_TRUE(IsSameExistingFile(Path("a"), Path("b")));
-  EXPECT_TRUE(IsSameExistingFile(Path("a"), dir_.string() + "/./a"));
-  EXPECT_FALSE(IsSameExistingFile(Path("a"), Path("c")));
-  EXPECT_FALSE(IsSameExistingFile(Path("a"), Path("missing")));
 }
 
 TEST_F(FileSystemTest, MoveAcrossFileSystemsCopiesThenDeletesSource) {

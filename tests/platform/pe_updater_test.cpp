@@ -3,7 +3,7 @@
 // here where no linker makes them) × resource changes, each result checked
 // with our reader and llvm-readobj; the same-size round trip on MinGW,
 // LLVM and wine binaries; failures and their last-error codes; and the
-// in-memory committed state as the file services see it.
+// update object, which writes its file once, at the commit.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -22,9 +22,8 @@
 #include "platform/LastError.h"
 #include "platform/PeImage.h"
 #include "platform/PeLayoutWriter.h"
-#include "platform/PeResourceUpdater.h"
 #include "platform/ResourceTable.h"
-#include "platform/UniqueFd.h"
+#include "platform/ResourceUpdateFile.h"
 #include "tests/support/TestEnvironment.h"
 
 namespace {
@@ -59,7 +58,6 @@ Bytes Pattern(std::size_t size, std::uint8_t seed) {
 }
 
 std::unique_ptr<PeImage> Open(const fs::path& path) {
-  EXPECT_TRUE(FlushUpdates(path.string())) << LastResourceUpdateFailure();
   auto image = PeImage::Open(path.string());
   EXPECT_TRUE(image) << path;
   return image;
@@ -79,14 +77,29 @@ ResourceId IdOf(const std::string& text) {
   return number ? ResourceId(static_cast<std::uint16_t>(std::stoi(text))) : ResourceId::FromUtf8(text);
 }
 
-// One begin / change / commit, as the backward conversion does per resource.
-void Change(const fs::path& path, const Key& key, const Bytes& data) {
-  ResourceUpdateHandle h = BeginUpdateResource(path.string(), false);
-  ASSERT_TRUE(h) << path << ": " << LastResourceUpdateFailure();
-  ASSERT_TRUE(UpdateResource(h, IdOf(std::get<0>(key)), IdOf(std::get<1>(key)), std::get<2>(key), data))
-      << LastResourceUpdateFailure();
-  ASSERT_TRUE(EndUpdateResource(h, false));
-}
+// The update of one file as a conversion makes it: opened once, every
+// change, written once by Commit.
+class Update {
+ public:
+  explicit Update(const fs::path& path) {
+    std::string failure;
+    file_ = ResourceUpdateFile::Open(path.string(), failure);
+    EXPECT_TRUE(file_) << failure;
+  }
+  void Change(const Key& key, const Bytes& data) {
+    ASSERT_TRUE(file_);
+    ASSERT_TRUE(file_->Update(IdOf(std::get<0>(key)), IdOf(std::get<1>(key)), std::get<2>(key), data))
+        << file_->LastFailure();
+  }
+  void Commit() {
+    ASSERT_TRUE(file_);
+    ASSERT_TRUE(file_->Commit()) << file_->LastFailure();
+  }
+  ResourceUpdateFile& operator*() { return *file_; }
+
+ private:
+  std::unique_ptr<ResourceUpdateFile> file_;
+};
 
 bool HaveTool(const std::string& tool) {
   return testsupport::RunCommand("command -v " + testsupport::ShellQuote(tool) + " >/dev/null").status == 0;
@@ -221,26 +234,28 @@ TEST_P(LayoutMatrix, ResultLoadsWithExactlyTheExpectedResourcesAndKeepsTheRest) 
   ASSERT_TRUE(original->damage().empty());
   Resources expected = ResourcesOf(*original);
 
+  Update update(path);
   switch (operation) {
     case Operation::NoChange:
       for (const auto& [key, data] : ResourcesOf(*original)) {
-        Change(path, key, {});
-        Change(path, key, data);
+        update.Change(key, {});
+        update.Change(key, data);
       }
       break;
     case Operation::RemoveAll:
-      for (const auto& [key, data] : ResourcesOf(*original)) Change(path, key, {});
+      for (const auto& [key, data] : ResourcesOf(*original)) update.Change(key, {});
       expected.clear();
       break;
     case Operation::AddOne:
       expected[{"EXTRA", "10", kEnglish}] = Pattern(100, 1);
-      Change(path, {"EXTRA", "10", kEnglish}, Pattern(100, 1));
+      update.Change({"EXTRA", "10", kEnglish}, Pattern(100, 1));
       break;
     case Operation::AddTwoPages:
       expected[{"10", "Big", 7}] = Pattern(9000, 2);
-      Change(path, {"10", "Big", 7}, Pattern(9000, 2));
+      update.Change({"10", "Big", 7}, Pattern(9000, 2));
       break;
   }
+  update.Commit();
   auto result = Open(path);
   ASSERT_TRUE(result);
   EXPECT_TRUE(result->damage().empty()) << result->damage().front();
@@ -324,50 +339,6 @@ std::vector<MatrixCase> AllCases() {
 
 INSTANTIATE_TEST_SUITE_P(Layouts, LayoutMatrix, testing::ValuesIn(AllCases()), CaseName);
 
-// A file whose every byte keeps its place starts as a copy-on-write mapping
-// of its source instead of a zeroed copy: the two give the same bytes, for
-// every layout and change of the matrix.
-TEST(LayoutWriter, StartingFromTheSourceFileGivesTheSameFile) {
-  if (!HaveTool("lld-link")) GTEST_SKIP() << "needs lld-link";
-  int mapped = 0;
-  for (const MatrixCase& c : AllCases()) {
-    SCOPED_TRACE(CaseName(testing::TestParamInfo<MatrixCase>(c, 0)));
-    const fs::path source = Variants::Get().Path(c.variant);
-    auto image = PeImage::Open(source.string());
-    ASSERT_TRUE(image);
-    std::string error;
-    auto table = ResourceTable::Load(*image, nullptr, error);
-    ASSERT_TRUE(table) << error;
-    const auto put = [&](const Key& key, const Bytes& data) {
-      table->Put(IdOf(std::get<0>(key)), IdOf(std::get<1>(key)), std::get<2>(key), ResourceBlob::Copy(data));
-    };
-    switch (c.operation) {
-      case Operation::NoChange: break;
-      case Operation::RemoveAll: table->Clear(); break;
-      case Operation::AddOne: put({"EXTRA", "10", kEnglish}, Pattern(100, 1)); break;
-      case Operation::AddTwoPages: put({"10", "Big", 7}, Pattern(9000, 2)); break;
-    }
-    const ResourceLayoutStyle style = ResourceLayoutStyle::Detect(*image, *table);
-    PeLayoutWriter copying(*image), mapping(*image);
-    PeLayoutWriter::Failure failure;
-    const auto copied = copying.Write(*table, style, failure);
-    ASSERT_TRUE(copied) << failure.text;
-    const UniqueFd fd(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
-    ASSERT_TRUE(fd);
-    const auto fromSource = mapping.Write(*table, style, failure, fd.Get());
-    ASSERT_TRUE(fromSource) << failure.text;
-    EXPECT_EQ(mapping.placement(), copying.placement());
-    const auto a = copied->View(), b = fromSource->View();
-    EXPECT_TRUE(std::equal(a.begin(), a.end(), b.begin(), b.end()));
-    EXPECT_FALSE(copied->copyOnWrite());
-    const bool inPlace = copying.placement() == PeLayoutWriter::Placement::InPlace ||
-                         copying.placement() == PeLayoutWriter::Placement::Unchanged;
-    if (!inPlace) EXPECT_FALSE(fromSource->copyOnWrite());
-    mapped += fromSource->copyOnWrite() ? 1 : 0;
-  }
-  EXPECT_GT(mapped, 0);
-}
-
 // --- Same-size round trip ------------------------------------------------------
 
 // Removing every resource and writing each back leaves the file as it was:
@@ -380,9 +351,12 @@ void ExpectRoundTrip(const fs::path& source, bool sameBytes) {
   auto original = PeImage::FromBytes(before);
   ASSERT_TRUE(original);
   const Resources resources = ResourcesOf(*original);
-  for (const auto& [key, data] : resources) Change(path, key, {});
-  for (const auto& [key, data] : resources) Change(path, key, data);
-  ASSERT_TRUE(FlushUpdates(path.string())) << LastResourceUpdateFailure();
+  {
+    Update update(path);
+    for (const auto& [key, data] : resources) update.Change(key, {});
+    for (const auto& [key, data] : resources) update.Change(key, data);
+    update.Commit();
+  }
   Bytes after = ReadAll(path);
   ASSERT_EQ(after.size(), before.size()) << source;
   auto result = PeImage::FromBytes(after);
@@ -431,20 +405,20 @@ TEST(UpdaterFailures, EveryFailureSetsTheSystemCode) {
                {folder / "nofolder" / "a.exe", kErrorPathNotFound},
                {notPe, kErrorBadExeFormat},
                {folder, kErrorAccessDenied}};
+  std::string failure;
   for (const auto& c : opens) {
     SetLastError(kErrorSuccess);
-    EXPECT_EQ(BeginUpdateResource(c.path.string(), false), nullptr) << c.path;
+    EXPECT_EQ(ResourceUpdateFile::Open(c.path.string(), failure), nullptr) << c.path;
     EXPECT_EQ(GetLastError(), c.code) << c.path;
   }
-  if (::geteuid() != 0) {
-    EXPECT_EQ(BeginUpdateResource(readOnly.string(), false), nullptr);
-    EXPECT_EQ(GetLastError(), kErrorAccessDenied);
-  }
+  // The read-only state counts for root as well.
+  EXPECT_EQ(ResourceUpdateFile::Open(readOnly.string(), failure), nullptr);
+  EXPECT_EQ(GetLastError(), kErrorAccessDenied);
 
   const fs::path path = folder / "menus.exe";
   fs::copy_file(testsupport::Fixture("x64", "menus.exe"), path);
-  ResourceUpdateHandle h = BeginUpdateResource(path.string(), false);
-  ASSERT_TRUE(h);
+  const Bytes original = ReadAll(path);
+  Update update(path);
   const struct {
     ResourceId type;
     ResourceId name;
@@ -455,22 +429,18 @@ TEST(UpdaterFailures, EveryFailureSetsTheSystemCode) {
                   {ResourceId(4), ResourceId(100), 7, kErrorResourceLangNotFound},
                   {ResourceId(4), ResourceId(std::u16string()), kEnglish, kErrorInvalidParameter}};
   for (const auto& c : removals) {
-    EXPECT_FALSE(UpdateResource(h, c.type, c.name, c.language, {}));
+    EXPECT_FALSE((*update).Update(c.type, c.name, c.language, {}));
     EXPECT_EQ(GetLastError(), c.code) << c.type.toString() << "/" << c.name.toString();
   }
-  // Removed once within the update: a second removal misses.
-  EXPECT_TRUE(UpdateResource(h, 4, 100, kEnglish, {}));
-  EXPECT_FALSE(UpdateResource(h, 4, 100, kEnglish, {}));
-  EXPECT_EQ(GetLastError(), kErrorResourceLangNotFound);
-  EXPECT_TRUE(EndUpdateResource(h, false));
-  EXPECT_FALSE(EndUpdateResource(h, false));
-  EXPECT_EQ(GetLastError(), kErrorInvalidHandle);
-  EXPECT_FALSE(UpdateResource(h, 4, 100, kEnglish, Bytes{1}));
-  EXPECT_EQ(GetLastError(), kErrorInvalidHandle);
-  DiscardUpdates(path.string());
+  // Removed once: a second removal misses, the name having gone with its
+  // only language.
+  EXPECT_TRUE((*update).Update(4, 100, kEnglish, {}));
+  EXPECT_FALSE((*update).Update(4, 100, kEnglish, {}));
+  EXPECT_EQ(GetLastError(), kErrorResourceNameNotFound);
+  EXPECT_EQ(ReadAll(path), original) << "nothing is written before the commit";
 }
 
-TEST(UpdaterFailures, DamagedResourceTreeIsRefusedUnlessEverythingGoes) {
+TEST(UpdaterFailures, DamagedResourceTreeIsRefused) {
   const fs::path path = testsupport::FreshFolder("damaged") / "menus.exe";
   Bytes file = ReadAll(testsupport::Fixture("x64", "menus.exe"));
   auto image = PeImage::FromBytes(file);
@@ -479,15 +449,10 @@ TEST(UpdaterFailures, DamagedResourceTreeIsRefusedUnlessEverythingGoes) {
   WriteAll(path, file);
   ASSERT_FALSE(PeImage::FromBytes(file)->damage().empty());
 
-  EXPECT_EQ(BeginUpdateResource(path.string(), false), nullptr);
+  std::string failure;
+  EXPECT_EQ(ResourceUpdateFile::Open(path.string(), failure), nullptr);
   EXPECT_EQ(GetLastError(), kErrorInvalidData);
-  ResourceUpdateHandle h = BeginUpdateResource(path.string(), true);
-  ASSERT_TRUE(h) << LastResourceUpdateFailure();
-  ASSERT_TRUE(UpdateResource(h, 6, 1, kEnglish, Pattern(40, 9)));
-  ASSERT_TRUE(EndUpdateResource(h, false));
-  auto result = Open(path);
-  EXPECT_TRUE(result->damage().empty());
-  EXPECT_EQ(ResourcesOf(*result), (Resources{{{"6", "1", kEnglish}, Pattern(40, 9)}}));
+  EXPECT_NE(failure.find("damaged"), std::string::npos) << failure;
 }
 
 TEST(UpdaterFailures, NoRoomForANewSectionHeaderFailsTheWrite) {
@@ -498,12 +463,12 @@ TEST(UpdaterFailures, NoRoomForANewSectionHeaderFailsTheWrite) {
   const std::uint64_t tableEnd = h.sectionTableOffset + 40 * h.sections.size();
   std::fill(file.begin() + tableEnd, file.begin() + h.sections.front().pointerToRawData, 0xCC);
   WriteAll(path, file);
-  Change(path, {"10", "Big", 7}, Pattern(9000, 2));
-  EXPECT_FALSE(FlushUpdates(path.string()));
+  Update update(path);
+  update.Change({"10", "Big", 7}, Pattern(9000, 2));
+  EXPECT_FALSE((*update).Commit());
   EXPECT_EQ(GetLastError(), kErrorNotSupported);
-  EXPECT_NE(LastResourceUpdateFailure().find("no room"), std::string::npos) << LastResourceUpdateFailure();
+  EXPECT_NE((*update).LastFailure().find("no room"), std::string::npos) << (*update).LastFailure();
   EXPECT_EQ(ReadAll(path), file);
-  DiscardUpdates(path.string());
 }
 
 TEST(UpdaterFailures, CertificateTableIsRemovedAndOverlayBeforeItKept) {
@@ -519,7 +484,11 @@ TEST(UpdaterFailures, CertificateTableIsRemovedAndOverlayBeforeItKept) {
   Put32(file, image->headers().dataDirectoryOffset + 4 * 8 + 4, 256);
   WriteAll(path, file);
 
-  Change(path, {"EXTRA", "10", kEnglish}, Pattern(10, 1));
+  {
+    Update update(path);
+    update.Change({"EXTRA", "10", kEnglish}, Pattern(10, 1));
+    update.Commit();
+  }
   auto result = Open(path);
   const Bytes after = ReadAll(path);
   EXPECT_EQ(after.size(), file.size() - certificate.size());
@@ -529,141 +498,71 @@ TEST(UpdaterFailures, CertificateTableIsRemovedAndOverlayBeforeItKept) {
   EXPECT_EQ(security->size, 0u);
 }
 
-// --- Committed state and the file services ----------------------------------
+// --- The update object ----------------------------------------------------------
 
-TEST(UpdaterCache, FileServicesSeeTheCommittedStateAndDiscardDropsIt) {
-  const fs::path folder = testsupport::FreshFolder("cache");
-  const fs::path path = folder / "menus.exe";
-  fs::copy_file(testsupport::Fixture("x86", "menus.exe"), path);
+// Thousands of changes reach the disk once, at the commit, as a new file
+// that takes the old one's name and permissions; dropping the object
+// uncommitted writes nothing.
+TEST(UpdateFile, ChangesAreWrittenOnceAtTheCommit) {
+  const fs::path path = testsupport::FreshFolder("cycles") / "strings.dll";
+  fs::copy_file(testsupport::Fixture("x64", "strings_two_languages.dll"), path);
+  ::chmod(path.c_str(), 0640);
   const Bytes original = ReadAll(path);
-
-  // A discarded update changes nothing, even after a flush.
-  ResourceUpdateHandle h = BeginUpdateResource(path.string(), true);
-  ASSERT_TRUE(h);
-  ASSERT_TRUE(EndUpdateResource(h, true));
-  ASSERT_TRUE(FlushUpdates(path.string()));
-  EXPECT_EQ(ReadAll(path), original);
-
-  // A commit stays in memory until a file service needs the file.
-  Change(path, {"6", "1", kEnglish}, Pattern(30, 4));
-  EXPECT_EQ(ReadAll(path), original);
-  const auto read = ReadWholeFile(path.string());
-  ASSERT_TRUE(read);
-  EXPECT_NE(*read, original);
-  EXPECT_EQ(*read, ReadAll(path));
-
-  Change(path, {"6", "2", kEnglish}, Pattern(30, 5));
-  ASSERT_TRUE(CopyFile(path.string(), (folder / "copy.exe").string(), false));
-  EXPECT_EQ(ResourcesOf(*PeImage::Open((folder / "copy.exe").string())).count({"6", "2", kEnglish}), 1u);
-
-  Change(path, {"6", "3", kEnglish}, Pattern(30, 6));
-  ASSERT_TRUE(MoveFileReplace(path.string(), (folder / "moved.exe").string()));
-  EXPECT_EQ(ResourcesOf(*PeImage::Open((folder / "moved.exe").string())).count({"6", "3", kEnglish}), 1u);
-
-  // A deleted file's pending state is gone: a new file under the name
-  // does not receive it.
-  fs::copy_file(testsupport::Fixture("x86", "menus.exe"), path);
-  Change(path, {"6", "4", kEnglish}, Pattern(30, 7));
-  ASSERT_TRUE(DeleteFile(path.string()));
-  fs::copy_file(testsupport::Fixture("x86", "menus.exe"), path);
-  ASSERT_TRUE(FlushAllUpdates());
-  EXPECT_EQ(ReadAll(path), original);
-}
-
-// A working copy moved into place is written over in place (same inode),
-// cut when it shrinks, and ends up byte for byte as a replaced file would;
-// one with an update still open is replaced as before.
-TEST(UpdaterCache, ScratchMoveWritesInPlaceWithTheSameResult) {
-  const fs::path folder = testsupport::FreshFolder("scratch_move");
-  const fs::path fixture = testsupport::Fixture("x64", "strings_two_languages.dll");
-  auto inode = [](const fs::path& p) {
+  const auto resources = ResourcesOf(*PeImage::Open(path.string()));
+  const auto inode = [&path] {
     struct stat st {};
-    EXPECT_EQ(::stat(p.c_str(), &st), 0) << p;
-    return st.st_ino;
+    EXPECT_EQ(::stat(path.c_str(), &st), 0);
+    return std::pair(st.st_ino, st.st_mode & 07777);
   };
-  struct Step {
-    const char* what;
-    Bytes data;  // the resource's new data; empty removes it again
-  };
-  // Grows the file by a resource of several pages, then shrinks it again.
-  const Step steps[] = {{"grown", Pattern(40000, 9)}, {"shrunk", {}}};
-  const fs::path scratch = folder / "scratch.dll";
-  const fs::path plain = folder / "plain.dll";
-  fs::copy_file(fixture, scratch);
-  fs::copy_file(fixture, plain);
-  for (const Step& step : steps) {
-    SCOPED_TRACE(step.what);
-    Change(scratch, {"6", "77", kEnglish}, step.data);
-    Change(plain, {"6", "77", kEnglish}, step.data);
-    const auto before = inode(scratch);
-    const auto plainBefore = inode(plain);
-    ASSERT_TRUE(MoveFileReplace(scratch.string(), (folder / "a.dll").string(), MoveSource::Scratch))
-        << LastResourceUpdateFailure();
-    ASSERT_TRUE(MoveFileReplace(plain.string(), (folder / "b.dll").string())) << LastResourceUpdateFailure();
-    EXPECT_EQ(inode(folder / "a.dll"), before);
-    EXPECT_NE(inode(folder / "b.dll"), plainBefore);
-    EXPECT_EQ(ReadAll(folder / "a.dll"), ReadAll(folder / "b.dll"));
-    EXPECT_EQ(ResourcesOf(*Open(folder / "a.dll")).count({"6", "77", kEnglish}), step.data.empty() ? 0u : 1u);
-    fs::rename(folder / "a.dll", scratch);
-    fs::rename(folder / "b.dll", plain);
+  const auto before = inode();
+  {
+    Update dropped(path);
+    dropped.Change({"6", "77", kEnglish}, Pattern(300, 1));
   }
+  EXPECT_EQ(ReadAll(path), original);
 
-  Change(scratch, {"6", "78", kEnglish}, Pattern(100, 3));
-  ResourceUpdateHandle open = BeginUpdateResource(scratch.string(), false);
-  ASSERT_TRUE(open);
-  const auto before = inode(scratch);
-  ASSERT_TRUE(MoveFileReplace(scratch.string(), (folder / "a.dll").string(), MoveSource::Scratch));
-  EXPECT_NE(inode(folder / "a.dll"), before);
-  EXPECT_EQ(ResourcesOf(*Open(folder / "a.dll")).count({"6", "78", kEnglish}), 1u);
-  ASSERT_TRUE(EndUpdateResource(open, true));
+  Update update(path);
+  for (int round = 0; round < 50; ++round) {
+    for (const auto& [key, data] : resources) {
+      update.Change(key, {});
+      update.Change(key, data);
+    }
+  }
+  update.Change({"6", "77", kEnglish}, Pattern(300, 1));
+  EXPECT_EQ(inode(), before);
+  EXPECT_EQ(ReadAll(path), original) << "written before the commit";
+  update.Commit();
+  EXPECT_NE(inode().first, before.first) << "replaced, not written over";
+  EXPECT_EQ(inode().second, 0640u);
+  Resources expected = resources;
+  expected[{"6", "77", kEnglish}] = Pattern(300, 1);
+  EXPECT_EQ(ResourcesOf(*Open(path)), expected);
 }
 
-// A write in place that fails (here at a file size limit, as on a full
-// disk) fails the move: the target stays as it was, and the state that
-// could not be written is not written later either.
-TEST(UpdaterCache, AFailedWriteInPlaceFailsTheMoveAndLeavesTheTarget) {
-  const fs::path folder = testsupport::FreshFolder("scratch_move_failure");
-  const fs::path scratch = folder / "scratch.dll";
-  const fs::path target = folder / "target.dll";
-  fs::copy_file(testsupport::Fixture("x64", "strings_two_languages.dll"), scratch);
-  fs::copy_file(testsupport::Fixture("x64", "strings_two_languages.dll"), target);
-  const Bytes targetBefore = ReadAll(target);
-  Change(scratch, {"6", "77", kEnglish}, Pattern(200000, 9));  // grows the file past the limit below
+// A commit that fails midway (here at a file size limit, as on a full disk)
+// leaves the file exactly as it was and no temporary file beside it.
+TEST(UpdateFile, AFailedCommitLeavesTheFileAsItWas) {
+  const fs::path folder = testsupport::FreshFolder("commit_failure");
+  const fs::path path = folder / "strings.dll";
+  fs::copy_file(testsupport::Fixture("x64", "strings_two_languages.dll"), path);
+  const Bytes original = ReadAll(path);
+  Update update(path);
+  update.Change({"6", "77", kEnglish}, Pattern(200000, 9));  // grows the file past the limit below
 
   struct rlimit saved {};
   ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
   signal(SIGXFSZ, SIG_IGN);
   struct rlimit limited = saved;
-  limited.rlim_cur = fs::file_size(scratch) + 4096;
+  limited.rlim_cur = fs::file_size(path) + 4096;
   ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
-  const bool moved = MoveFileReplace(scratch.string(), target.string(), MoveSource::Scratch);
+  const bool committed = (*update).Commit();
   setrlimit(RLIMIT_FSIZE, &saved);
   signal(SIGXFSZ, SIG_DFL);
 
-  EXPECT_FALSE(moved);
+  EXPECT_FALSE(committed);
   EXPECT_NE(GetLastError(), kErrorSuccess);
-  EXPECT_EQ(ReadAll(target), targetBefore);
-  const auto partial = fs::file_size(scratch);
-  EXPECT_TRUE(FlushAllUpdates());
-  EXPECT_EQ(fs::file_size(scratch), partial) << "nothing is written again";
-}
-
-TEST(UpdaterCache, ManyCyclesWriteTheFileOnce) {
-  const fs::path path = testsupport::FreshFolder("cycles") / "strings.dll";
-  fs::copy_file(testsupport::Fixture("x64", "strings_two_languages.dll"), path);
-  const auto resources = ResourcesOf(*PeImage::Open(path.string()));
-  struct stat before {};
-  ::stat(path.c_str(), &before);
-  for (int round = 0; round < 50; ++round) {
-    for (const auto& [key, data] : resources) {
-      Change(path, key, {});
-      Change(path, key, data);
-    }
-  }
-  struct stat during {};
-  ::stat(path.c_str(), &during);
-  EXPECT_EQ(during.st_ino, before.st_ino) << "written before the flush";
-  EXPECT_EQ(ResourcesOf(*Open(path)), resources);
+  EXPECT_EQ(ReadAll(path), original);
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
 }
 
 // The checksum as the image format defines it, word by word, folding the

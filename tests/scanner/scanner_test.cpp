@@ -10,12 +10,13 @@
 #include <future>
 #include <set>
 
+#include "frame/ComObject.h"
 #include "frame/Components.h"
 #include "frame/FilterInterfaces.h"
 #include "platform/CodePages.h"
 #include "platform/ErrorInfo.h"
 #include "platform/PeImage.h"
-#include "platform/PeResourceUpdater.h"
+#include "platform/ResourceUpdateFile.h"
 #include "scanner/CSnifferCopy.h"
 #include "scanner/Win32BinaryScanner.h"
 #include "tests/support/TestEnvironment.h"
@@ -40,9 +41,11 @@ struct ScanResult {
   std::optional<platform::ErrorInfo> error;
 };
 
-ComPtr<IFileScanner> NewScanner() {
+// A scanner whose update test waits `wait` instead of a second.
+ComPtr<IFileScanner> NewScanner(std::chrono::milliseconds wait = std::chrono::milliseconds(0)) {
   ComPtr<IFileScanner> scanner;
-  EXPECT_EQ(scanner::CreateWin32BinaryScanner(IFileScanner::kIid, scanner.PutVoid()), S_OK);
+  EXPECT_EQ(MakeObject<scanner::Win32BinaryScanner>(wait)->QueryInterface(IFileScanner::kIid, scanner.PutVoid()),
+            S_OK);
   return scanner;
 }
 
@@ -56,8 +59,8 @@ ScanResult ScanWith(IFileScanner& scanner, const fs::path& file) {
   return result;
 }
 
-ScanResult Scan(const fs::path& file) {
-  ComPtr<IFileScanner> scanner = NewScanner();
+ScanResult Scan(const fs::path& file, std::chrono::milliseconds wait = std::chrono::milliseconds(0)) {
+  ComPtr<IFileScanner> scanner = NewScanner(wait);
   return ScanWith(*scanner.Get(), file);
 }
 
@@ -111,11 +114,13 @@ fs::path PlaceWithDuplicateDialog(const std::string& arch) {
     EXPECT_TRUE(found);
     if (found) dialog.assign(image->Data(*found).begin(), image->Data(*found).end());
   }
-  platform::ResourceUpdateHandle update = platform::BeginUpdateResource(file.string(), false);
-  EXPECT_TRUE(update);
-  EXPECT_TRUE(platform::UpdateResource(update, 5, 101, kEnglishUk, dialog));
-  EXPECT_TRUE(platform::EndUpdateResource(update, false));
-  EXPECT_TRUE(platform::FlushUpdates(file.string()));
+  std::string failure;
+  std::unique_ptr<platform::ResourceUpdateFile> update = platform::ResourceUpdateFile::Open(file.string(), failure);
+  EXPECT_TRUE(update) << failure;
+  if (update) {
+    EXPECT_TRUE(update->Update(5, 101, kEnglishUk, dialog));
+    EXPECT_TRUE(update->Commit());
+  }
   return file;
 }
 
@@ -143,15 +148,9 @@ TEST(ScannerTest, AnswersAndRejectionsOfTheFixtures) {
     };
     std::ofstream(cases.back().second) << "Just some notes, no image.\n";
 
-    // Each scan waits a second in its update test: run them side by side,
-    // each scanner on its own thread.
-    std::vector<std::future<ScanResult>> runs;
-    for (const auto& c : cases) runs.push_back(std::async(std::launch::async, Scan, c.second));
-    for (std::size_t i = 0; i < cases.size(); ++i) {
-      const Case& c = cases[i].first;
-      const fs::path& file = cases[i].second;
+    for (const auto& [c, file] : cases) {
       SCOPED_TRACE(std::string(arch) + ": " + c.name);
-      ScanResult r = runs[i].get();
+      ScanResult r = Scan(file);
       EXPECT_EQ(r.initialize, S_OK);
       EXPECT_EQ(r.scan, c.status);
       EXPECT_EQ(r.translatable, ToVariantBool(c.translatable));
@@ -186,14 +185,16 @@ TEST(ScannerTest, TheCopyNameCutsTheExtensionButNeverLeavesTheFolder) {
 }
 
 // Scans of "app.exe" and "app.dll" in one folder, and of one file twice, all
-// at once: each must have its own copy, or one scan overwrites or deletes
-// the copy another is measuring.
+// at once (as the program scans many files): each must have its own copy,
+// or one scan overwrites or deletes the copy another is measuring. The wait
+// of each update test keeps the copies side by side.
 TEST(ScannerTest, ConcurrentScansNeverShareACopy) {
   fs::path exe = Place("x64", "dialogs.exe", "app.exe");
   fs::path dll = exe.parent_path() / "app.dll";
   fs::copy_file(testsupport::Fixture("x86", "dialogs.dll"), dll);
   std::vector<std::future<ScanResult>> runs;
-  for (const fs::path& file : {exe, dll, exe, dll}) runs.push_back(std::async(std::launch::async, Scan, file));
+  for (const fs::path& file : {exe, dll, exe, dll})
+    runs.push_back(std::async(std::launch::async, Scan, file, std::chrono::milliseconds(200)));
   for (auto& run : runs) {
     ScanResult r = run.get();
     EXPECT_EQ(r.scan, S_OK) << (r.error ? platform::CodePages::ToUtf8(r.error->description) : "");
