@@ -42,8 +42,6 @@ class ComObject : public Interfaces... {
     return S_OK;
   }
   ULONG AddRef() override { return ++refs_; }
-  /// The references held now. Only its holder can know that it stays 1.
-  ULONG UseCount() const { return refs_.load(std::memory_order_acquire); }
   ULONG Release() override {
     ULONG left = --refs_;
     if (left == 0) {

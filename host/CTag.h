@@ -21,13 +21,6 @@ class CTag final : public frame::ComObject<frame::ITag> {
   frame::HRESULT put_IsStartTag(std::int32_t value) override;
   frame::HRESULT get_IsInline(std::int32_t* value) override;
   frame::HRESULT put_IsInline(std::int32_t value) override;
-  /// The properties as they are held, for the host's own reading of an
-  /// event it was given.
-  std::u16string_view TextUnits() const { return text_; }
-  std::u16string_view NameUnits() const { return name_; }
-  bool StartFlag() const { return isStart_ != 0; }
-  bool EndFlag() const { return isEnd_ != 0; }
-  bool InlineFlag() const { return isInline_ != 0; }
 
  private:
   std::u16string text_;

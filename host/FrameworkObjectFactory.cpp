@@ -46,15 +46,6 @@ ComPtr<IText> NewText(const std::u16string& text) {
   return object;
 }
 
-void LendTag(ComPtr<ITag>& slot, std::u16string_view text, std::u16string_view name, bool isStart, bool isEnd,
-             bool isInline) {
-  slot = NewTag(std::u16string(text), std::u16string(name), isStart, isEnd, isInline);
-}
-
-void LendText(ComPtr<IText>& slot, std::u16string_view text) {
-  slot = NewText(std::u16string(text));
-}
-
 ComPtr<IProperty> NewProperty(const std::u16string& name, const std::u16string& value) {
   ComPtr<IProperty> object = Create<IProperty>(kClsidProperty);
   object->put_Name(name);

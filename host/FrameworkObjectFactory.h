@@ -5,11 +5,9 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <typeinfo>
 
 #include "frame/ComPtr.h"
 #include "frame/FrameworkObjects.h"
-#include "host/CTag.h"
 
 namespace host {
 
@@ -24,24 +22,5 @@ frame::ComPtr<frame::IText> NewText(const std::u16string& text);
 frame::ComPtr<frame::IProperty> NewProperty(const std::u16string& name, const std::u16string& value);
 frame::ComPtr<frame::IDocumentInformation> NewDocumentInformation();
 frame::ComPtr<frame::ISegment> NewSegment(std::int32_t id);
-
-/// Sets `slot` to a new tag or text of these values; EndLoan does nothing.
-/// (Still called by the output visitor of markup/.)
-void LendTag(frame::ComPtr<frame::ITag>& slot, std::u16string_view text, std::u16string_view name, bool isStart,
-             bool isEnd, bool isInline);
-void LendText(frame::ComPtr<frame::IText>& slot, std::u16string_view text);
-inline void EndLoan(frame::ComPtr<frame::ITag>&) {}
-inline void EndLoan(frame::ComPtr<frame::IText>&) {}
-
-/// `object` as the host's own tag class, or null; `known` remembers the
-/// type found last. (Still called by the writer component of backward/.)
-inline const CTag* AsHostTag(const frame::ITag& object, const std::type_info*& known) {
-  const std::type_info& type = typeid(object);
-  if (&type != known) {
-    if (type != typeid(CTag)) return nullptr;
-    known = &type;
-  }
-  return static_cast<const CTag*>(&object);
-}
 
 }  // namespace host
