@@ -362,7 +362,9 @@ TEST(LayoutWriter, StartingFromTheSourceFileGivesTheSameFile) {
     EXPECT_FALSE(copied->copyOnWrite());
     const bool inPlace = copying.placement() == PeLayoutWriter::Placement::InPlace ||
                          copying.placement() == PeLayoutWriter::Placement::Unchanged;
-    if (!inPlace) EXPECT_FALSE(fromSource->copyOnWrite());
+    if (!inPlace) {
+      EXPECT_FALSE(fromSource->copyOnWrite());
+    }
     mapped += fromSource->copyOnWrite() ? 1 : 0;
   }
   EXPECT_GT(mapped, 0);
