@@ -2,9 +2,10 @@
 // each resource one begin / remove / commit and one begin / write / commit,
 // 4,096 cycles in all, then the single write of the file.
 //
-// Build and run (from the project root, after building qv_platform_static):
+// Build and run (from the project root, after building the project in
+// <build>):
 //   g++ -std=c++20 -O2 -I. bench/updater_bench.cpp -o /tmp/updater_bench \
-//       <build>/platform/libqv_platform.a
+//       <build>/bin/libqv_platform.so -Wl,-rpath,<build>/bin
 //   /tmp/updater_bench <a PE file of several MB with resources> [cycles]
 #include <sys/resource.h>
 
