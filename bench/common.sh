@@ -27,6 +27,14 @@ generate_blocks() {
   echo "$work/blocks$1.exe"
 }
 
+# A translated document: every segment gets a target, its source with each
+# text run extended by " (übersetzt)". Prints the new document's path.
+translate() {  # document -> translated document
+  perl -pe 's{<segment><source>(.*?)</source></segment>}{my $s = $1; (my $t = $s) =~ s{<text>([^<]*)</text>}{<text>$1 (\x{fc}bersetzt)</text>}g; "<segment><source>$s</source><target>$t</target></segment>"}e' \
+    -CSD "$1" >"$1.de"
+  echo "$1.de"
+}
+
 # The best and the median wall milliseconds (to the hundredth) and the peak
 # KiB of each of several commands over $runs runs, then the median of the
 # first command's time over the second's in the same run. The commands run in turn

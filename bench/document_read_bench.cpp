@@ -2,10 +2,11 @@
 // the .vqd bytes through ReadDocumentEvents, every event delivered to a
 // consumer that only looks at it. Reports the best of N runs in MB/s.
 //
-// Build and run (from the project root, after building qv_document and
-// qv_platform_static):
+// Build and run (from the project root, after building the project in
+// <build>):
 //   g++ -std=c++20 -O2 -I. bench/document_read_bench.cpp -o /tmp/document_read_bench \
-//       <build>/host/document/libqv_document.a <build>/platform/libqv_platform.a
+//       <build>/host/document/libqv_document.a <build>/host/libqv_hostobj.a <build>/labels/libqv_labels.a \
+//       <build>/frame/libqv_frame.a <build>/bin/libqv_platform.so -Wl,-rpath,<build>/bin
 //   /tmp/document_read_bench <a translated .vqd file of several MB> [runs]
 #include <chrono>
 #include <cstdio>

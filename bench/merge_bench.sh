@@ -7,20 +7,18 @@
 #
 #   bash bench/merge_bench.sh [BUILD_DIR] [RUNS]
 #
+# Then, on the 4,096-block binary, `quorvane merge` against the same merge
+# made by a node.js script with the npm library resedit (bench/resedit_bench.sh).
+#
 # Needs: the MinGW toolchain, GNU time (/usr/bin/time), perl; wine64 for the
-# real binaries (optional).
+# real binaries (optional); node and npm for the comparison with resedit
+# (optional: skipped without them or without access to the npm registry).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . bench/common.sh "$@"
 
-# Every segment gets a target: its source with each text run extended.
-translate() {  # document -> translated document
-  perl -pe 's{<segment><source>(.*?)</source></segment>}{my $s = $1; (my $t = $s) =~ s{<text>([^<]*)</text>}{<text>$1 (\x{fc}bersetzt)</text>}g; "<segment><source>$s</source><target>$t</target></segment>"}e' \
-    -CSD "$1" >"$1.de"
-  echo "$1.de"
-}
-
-files=("$(generate_blocks 512)" "$(generate_blocks 4096)")
+blocks4096=$(generate_blocks 4096)
+files=("$(generate_blocks 512)" "$blocks4096")
 if [ -d /usr/lib/x86_64-linux-gnu/wine/x86_64-windows ]; then
   while read -r f; do files+=("$f"); done < <(ls -S /usr/lib/x86_64-linux-gnu/wine/x86_64-windows/*.dll | head -3)
 fi
@@ -42,3 +40,6 @@ for f in "${files[@]}"; do
   printf '%-22s %10d %9s %9s %9s %7s %11d %11d\n' "$(basename "$f")" "$size" "$mt" "$et" "$ct" "$ratio" "$mm" "$limit"
 done
 echo "CPU time stolen by the hypervisor during the runs: $(steal_since_mark)%"
+
+echo
+bash bench/resedit_bench.sh "$build" "$runs" "$blocks4096"

@@ -3,8 +3,9 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
+#include <algorithm>
 #include <set>
+#include <string>
 
 #include "backward/CResourceWriter.h"
 #include "platform/CodePages.h"
@@ -15,6 +16,15 @@ namespace {
 
 using backward::CResourceWriter;
 using platform::CodePages;
+
+// "~pelcor.update.<decimal number>.<source file name>".
+bool IsUpdateFileName(const std::string& name, const std::string& source) {
+  const std::string prefix = "~pelcor.update.", suffix = "." + source;
+  if (name.size() <= prefix.size() + suffix.size() || !name.starts_with(prefix) || !name.ends_with(suffix))
+    return false;
+  const std::string number = name.substr(prefix.size(), name.size() - prefix.size() - suffix.size());
+  return std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
 
 TEST(ResourceWriterTest, TheExtensionRuleAppendsTheSourceExtensionWhenTheTargetLacksIt) {
   struct Case {
@@ -40,7 +50,6 @@ TEST(ResourceWriterTest, TemporaryNamesAreTakenExclusivelyBesideTheSource) {
   CResourceWriter writer;
   writer.sourcePath = (folder / "app.exe").u16string();
   std::set<std::u16string> names;
-  const std::regex form(R"(~pelcor\.update\.\d+\.app\.exe)");
   // Without deleting any: every name is new and its file exists, so two
   // conversions beside one source never share a copy.
   for (int i = 0; i < 300; ++i) {
@@ -48,7 +57,7 @@ TEST(ResourceWriterTest, TemporaryNamesAreTakenExclusivelyBesideTheSource) {
     ASSERT_FALSE(writer.updateFilePath.empty());
     std::filesystem::path made(writer.updateFilePath);
     EXPECT_EQ(made.parent_path(), folder);
-    EXPECT_TRUE(std::regex_match(made.filename().string(), form)) << made;
+    EXPECT_TRUE(IsUpdateFileName(made.filename().string(), "app.exe")) << made;
     EXPECT_TRUE(std::filesystem::exists(made));
     EXPECT_TRUE(names.insert(writer.updateFilePath).second) << "a name was handed out twice";
   }

@@ -92,7 +92,8 @@ void ExpectResourcesMoved(const std::filesystem::path& source, const std::filesy
 std::vector<std::string> SingleLanguageFixtures() {
   std::vector<std::string> names;
   for (const auto& item : std::filesystem::directory_iterator(testsupport::Fixture("x64", "")))
-    if (item.path().extension() == ".exe" && item.path().stem() != "strings_two_languages")
+    if (item.path().extension() == ".exe" && item.path().stem() != "strings_two_languages" &&
+        item.path().stem() != "dialogs_two_code_pages")
       names.push_back(item.path().filename().string());
   std::sort(names.begin(), names.end());
   return names;

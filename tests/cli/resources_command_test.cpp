@@ -8,9 +8,9 @@
 #include <atomic>
 #include <fstream>
 #include <mutex>
-#include <regex>
 #include <set>
 #include <sstream>
+#include <string_view>
 #include <thread>
 
 #include "tests/support/TestEnvironment.h"
@@ -61,9 +61,16 @@ std::pair<int, std::string> ParseLevel(const std::string& line, const std::strin
   std::string rest = line.substr(line.find(label) + label.size());
   if (rest.size() >= 2 && rest.compare(rest.size() - 2, 2, " [") == 0) rest.resize(rest.size() - 2);
   // Known types read "DIALOG (ID 5)", others "ID 240"; names "(ID 101)".
-  static const std::regex number(R"((?:^|\()ID (\d+)\)?$)");
-  std::smatch m;
-  if (std::regex_search(rest, m, number)) return {std::stoi(m[1]), m[1]};
+  std::string_view number = rest;
+  const std::size_t open = number.rfind("(ID ");
+  if (open != std::string_view::npos && number.ends_with(")"))
+    number = number.substr(open + 4, number.size() - open - 5);
+  else if (number.starts_with("ID "))
+    number.remove_prefix(3);
+  else
+    number = {};
+  if (!number.empty() && std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; }))
+    return {std::stoi(std::string(number)), std::string(number)};
   return {-1, Trim(rest)};
 }
 
@@ -95,24 +102,62 @@ std::vector<Entry> ReferenceEntries(const std::string& readobj, const std::strin
   return entries;
 }
 
-std::string Unescape(const std::string& s) {
-  std::string out;
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    if (s[i] == '\\' && i + 1 < s.size()) ++i;
-    out += s[i];
+// Reads the objects {"kind":N,"id":"...","language":N,"codepage":N,"size":N,
+// "firstOfKind":0|1,"lastOfKind":0|1} of `json`, in this field order; text
+// that is not such an object is passed over.
+class EntryScanner {
+ public:
+  explicit EntryScanner(const std::string& json) : json_(json) {}
+  std::vector<Entry> Entries() {
+    std::vector<Entry> entries;
+    for (std::size_t start; (start = json_.find("{\"kind\":", at_)) != std::string::npos;) {
+      at_ = start;
+      Entry e{};
+      long codePage = 0, first = 0, last = 0, kind = 0, language = 0;
+      if (Literal("{\"kind\":") && Number(&kind) && Literal(",\"id\":") && String(&e.id) &&
+          Literal(",\"language\":") && Number(&language) && Literal(",\"codepage\":") && Number(&codePage) &&
+          Literal(",\"size\":") && Number(&e.size) && Literal(",\"firstOfKind\":") && Number(&first) &&
+          first <= 1 && Literal(",\"lastOfKind\":") && Number(&last) && last <= 1 && Literal("}")) {
+        e.type = static_cast<int>(kind);
+        e.language = static_cast<int>(language);
+        entries.push_back(e);
+      } else {
+        at_ = start + 1;
+      }
+    }
+    return entries;
   }
-  return out;
-}
+
+ private:
+  bool Literal(std::string_view text) {
+    if (json_.compare(at_, text.size(), text) != 0) return false;
+    at_ += text.size();
+    return true;
+  }
+  bool Number(long* value) {
+    const std::size_t begin = at_;
+    *value = 0;
+    while (at_ < json_.size() && json_[at_] >= '0' && json_[at_] <= '9') *value = *value * 10 + (json_[at_++] - '0');
+    return at_ > begin;
+  }
+  // A JSON string; an escaped character stands for itself.
+  bool String(std::string* value) {
+    if (!Literal("\"")) return false;
+    value->clear();
+    while (at_ < json_.size() && json_[at_] != '"') {
+      if (json_[at_] == '\\' && at_ + 1 < json_.size()) ++at_;
+      *value += json_[at_++];
+    }
+    return Literal("\"");
+  }
+
+  const std::string& json_;
+  std::size_t at_ = 0;
+};
 
 std::vector<Entry> ListedEntries(const std::string& file, testsupport::CommandResult* result) {
   *result = RunCommand(Program() + " resources --json " + ShellQuote(file));
-  static const std::regex object(
-      R"re(\{"kind":(\d+),"id":"((?:[^"\\]|\\.)*)","language":(\d+),"codepage":(\d+),"size":(\d+),"firstOfKind":([01]),"lastOfKind":([01])\})re");
-  std::vector<Entry> entries;
-  for (auto it = std::sregex_iterator(result->out.begin(), result->out.end(), object); it != std::sregex_iterator();
-       ++it)
-    entries.push_back({std::stoi((*it)[1]), Unescape((*it)[2]), std::stoi((*it)[3]), std::stol((*it)[5])});
-  return entries;
+  return EntryScanner(result->out).Entries();
 }
 
 class ResourcesCommandTest : public testing::Test {

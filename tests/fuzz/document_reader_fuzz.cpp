@@ -1,10 +1,7 @@
 // Fuzz target for the bilingual document reader: any bytes must give a
 // document or a CDocumentError, never a crash, a hang or an unbounded
-// allocation.
-//
-//   clang++ -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -I. tests/fuzz/document_reader_fuzz.cpp \
-//       host/document/CXmlPullParser.cpp host/document/DocumentReader.cpp host/document/CDocumentError.cpp \
-//       host/document/CBilingualDocument.cpp platform/*.cpp frame/Trace.cpp -o /tmp/document_fuzz
+// allocation. Built as fuzz_document_reader (docs/fuzzing.md).
+
 #include <cstddef>
 #include <cstdint>
 #include <string_view>

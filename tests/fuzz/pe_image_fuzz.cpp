@@ -1,8 +1,6 @@
 // Fuzz target for the PE image reader: any byte string is opened as an
 // image, and every resource is enumerated, found and read to its last byte.
-// Build with clang: clang++ -std=c++20 -fsanitize=fuzzer,address,undefined
-// -I<source root> pe_image_fuzz.cpp platform/{ByteCursor,LastError,PeHeaders,
-// PeImage,PeResourceDirectory,ResourceId,RvaMap}.cpp
+// Built as fuzz_pe_image (docs/fuzzing.md).
 
 #include <cstddef>
 #include <cstdint>

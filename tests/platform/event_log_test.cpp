@@ -7,12 +7,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <optional>
-#include <regex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/EventLog.h"
@@ -24,6 +25,15 @@ using namespace platform;
 namespace {
 
 constexpr std::uint32_t kEventId = 0xC0000004;
+
+// An entry's time as UTC to the millisecond: 2027-01-04T15:31:59.123Z.
+bool IsIsoTime(const std::string& time) {
+  constexpr std::string_view kForm = "9999-99-99T99:99:99.999Z";  // 9: any digit
+  if (time.size() != kForm.size()) return false;
+  for (std::size_t i = 0; i < kForm.size(); ++i)
+    if (kForm[i] == '9' ? !std::isdigit(static_cast<unsigned char>(time[i])) : time[i] != kForm[i]) return false;
+  return true;
+}
 
 class EventLogTest : public testing::Test {
  protected:
@@ -62,9 +72,8 @@ TEST_F(EventLogTest, ReportedEntriesReadBackWithTheirTexts) {
 
   const auto entries = EventLog::ReadEntries(log.File());
   ASSERT_EQ(entries.size(), 3u);
-  const std::regex isoTime(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z)");
   for (const auto& entry : entries) {
-    EXPECT_TRUE(std::regex_match(entry.time, isoTime)) << entry.time;
+    EXPECT_TRUE(IsIsoTime(entry.time)) << entry.time;
     EXPECT_EQ(entry.processId, ::getpid());
     EXPECT_EQ(entry.source, "Quorvane");
   }

@@ -1,0 +1,161 @@
+// Combo-box items in two code pages, end to end through `quorvane`: the
+// fixture's 600 dialogs stand alternately in English (1252) and Russian
+// (1251), and every item begins with the byte 0xE9. Each item must be read
+// with the code page of its own dialog init data, the same way on every
+// run, and an untranslated merge must write the items back byte for byte.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "host/document/DocumentReader.h"
+#include "platform/CodePages.h"
+#include "platform/PeImage.h"
+#include "tests/support/TestEnvironment.h"
+
+namespace {
+
+using testsupport::RunCommand;
+using testsupport::ShellQuote;
+
+constexpr std::uint16_t kDialogInitType = 240;
+constexpr std::size_t kDialogs = 600;
+constexpr std::size_t kItemsPerDialog = 6;
+
+std::string Program() {
+  return ShellQuote((testsupport::BinaryFolder() / "quorvane").string());
+}
+
+std::string ReadFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+// The fixture's dialogs 1001, 1011, ... are English, 1002, 1012, ... Russian.
+bool IsRussian(std::uint16_t dialogId) { return dialogId % 10 == 2; }
+std::uint32_t CodePageOf(std::uint16_t dialogId) { return IsRussian(dialogId) ? 1251 : 1252; }
+
+// "éa" ... "éf" for an English dialog, "йa" ... "йf" for a Russian one.
+std::vector<std::u16string> ExpectedItems(std::uint16_t dialogId) {
+  std::vector<std::u16string> items;
+  for (std::size_t k = 0; k < kItemsPerDialog; ++k)
+    items.push_back(std::u16string(1, IsRussian(dialogId) ? u'\u0439' : u'\u00E9') + char16_t(u'a' + k));
+  return items;
+}
+
+// The item texts of every dialog of a document, by dialog id: the sources of
+// the segments between <item> and </item>.
+std::map<std::uint16_t, std::vector<std::u16string>> DocumentItems(const host::CBilingualDocument& document) {
+  static const std::u16string kDialogStart = u"<dialog id=\"";
+  std::map<std::uint16_t, std::vector<std::u16string>> items;
+  std::uint16_t dialog = 0;
+  bool inItem = false;
+  for (const host::DocumentEvent& event : document.events) {
+    if (const auto* tag = std::get_if<host::DocumentTag>(&event)) {
+      if (tag->kind == host::DocumentTagKind::kStart && tag->text.starts_with(kDialogStart)) {
+        dialog = 0;
+        for (std::size_t i = kDialogStart.size(); i < tag->text.size() && tag->text[i] != u'"'; ++i)
+          dialog = static_cast<std::uint16_t>(dialog * 10 + (tag->text[i] - u'0'));
+      }
+      if (tag->name == u"item") inItem = tag->kind == host::DocumentTagKind::kStart;
+    } else if (const auto* segment = std::get_if<host::DocumentSegment>(&event); segment && inItem) {
+      std::u16string text;
+      for (const host::SegmentPiece& piece : segment->source)
+        if (const auto* run = std::get_if<host::DocumentText>(&piece)) text += run->text;
+      items[dialog].push_back(text);
+    }
+  }
+  return items;
+}
+
+// The data strings of a dialog init resource, read here without the module:
+// records of {control id, message, length low word, length high word, data},
+// closed by a zero word. Each string keeps its terminating zero byte.
+std::vector<std::string> DialogInitStrings(std::span<const std::uint8_t> data) {
+  auto word = [&](std::size_t at) { return static_cast<std::uint16_t>(data[at] | data[at + 1] << 8); };
+  std::vector<std::string> strings;
+  std::size_t at = 0;
+  while (data.size() - at > 2) {
+    if (data.size() - at < 8) {
+      ADD_FAILURE() << "record header runs past the end at offset " << at;
+      break;
+    }
+    const std::size_t length = word(at + 4);
+    at += 8;
+    if (data.size() - at < length) {
+      ADD_FAILURE() << "record data runs past the end at offset " << at;
+      break;
+    }
+    strings.emplace_back(data.begin() + static_cast<std::ptrdiff_t>(at),
+                         data.begin() + static_cast<std::ptrdiff_t>(at + length));
+    at += length;
+  }
+  return strings;
+}
+
+TEST(DialogCodePagesTest, ItemsKeepTheCodePageOfTheirOwnDialog) {
+  const std::filesystem::path source = testsupport::Fixture("x64", "dialogs_two_code_pages.exe");
+  const std::filesystem::path folder = testsupport::FreshFolder("two-code-pages");
+
+  // The same document on every run.
+  constexpr int kRuns = 5;
+  std::string first;
+  for (int run = 0; run < kRuns; ++run) {
+    const std::filesystem::path doc = folder / ("run" + std::to_string(run) + ".vqd");
+    testsupport::CommandResult r =
+        RunCommand(Program() + " extract " + ShellQuote(source.string()) + " -o " + ShellQuote(doc.string()));
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string bytes = ReadFile(doc);
+    if (run == 0)
+      first = bytes;
+    else
+      EXPECT_TRUE(bytes == first) << "run " << run << " differs from run 0";
+  }
+
+  // The right letters: é in the English dialogs, й in the Russian ones.
+  const std::filesystem::path doc = folder / "run0.vqd";
+  const auto items = DocumentItems(host::LoadDocument(doc.string()));
+  ASSERT_EQ(items.size(), kDialogs);
+  std::size_t wrong = 0;
+  for (const auto& [dialog, texts] : items)
+    if (texts != ExpectedItems(dialog) && wrong++ < 5) ADD_FAILURE() << "dialog " << dialog << ": wrong items";
+  EXPECT_EQ(wrong, 0u) << "dialogs whose items were read with another code page";
+
+  // An untranslated merge writes every item back as it was read: decoded
+  // here with the code page of its source dialog, it is the source text.
+  const std::filesystem::path target = folder / "merged.exe";
+  testsupport::CommandResult merged = RunCommand(Program() + " merge " + ShellQuote(doc.string()) + " -o " +
+                                                 ShellQuote(target.string()) + " --language 0x409");
+  ASSERT_EQ(merged.status, 0) << merged.err;
+  const auto image = platform::PeImage::Open(target.string());
+  ASSERT_TRUE(image);
+  std::size_t tables = 0;
+  wrong = 0;
+  for (const platform::ResourceEntryInfo& info : image->AllResources()) {
+    if (!info.type.isNumber() || info.type.number() != kDialogInitType) continue;
+    ++tables;
+    ASSERT_TRUE(info.name.isNumber());
+    const std::uint16_t dialog = info.name.number();
+    EXPECT_EQ(info.language, 0x409) << "dialog init " << dialog;
+    const auto handle = image->Find(info.type, info.name, info.language);
+    ASSERT_TRUE(handle);
+    std::vector<std::u16string> texts;
+    for (const std::string& data : DialogInitStrings(image->Data(*handle))) {
+      EXPECT_TRUE(data.size() == 3 && data.back() == '\0') << "dialog init " << dialog << ": item of the wrong size";
+      texts.push_back(platform::CodePages::ToWide(CodePageOf(dialog), data.substr(0, data.find('\0'))).value());
+    }
+    if (texts != ExpectedItems(dialog) && wrong++ < 5)
+      ADD_FAILURE() << "dialog init " << dialog << ": items not written back as read";
+  }
+  EXPECT_EQ(tables, kDialogs);
+  EXPECT_EQ(wrong, 0u) << "dialog init resources whose items changed in an untranslated merge";
+}
+
+}  // namespace
