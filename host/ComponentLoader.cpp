@@ -108,19 +108,14 @@ const LoadedModule* ComponentLoader::ModuleAt(const std::string& path, std::stri
 }
 
 HRESULT ComponentLoader::RegisterBundled(std::string* error) {
-  const std::string& bundled = BundledModule();
-  if (bundled.empty()) {
-    if (error) *error = "no component module is installed beside the program";
-    return kModuleNotFound;
-  }
-  const LoadedModule* module = ModuleAt(bundled, error);
-  if (!module) return kModuleNotFound;
-  HRESULT hr = module->RegisterServer();
-  if (frame::Failed(hr) && error) *error = "registration of " + bundled + " failed (" + StatusText(hr) + ")";
-  return hr;
+  return WithBundled(error, "registration", &LoadedModule::RegisterServer);
 }
 
 HRESULT ComponentLoader::UnregisterBundled(std::string* error) {
+  return WithBundled(error, "unregistration", &LoadedModule::UnregisterServer);
+}
+
+HRESULT ComponentLoader::WithBundled(std::string* error, const char* what, HRESULT (LoadedModule::*call)() const) {
   const std::string& bundled = BundledModule();
   if (bundled.empty()) {
     if (error) *error = "no component module is installed beside the program";
@@ -128,8 +123,8 @@ HRESULT ComponentLoader::UnregisterBundled(std::string* error) {
   }
   const LoadedModule* module = ModuleAt(bundled, error);
   if (!module) return kModuleNotFound;
-  HRESULT hr = module->UnregisterServer();
-  if (frame::Failed(hr) && error) *error = "unregistration of " + bundled + " failed (" + StatusText(hr) + ")";
+  HRESULT hr = (module->*call)();
+  if (frame::Failed(hr) && error) *error = std::string(what) + " of " + bundled + " failed (" + StatusText(hr) + ")";
   return hr;
 }
 

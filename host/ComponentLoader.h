@@ -73,6 +73,8 @@ class ComponentLoader {
 
  private:
   const LoadedModule* ModuleAt(const std::string& path, std::string* error);
+  /// Calls the (un)registration entry `call` of the module beside the program.
+  frame::HRESULT WithBundled(std::string* error, const char* what, frame::HRESULT (LoadedModule::*call)() const);
   frame::HRESULT ResolveClsid(std::string_view progId, frame::CLSID* clsid, std::string* error);
 
   const std::string& BundledModule();

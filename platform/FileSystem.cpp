@@ -149,17 +149,35 @@ bool FileExists(const std::string& path) {
   return S_ISREG(st->st_mode);
 }
 
-bool CopyFile(const std::string& src, const std::string& dst, bool failIfExists, CopyDurability durability) {
-  UniqueFd in(::open(src.c_str(), O_RDONLY | O_CLOEXEC));
-  if (!in) {
-    return FailErrno(errno);
+namespace {
+
+// `path` opened for reading, with its status in `st`; an invalid descriptor
+// when it cannot be opened (the last error from errno) or is no regular
+// file (the last error `notRegular`).
+UniqueFd OpenRegularFile(const std::string& path, struct stat& st, DWORD notRegular) {
+  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd) {
+    FailErrno(errno);
+    return fd;
   }
-  struct stat st {};
-  if (::fstat(in.Get(), &st) != 0) {
-    return FailErrno(errno);
+  if (::fstat(fd.Get(), &st) != 0) {
+    FailErrno(errno);
+    return UniqueFd();
   }
   if (!S_ISREG(st.st_mode)) {
-    return FailWith(kErrorAccessDenied);
+    FailWith(notRegular);
+    return UniqueFd();
+  }
+  return fd;
+}
+
+}  // namespace
+
+bool CopyFile(const std::string& src, const std::string& dst, bool failIfExists, CopyDurability durability) {
+  struct stat st {};
+  UniqueFd in = OpenRegularFile(src, st, kErrorAccessDenied);
+  if (!in) {
+    return false;
   }
   if (const auto existing = StatOf(dst)) {
     if (failIfExists) {
@@ -200,16 +218,10 @@ bool MoveFileReplace(const std::string& src, const std::string& dst) {
   }
   // Another file system: copy beside the target, rename over it, and only
   // then remove the source, so that a failure loses neither file.
-  UniqueFd in(::open(src.c_str(), O_RDONLY | O_CLOEXEC));
-  if (!in) {
-    return FailErrno(errno);
-  }
   struct stat st {};
-  if (::fstat(in.Get(), &st) != 0) {
-    return FailErrno(errno);
-  }
-  if (!S_ISREG(st.st_mode)) {
-    return FailWith(kErrorNotSameDevice);
+  UniqueFd in = OpenRegularFile(src, st, kErrorNotSameDevice);
+  if (!in) {
+    return false;
   }
   if (!CopyOpenFile(in.Get(), st, dst, AtomicFile::Existing::Replace)) {
     return false;

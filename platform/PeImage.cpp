@@ -175,6 +175,30 @@ const PeResourceDirectory::Name* PeImage::findName(const PeResourceDirectory::Ty
   return type.FindName(name);
 }
 
+const PeResourceDirectory::Type* PeImage::lookUpType(const ResourceId& type) const {
+  if (!resources_.hasRoot()) {
+    SetLastError(kErrorResourceDataNotFound);
+    return nullptr;
+  }
+  const auto* t = findType(type);
+  if (!t) {
+    SetLastError(kErrorResourceTypeNotFound);
+  }
+  return t;
+}
+
+const PeResourceDirectory::Name* PeImage::lookUpName(const ResourceId& type, const ResourceId& name) const {
+  const auto* t = lookUpType(type);
+  if (!t) {
+    return nullptr;
+  }
+  const auto* n = findName(*t, name);
+  if (!n) {
+    SetLastError(kErrorResourceNameNotFound);
+  }
+  return n;
+}
+
 bool PeImage::EnumTypes(const std::function<bool(const ResourceId&)>& visit) const {
   if (!resources_.hasRoot()) {
     SetLastError(kErrorResourceDataNotFound);
@@ -194,13 +218,8 @@ bool PeImage::EnumTypes(const std::function<bool(const ResourceId&)>& visit) con
 }
 
 bool PeImage::EnumNames(const ResourceId& type, const std::function<bool(const ResourceId&)>& visit) const {
-  if (!resources_.hasRoot()) {
-    SetLastError(kErrorResourceDataNotFound);
-    return false;
-  }
-  const auto* t = findType(type);
+  const auto* t = lookUpType(type);
   if (!t) {
-    SetLastError(kErrorResourceTypeNotFound);
     return false;
   }
   if (t->names.empty()) {
@@ -218,18 +237,8 @@ bool PeImage::EnumNames(const ResourceId& type, const std::function<bool(const R
 
 bool PeImage::EnumLanguages(const ResourceId& type, const ResourceId& name,
                             const std::function<bool(std::uint16_t)>& visit) const {
-  if (!resources_.hasRoot()) {
-    SetLastError(kErrorResourceDataNotFound);
-    return false;
-  }
-  const auto* t = findType(type);
-  if (!t) {
-    SetLastError(kErrorResourceTypeNotFound);
-    return false;
-  }
-  const auto* n = findName(*t, name);
+  const auto* n = lookUpName(type, name);
   if (!n) {
-    SetLastError(kErrorResourceNameNotFound);
     return false;
   }
   if (n->leafCount == 0) {
@@ -257,18 +266,8 @@ std::vector<ResourceEntryInfo> PeImage::AllResources() const {
 
 std::optional<ResourceHandle> PeImage::Find(const ResourceId& type, const ResourceId& name,
                                             std::uint16_t language) const {
-  if (!resources_.hasRoot()) {
-    SetLastError(kErrorResourceDataNotFound);
-    return std::nullopt;
-  }
-  const auto* t = findType(type);
-  if (!t) {
-    SetLastError(kErrorResourceTypeNotFound);
-    return std::nullopt;
-  }
-  const auto* n = findName(*t, name);
+  const auto* n = lookUpName(type, name);
   if (!n) {
-    SetLastError(kErrorResourceNameNotFound);
     return std::nullopt;
   }
   const auto& leaves = resources_.leaves();

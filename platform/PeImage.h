@@ -94,6 +94,10 @@ class PeImage {
 
   const PeResourceDirectory::Type* findType(const ResourceId& type) const;
   static const PeResourceDirectory::Name* findName(const PeResourceDirectory::Type& type, const ResourceId& name);
+  /// findType and findName that set the last error for what is missing:
+  /// no resources at all, the type, the name.
+  const PeResourceDirectory::Type* lookUpType(const ResourceId& type) const;
+  const PeResourceDirectory::Name* lookUpName(const ResourceId& type, const ResourceId& name) const;
   bool validHandle(ResourceHandle handle) const;
 
   ImageBytes storage_;

@@ -120,31 +120,26 @@ Registry::Status Registry::Modify(Hive hive, const Change& change) {
   return Done(kErrorSuccess);
 }
 
-Registry::Status Registry::ReadStoredForm(Hive hive, const StoredFormUser& use) const {
+Registry::Status Registry::Read(Hive hive, const Reader& reader) const {
   struct stat st {};
   if (::stat(folder_.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
     // Nothing was ever written: every hive is empty, and reading must not
     // create the folder.
-    return use(nullptr);
+    const RegistryHive empty(hive);
+    return Done(static_cast<DWORD>(reader(empty)));
   }
   // Saves replace the file by rename, so a reader without the lock (a
   // folder it may not write) still sees one whole version.
   const auto lock = FileLock::Acquire(JoinPath(folder_, kLockFile), FileLock::Mode::Shared);
   std::optional<std::vector<std::uint8_t>> bytes;
   if (const Status status = ReadHiveFile(hive, bytes); status != kErrorSuccess) return status;
-  return use(bytes ? &*bytes : nullptr);
-}
-
-Registry::Status Registry::Read(Hive hive, const Reader& reader) const {
-  return ReadStoredForm(hive, [&](std::vector<std::uint8_t>* bytes) {
-    if (!bytes) {
-      const RegistryHive empty(hive);
-      return Done(static_cast<DWORD>(reader(empty)));
-    }
-    std::optional<RegistryHive> parsed;
-    if (const Status status = ParseHive(hive, *bytes, parsed); status != kErrorSuccess) return status;
-    return Done(static_cast<DWORD>(reader(*parsed)));
-  });
+  if (!bytes) {
+    const RegistryHive empty(hive);
+    return Done(static_cast<DWORD>(reader(empty)));
+  }
+  std::optional<RegistryHive> parsed;
+  if (const Status status = ParseHive(hive, *bytes, parsed); status != kErrorSuccess) return status;
+  return Done(static_cast<DWORD>(reader(*parsed)));
 }
 
 Registry::Status Registry::CreateKey(Hive hive, std::string_view key) {
@@ -244,7 +239,7 @@ Registry::Status Registry::DeleteValue(Hive hive, std::string_view key, std::str
   });
 }
 
-std::vector<std::string> Registry::SubKeys(Hive hive, std::string_view key) const {
+std::vector<std::string> Registry::NamesUnder(Hive hive, std::string_view key, const KeyNames& list) const {
   std::vector<std::string> names;
   std::vector<std::string> result;
   if (const DWORD code = RegistryHive::SplitPath(key, names); code != kErrorSuccess) {
@@ -256,32 +251,22 @@ std::vector<std::string> Registry::SubKeys(Hive hive, std::string_view key) cons
     if (k == nullptr) {
       return Code(kErrorFileNotFound);
     }
-    for (const auto& [folded, child] : k->subKeys) {
-      result.push_back(child->name);
-    }
+    list(*k, result);
     return Code(kErrorSuccess);
   });
   return result;
 }
 
-std::vector<std::string> Registry::ValueNames(Hive hive, std::string_view key) const {
-  std::vector<std::string> names;
-  std::vector<std::string> result;
-  if (const DWORD code = RegistryHive::SplitPath(key, names); code != kErrorSuccess) {
-    Done(code);
-    return result;
-  }
-  Read(hive, [&](const RegistryHive& h) {
-    const auto* k = h.Find(names);
-    if (k == nullptr) {
-      return Code(kErrorFileNotFound);
-    }
-    for (const auto& [folded, value] : k->values) {
-      result.push_back(value.name);
-    }
-    return Code(kErrorSuccess);
+std::vector<std::string> Registry::SubKeys(Hive hive, std::string_view key) const {
+  return NamesUnder(hive, key, [](const RegistryHive::Key& k, std::vector<std::string>& out) {
+    for (const auto& [folded, child] : k.subKeys) out.push_back(child->name);
   });
-  return result;
+}
+
+std::vector<std::string> Registry::ValueNames(Hive hive, std::string_view key) const {
+  return NamesUnder(hive, key, [](const RegistryHive::Key& k, std::vector<std::string>& out) {
+    for (const auto& [folded, value] : k.values) out.push_back(value.name);
+  });
 }
 
 std::optional<RegistrySnapshot> Registry::Snapshot(Hive hive) const {

@@ -77,11 +77,14 @@ class Registry {
  private:
   using Change = std::function<Status(RegistryHive&)>;
   using Reader = std::function<Status(const RegistryHive&)>;
+  using KeyNames = std::function<void(const RegistryHive::Key&, std::vector<std::string>&)>;
 
   Status SetValue(Hive hive, std::string_view key, std::string_view name, RegistryValue data);
   template <typename T>
   std::optional<T> QueryValue(Hive hive, std::string_view key, std::string_view name) const;
 
+  /// The names `list` takes from `key`: its subkeys or its values.
+  std::vector<std::string> NamesUnder(Hive hive, std::string_view key, const KeyNames& list) const;
   /// Lock, reload, change, save when the text changed, unlock.
   Status Modify(Hive hive, const Change& change);
   /// Shared lock, load, read. Sets the last error to the result.
@@ -92,11 +95,6 @@ class Registry {
   Status ReadHiveFile(Hive hive, std::optional<std::vector<std::uint8_t>>& bytesOut) const;
   /// The hive stored in `bytes`; kErrorBadDatabase for a damaged one.
   static Status ParseHive(Hive hive, const std::vector<std::uint8_t>& bytes, std::optional<RegistryHive>& hiveOut);
-  /// Hands `use` the bytes of the hive's file, read under the shared lock,
-  /// or nothing when it was never written; returns what `use` returns, or
-  /// why the file could not be read.
-  using StoredFormUser = std::function<Status(std::vector<std::uint8_t>* bytes)>;
-  Status ReadStoredForm(Hive hive, const StoredFormUser& use) const;
 
   std::string folder_;
 };
