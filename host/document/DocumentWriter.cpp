@@ -6,6 +6,7 @@
 // <c u="XXXX"/> elements inside the text.
 #include "host/document/DocumentWriter.h"
 
+#include <array>
 #include <stdexcept>
 
 #include "host/document/CDocumentError.h"
@@ -154,13 +155,27 @@ void AppendAttribute(std::string& out, std::string_view name, std::u16string_vie
   out += '"';
 }
 
+// `<tag kind="..."` for each of the four kinds, made once: the kind is a
+// plain word, with no escaping to do, and every tag line starts so.
+const std::string& TagOpening(DocumentTagKind kind) {
+  static const std::array<std::string, 4> kOpenings = [] {
+    std::array<std::string, 4> openings;
+    for (DocumentTagKind k :
+         {DocumentTagKind::kStart, DocumentTagKind::kEnd, DocumentTagKind::kStandalone, DocumentTagKind::kInline}) {
+      std::string& opening = openings[static_cast<std::size_t>(k)];
+      opening = "<tag ";
+      opening += format::kKindAttribute;
+      opening += "=\"";
+      opening += TagKindName(k);
+      opening += '"';
+    }
+    return openings;
+  }();
+  return kOpenings[static_cast<std::size_t>(kind)];
+}
+
 void AppendTag(std::string& out, const DocumentTag& tag) {
-  // The kind is one of four plain words: no escaping to do.
-  out += "<tag ";
-  out += format::kKindAttribute;
-  out += "=\"";
-  out += TagKindName(tag.kind);
-  out += '"';
+  out += TagOpening(tag.kind);
   AppendAttribute(out, format::kNameAttribute, tag.name);
   out += '>';
   AppendContent(out, tag.text);
