@@ -3,6 +3,7 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "frame/ComObject.h"
 #include "frame/FrameworkObjects.h"
@@ -11,6 +12,12 @@ namespace host {
 
 class CTag final : public frame::ComObject<frame::ITag> {
  public:
+  CTag() = default;
+  /// A tag of these values, as an event is sent in.
+  CTag(std::u16string text, std::u16string name, bool isStart, bool isEnd, bool isInline)
+      : text_(std::move(text)), name_(std::move(name)), isEnd_(isEnd ? 1 : 0), isStart_(isStart ? 1 : 0),
+        isInline_(isInline ? 1 : 0) {}
+
   frame::HRESULT get_Text(std::u16string* value) override;
   frame::HRESULT put_Text(const std::u16string& value) override;
   frame::HRESULT get_Name(std::u16string* value) override;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 
 #include "frame/ComObject.h"
 #include "frame/FrameworkObjects.h"
@@ -10,6 +11,9 @@ namespace host {
 
 class CText final : public frame::ComObject<frame::IText> {
  public:
+  CText() = default;
+  explicit CText(std::u16string text) : text_(std::move(text)) {}
+
   frame::HRESULT get_Text(std::u16string* value) override;
   frame::HRESULT put_Text(const std::u16string& value) override;
 

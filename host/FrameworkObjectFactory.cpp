@@ -30,20 +30,15 @@ ComPtr<I> Create(const CLSID& clsid) {
 }
 }  // namespace
 
+// The event objects are made directly, with their values, rather than
+// through CreateFrameworkObject and their setters: they are the one kind
+// made once per event.
 ComPtr<ITag> NewTag(const std::u16string& text, const std::u16string& name, bool isStart, bool isEnd, bool isInline) {
-  ComPtr<ITag> tag = Create<ITag>(kClsidTag);
-  tag->put_Text(text);
-  tag->put_Name(name);
-  tag->put_IsStartTag(isStart ? 1 : 0);
-  tag->put_IsEndTag(isEnd ? 1 : 0);
-  tag->put_IsInline(isInline ? 1 : 0);
-  return tag;
+  return ComPtr<ITag>(MakeObject<CTag>(text, name, isStart, isEnd, isInline).Get());
 }
 
 ComPtr<IText> NewText(const std::u16string& text) {
-  ComPtr<IText> object = Create<IText>(kClsidText);
-  object->put_Text(text);
-  return object;
+  return ComPtr<IText>(MakeObject<CText>(text).Get());
 }
 
 ComPtr<IProperty> NewProperty(const std::u16string& name, const std::u16string& value) {

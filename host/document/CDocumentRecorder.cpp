@@ -159,10 +159,12 @@ HRESULT CDocumentRecorder::Tag(ITag* tag) {
   if (!kind) return E_INVALIDARG;
   piece.kind = *kind;
   if (piece.kind == DocumentTagKind::kInline && inLabelText_) {
+    // Swapped rather than copied: both buffers keep their room for the
+    // next tag.
     DocumentTag& inSegment = NextSegmentPiece<DocumentTag>();
     inSegment.kind = piece.kind;
-    inSegment.name = piece.name;
-    inSegment.text = piece.text;
+    inSegment.name.swap(piece.name);
+    inSegment.text.swap(piece.text);
     return S_OK;
   }
   CloseSegment();

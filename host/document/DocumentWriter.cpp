@@ -6,6 +6,7 @@
 // <c u="XXXX"/> elements inside the text.
 #include "host/document/DocumentWriter.h"
 
+#include <array>
 #include <stdexcept>
 
 #include "host/document/CDocumentError.h"
@@ -35,14 +36,22 @@ bool IsUnrepresentable(char16_t c) {
   return (c < 0x20 && c != u'\t' && c != u'\n' && c != u'\r') || c == 0xFFFE || c == 0xFFFF;
 }
 
-// Printable ASCII other than the three markup characters goes out as it is.
-bool IsPlainAscii(char16_t c) {
-  return c >= 0x20 && c < 0x7F && c != '<' && c != '>' && c != '&';
-}
+// Which ASCII units go out as they are: the printable ones but those that
+// must be escaped where the text goes. Every other unit takes one of the
+// slower cases below.
+struct PlainAscii {
+  bool units[128] = {};
+  constexpr explicit PlainAscii(std::u16string_view escaped) {
+    for (char16_t c = 0x20; c < 0x7F; ++c) units[c] = escaped.find(c) == std::u16string_view::npos;
+  }
+  bool operator()(char16_t c) const { return c < 128 && units[c]; }
+};
+constexpr PlainAscii kPlainInContent(u"<>&");
+constexpr PlainAscii kPlainInAttribute(u"<>&\"");
 
 // The entity or character reference of a unit that has one in both
-// content and attributes; null for any other.
-const char* EscapeOf(char16_t c) {
+// content and attributes; empty for any other.
+std::string_view EscapeOf(char16_t c) {
   switch (c) {
     case u'<': return "&lt;";
     case u'>': return "&gt;";
@@ -50,16 +59,14 @@ const char* EscapeOf(char16_t c) {
     case u'\t': return "&#x9;";
     case u'\n': return "&#xA;";
     case u'\r': return "&#xD;";
-    default: return nullptr;
+    default: return {};
   }
 }
 
 void AppendHex4(std::string& out, char16_t c) {
   static constexpr char kDigits[] = "0123456789ABCDEF";
-  out += kDigits[(c >> 12) & 0xF];
-  out += kDigits[(c >> 8) & 0xF];
-  out += kDigits[(c >> 4) & 0xF];
-  out += kDigits[c & 0xF];
+  const char hex[4] = {kDigits[(c >> 12) & 0xF], kDigits[(c >> 8) & 0xF], kDigits[(c >> 4) & 0xF], kDigits[c & 0xF]};
+  out.append(hex, 4);
 }
 
 // The code point of a surrogate pair.
@@ -71,23 +78,25 @@ bool StartsPair(std::u16string_view text, std::size_t i) {
   return IsHighSurrogate(text[i]) && i + 1 < text.size() && IsLowSurrogate(text[i + 1]);
 }
 
-// The end of the run of plain ASCII from `i`, which is appended to `out` at
-// once: most of a document's text is such runs.
-std::size_t AppendPlainRun(std::string& out, std::u16string_view text, std::size_t i, char16_t alsoEnding = 0) {
+// The end of the run of plain units from `i`, which is appended to `out`
+// at once: most of a document's text is such runs, a byte a unit.
+std::size_t AppendPlainRun(std::string& out, std::u16string_view text, std::size_t i, const PlainAscii& plain) {
   std::size_t end = i;
-  while (end < text.size() && IsPlainAscii(text[end]) && text[end] != alsoEnding) ++end;
+  while (end < text.size() && plain(text[end])) ++end;
+  if (end == i) return end;
   const std::size_t at = out.size();
   out.resize(at + (end - i));
-  for (std::size_t k = i; k < end; ++k) out[at + (k - i)] = static_cast<char>(text[k]);
+  char* to = out.data() + at;
+  for (std::size_t k = i; k < end; ++k) *to++ = static_cast<char>(text[k]);
   return end;
 }
 
 // Element content: the text of a tag or text element.
 void AppendContent(std::string& out, std::u16string_view text) {
   std::size_t i = 0;
-  while ((i = AppendPlainRun(out, text, i)) < text.size()) {
+  while ((i = AppendPlainRun(out, text, i, kPlainInContent)) < text.size()) {
     const char16_t c = text[i];
-    if (const char* escape = EscapeOf(c)) {
+    if (const std::string_view escape = EscapeOf(c); !escape.empty()) {
       out += escape;
       ++i;
     } else if (StartsPair(text, i)) {
@@ -113,12 +122,12 @@ void AppendAttribute(std::string& out, std::string_view name, std::u16string_vie
   out += "=\"";
   bool exact = true;
   std::size_t i = 0;
-  while ((i = AppendPlainRun(out, value, i, u'"')) < value.size()) {
+  while ((i = AppendPlainRun(out, value, i, kPlainInAttribute)) < value.size()) {
     const char16_t c = value[i];
     if (c == u'"') {
       out += "&quot;";
       ++i;
-    } else if (const char* escape = EscapeOf(c)) {
+    } else if (const std::string_view escape = EscapeOf(c); !escape.empty()) {
       out += escape;
       ++i;
     } else if (StartsPair(value, i)) {
@@ -146,13 +155,27 @@ void AppendAttribute(std::string& out, std::string_view name, std::u16string_vie
   out += '"';
 }
 
+// `<tag kind="..."` for each of the four kinds, made once: the kind is a
+// plain word, with no escaping to do, and every tag line starts so.
+const std::string& TagOpening(DocumentTagKind kind) {
+  static const std::array<std::string, 4> kOpenings = [] {
+    std::array<std::string, 4> openings;
+    for (DocumentTagKind k :
+         {DocumentTagKind::kStart, DocumentTagKind::kEnd, DocumentTagKind::kStandalone, DocumentTagKind::kInline}) {
+      std::string& opening = openings[static_cast<std::size_t>(k)];
+      opening = "<tag ";
+      opening += format::kKindAttribute;
+      opening += "=\"";
+      opening += TagKindName(k);
+      opening += '"';
+    }
+    return openings;
+  }();
+  return kOpenings[static_cast<std::size_t>(kind)];
+}
+
 void AppendTag(std::string& out, const DocumentTag& tag) {
-  // The kind is one of four plain words: no escaping to do.
-  out += "<tag ";
-  out += format::kKindAttribute;
-  out += "=\"";
-  out += TagKindName(tag.kind);
-  out += '"';
+  out += TagOpening(tag.kind);
   AppendAttribute(out, format::kNameAttribute, tag.name);
   out += '>';
   AppendContent(out, tag.text);

@@ -42,10 +42,18 @@ void StringStartTag(std::int32_t id, std::u16string& tag) {
   tag += u"\">";
 }
 
-// Replaces `from` by `to` left to right, resuming after each replacement.
-void ReplaceAll(std::u16string& text, std::u16string_view from, std::u16string_view to) {
-  for (std::size_t at = text.find(from); at != std::u16string::npos; at = text.find(from, at + to.size()))
-    text.replace(at, from.size(), to);
+// Appends `text` to `out` with every doubled `a` or `b` written once, left
+// to right: a pair becomes its unit and the search resumes after it, so
+// "&&&" gives "&&". The units of a pair are never part of another.
+void AppendCollapsingPairs(std::u16string& out, std::u16string_view text, char16_t a, char16_t b) {
+  std::size_t run = 0;  // the start of the units not yet copied
+  for (std::size_t i = 0; i + 1 < text.size(); ++i) {
+    const char16_t c = text[i];
+    if ((c != a && c != b) || text[i + 1] != c) continue;
+    out.append(text.substr(run, i + 1 - run));
+    run = ++i + 1;
+  }
+  out.append(text.substr(run));
 }
 
 bool IsWhiteSpace(char16_t c) {
@@ -55,14 +63,7 @@ bool IsWhiteSpace(char16_t c) {
 // Appends the text a run of text records stands for: the grammar sees
 // doubled backslashes and "%%", the translator the plain characters.
 void AppendUnescaped(std::u16string& run, std::u16string_view recordText) {
-  if (recordText.find(u"\\\\") == recordText.npos && recordText.find(u"%%") == recordText.npos) {
-    run += recordText;
-    return;
-  }
-  std::u16string text(recordText);
-  ReplaceAll(text, u"\\\\", u"\\");
-  ReplaceAll(text, u"%%", u"%");
-  run += text;
+  AppendCollapsingPairs(run, recordText, u'\\', u'%');
 }
 
 std::shared_ptr<markup::CTagLabelPiece> MakeTag(std::u16string text, std::u16string_view name, bool start) {
@@ -135,6 +136,7 @@ void AppendInlineRecord(std::u16string_view text, PieceOut& out, bool tagsOnly) 
 // each keeps the room the strings before it needed, so that a string costs
 // no allocation of its own once the first few are done.
 struct EntryScratch {
+  std::u16string collapsed;
   std::u16string label;
   std::u16string startTag;
   std::u16string run;
@@ -146,9 +148,13 @@ struct EntryScratch {
 // the same order.
 void EmitEntry(std::u16string_view text, std::int32_t id, PieceOut& out, EntryScratch& scratch, bool tagsOnly) {
   std::u16string& label = scratch.label;
+  // The escapes put no ampersand in and take none out, so collapsing "&&"
+  // before them is the same as after.
+  std::u16string& collapsed = scratch.collapsed;
+  collapsed.clear();
+  AppendCollapsingPairs(collapsed, text, u'&', u'&');
   label.clear();
-  markup::AppendEscapedControlChars(label, text, false);
-  ReplaceAll(label, u"&&", u"&");
+  markup::AppendEscapedControlChars(label, collapsed, false);
 
   // The grammar needs something after a trailing placeholder to end it; the
   // space appended for that is taken off the last token again.

@@ -56,6 +56,8 @@ INSTANTIATE_TEST_SUITE_P(
                       EntryCase{"DoublePercentShowsOne", u"100%% done", "T[100% done]"},
                       EntryCase{"PlaceholderInside", u"a %d b", "T[a ]|I%d|T[ b]"},
                       EntryCase{"DoubleAmpersandShowsOne", u"Save &&As", "T[Save &As]"},
+                      // Pairs are taken left to right: an odd run keeps its last one.
+                      EntryCase{"OddRunsKeepTheirLastUnit", u"a &&& b %%%!", "T[a && b %%!]"},
                       EntryCase{"BackslashesStayText", u"C:\\new\\dir", "T[C:\\new\\dir]"},
                       // A backslash before a line feed: the backslash is text and the line
                       // feed keeps its escape tag, so neither is lost on the way back.
