@@ -241,7 +241,7 @@ char32_t CXmlPullParser::ReadChar() {
   return c;
 }
 
-bool CXmlPullParser::SkipWhitespace() {
+inline bool CXmlPullParser::SkipWhitespace() {
   const std::size_t start = pos_;
   while (!AtEnd() && IsSpaceByte(bytes_[pos_])) {
     ++pos_;
@@ -264,7 +264,7 @@ void CXmlPullParser::Append(std::u16string& text, char32_t c) const {
 
 // Bytes [from, to) of plain ASCII, one unit each; the caller has bounded the
 // run so that it passes the limit by one unit at most.
-void CXmlPullParser::AppendAscii(std::u16string& text, std::size_t from, std::size_t to) const {
+inline void CXmlPullParser::AppendAscii(std::u16string& text, std::size_t from, std::size_t to) const {
   const std::size_t before = text.size();
   text.resize(before + (to - from));
   for (std::size_t i = from; i < to; ++i) text[before + (i - from)] = static_cast<unsigned char>(bytes_[i]);
@@ -275,30 +275,52 @@ void CXmlPullParser::AppendAscii(std::u16string& text, std::size_t from, std::si
 
 std::string_view CXmlPullParser::ReadName() {
   const std::size_t start = pos_;
-  std::size_t length = 0;
-  if (AtEnd() || (!kAsciiNameStartChar[Byte()] && (Byte() < 0x80 || !IsNameStartChar(DecodeUtf8(pos_, &length))))) {
-    Fail(pos_, "expected a name, found " + Describe(AtEnd() ? kEndOfFile : DecodeUtf8(pos_, &length)));
-  }
   const std::size_t maxBytes = limits_.maxNameBytes;
-  auto tooLong = [&] { Fail(pos_, "a name longer than " + std::to_string(maxBytes) + " bytes"); };
-  for (;;) {
-    pos_ = ScanRun(bytes_, pos_, kAsciiNameChar, start + maxBytes + 1 - pos_);
+  // Most names are ASCII: taken by the table, up to one byte past the limit.
+  if (!AtEnd() && kAsciiNameStartChar[Byte()]) {
+    pos_ = ScanRun(bytes_, pos_ + 1, kAsciiNameChar, maxBytes);
     if (pos_ - start > maxBytes) {
-      tooLong();
+      FailNameTooLong();
     }
     if (AtEnd() || Byte() < 0x80) {
+      return bytes_.substr(start, pos_ - start);
+    }
+  } else {
+    std::size_t length = 0;
+    if (AtEnd() || Byte() < 0x80 || !IsNameStartChar(DecodeUtf8(pos_, &length))) {
+      Fail(pos_, "expected a name, found " + Describe(AtEnd() ? kEndOfFile : DecodeUtf8(pos_, &length)));
+    }
+  }
+  // A name with other characters goes on one character at a time, taking
+  // the ASCII runs between them by the table again.
+  for (;;) {
+    if (AtEnd()) {
       break;
     }
+    if (Byte() < 0x80) {
+      pos_ = ScanRun(bytes_, pos_, kAsciiNameChar, start + maxBytes + 1 - pos_);
+      if (pos_ - start > maxBytes) {
+        FailNameTooLong();
+      }
+      if (AtEnd() || Byte() < 0x80) {
+        break;
+      }
+    }
+    std::size_t length = 0;
     const char32_t c = DecodeUtf8(pos_, &length);
     if (!IsNameChar(c)) {
       break;
     }
     pos_ += length;
     if (pos_ - start > maxBytes) {
-      tooLong();
+      FailNameTooLong();
     }
   }
   return bytes_.substr(start, pos_ - start);
+}
+
+void CXmlPullParser::FailNameTooLong() const {
+  Fail(pos_, "a name longer than " + std::to_string(limits_.maxNameBytes) + " bytes");
 }
 
 void CXmlPullParser::SkipComment() {
@@ -535,7 +557,7 @@ void CXmlPullParser::ReadAttributeValue(std::u16string& value) {
   }
 }
 
-void CXmlPullParser::SplitName(std::string_view qualified, std::size_t at, std::string_view* prefix,
+inline void CXmlPullParser::SplitName(std::string_view qualified, std::size_t at, std::string_view* prefix,
                                std::string_view* local) const {
   std::size_t colon = 0;
   while (colon < qualified.size() && qualified[colon] != ':') {
@@ -555,7 +577,7 @@ void CXmlPullParser::SplitName(std::string_view qualified, std::size_t at, std::
 
 // An element without prefix is in the default namespace, if one is bound;
 // an attribute without prefix is in none.
-std::ptrdiff_t CXmlPullParser::ResolvePrefix(std::string_view prefix, bool forElement, std::size_t at) const {
+inline std::ptrdiff_t CXmlPullParser::ResolvePrefix(std::string_view prefix, bool forElement, std::size_t at) const {
   if (prefix.empty()) {
     return forElement ? defaultBinding_ : kNoNamespace;
   }
@@ -570,7 +592,7 @@ std::ptrdiff_t CXmlPullParser::ResolvePrefix(std::string_view prefix, bool forEl
   Fail(at, "the prefix \"" + std::string(prefix) + "\" is not declared");
 }
 
-std::string_view CXmlPullParser::NamespaceUri(std::ptrdiff_t index) const {
+inline std::string_view CXmlPullParser::NamespaceUri(std::ptrdiff_t index) const {
   if (index == kNoNamespace) {
     return {};
   }
@@ -795,7 +817,7 @@ void CXmlPullParser::ReadText() {
 
 // The token is refilled in place, so that its buffers are allocated once
 // and not for every element of a large document.
-void CXmlPullParser::ResetToken(XmlTokenKind kind, std::size_t offset) {
+inline void CXmlPullParser::ResetToken(XmlTokenKind kind, std::size_t offset) {
   token_.kind = kind;
   token_.offset = offset;
   token_.significantOffset = offset;
@@ -842,7 +864,7 @@ const XmlToken& CXmlPullParser::NextAfterWhitespace() {
   return Next();
 }
 
-void CXmlPullParser::ApplyPendingUnbind() {
+inline void CXmlPullParser::ApplyPendingUnbind() {
   if (!pendingUnbind_) return;
   pendingUnbind_ = false;
   if (unbindTo_ < bindings_.size()) {
