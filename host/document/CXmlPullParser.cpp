@@ -481,8 +481,7 @@ void CXmlPullParser::ReadReference(std::u16string& text) {
   }
   // The references a document is full of, taken without reading a name.
   for (const auto& [entity, c] : kPredefinedEntities) {
-    if (bytes_.size() - pos_ > entity.size() && bytes_[pos_ + entity.size()] == ';' &&
-        bytes_.substr(pos_, entity.size()) == entity) {
+    if (bytes_.size() - pos_ > entity.size() && bytes_[pos_ + entity.size()] == ';' && LookingAt(entity)) {
       pos_ += entity.size() + 1;
       Append(text, c);
       return;
@@ -712,9 +711,8 @@ void CXmlPullParser::ReadEndTag() {
   pos_ += 2;  // "</"
   // The usual end tag repeats the start tag's name, which has been checked
   // already, and closes at once: '>' can continue no name.
-  if (const std::string_view expected = open.qualifiedName; bytes_.size() - pos_ > expected.size() &&
-                                                            bytes_[pos_ + expected.size()] == '>' &&
-                                                            bytes_.substr(pos_, expected.size()) == expected) {
+  if (const std::string_view expected = open.qualifiedName;
+      bytes_.size() - pos_ > expected.size() && bytes_[pos_ + expected.size()] == '>' && LookingAt(expected)) {
     pos_ += expected.size() + 1;
   } else {
     ReadEndTagName(start);
