@@ -249,7 +249,7 @@ inline bool CXmlPullParser::SkipWhitespace() {
   return pos_ != start;
 }
 
-void CXmlPullParser::Append(std::u16string& text, char32_t c) const {
+inline void CXmlPullParser::Append(std::u16string& text, char32_t c) const {
   if (c >= 0x10000) {
     c -= 0x10000;
     text += static_cast<char16_t>(0xD800 + (c >> 10));
@@ -696,7 +696,7 @@ void CXmlPullParser::ReadStartTag() {
 }
 
 // The end of the innermost element, whose names the token holds.
-void CXmlPullParser::EndElement() {
+inline void CXmlPullParser::EndElement() {
   pendingUnbind_ = true;
   unbindTo_ = open_.back().bindingsBefore;
   open_.pop_back();
@@ -705,7 +705,7 @@ void CXmlPullParser::EndElement() {
   }
 }
 
-void CXmlPullParser::ReadEndTag() {
+inline void CXmlPullParser::ReadEndTag() {
   const std::size_t start = pos_;
   const OpenElement& open = open_.back();
   pos_ += 2;  // "</"
@@ -739,7 +739,7 @@ void CXmlPullParser::ReadEndTagName(std::size_t start) {
 }
 
 // A start or end tag where content continues with "<" and neither "<!" nor "<?".
-void CXmlPullParser::ReadElementTag() {
+inline void CXmlPullParser::ReadElementTag() {
   if (bytes_.size() - pos_ >= 2 && bytes_[pos_ + 1] == '/') {
     ReadEndTag();
   } else {
