@@ -241,7 +241,7 @@ char32_t CXmlPullParser::ReadChar() {
   return c;
 }
 
-bool CXmlPullParser::SkipWhitespace() {
+inline bool CXmlPullParser::SkipWhitespace() {
   const std::size_t start = pos_;
   while (!AtEnd() && IsSpaceByte(bytes_[pos_])) {
     ++pos_;
@@ -249,7 +249,7 @@ bool CXmlPullParser::SkipWhitespace() {
   return pos_ != start;
 }
 
-void CXmlPullParser::Append(std::u16string& text, char32_t c) const {
+inline void CXmlPullParser::Append(std::u16string& text, char32_t c) const {
   if (c >= 0x10000) {
     c -= 0x10000;
     text += static_cast<char16_t>(0xD800 + (c >> 10));
@@ -264,7 +264,7 @@ void CXmlPullParser::Append(std::u16string& text, char32_t c) const {
 
 // Bytes [from, to) of plain ASCII, one unit each; the caller has bounded the
 // run so that it passes the limit by one unit at most.
-void CXmlPullParser::AppendAscii(std::u16string& text, std::size_t from, std::size_t to) const {
+inline void CXmlPullParser::AppendAscii(std::u16string& text, std::size_t from, std::size_t to) const {
   const std::size_t before = text.size();
   text.resize(before + (to - from));
   for (std::size_t i = from; i < to; ++i) text[before + (i - from)] = static_cast<unsigned char>(bytes_[i]);
@@ -275,30 +275,52 @@ void CXmlPullParser::AppendAscii(std::u16string& text, std::size_t from, std::si
 
 std::string_view CXmlPullParser::ReadName() {
   const std::size_t start = pos_;
-  std::size_t length = 0;
-  if (AtEnd() || (!kAsciiNameStartChar[Byte()] && (Byte() < 0x80 || !IsNameStartChar(DecodeUtf8(pos_, &length))))) {
-    Fail(pos_, "expected a name, found " + Describe(AtEnd() ? kEndOfFile : DecodeUtf8(pos_, &length)));
-  }
   const std::size_t maxBytes = limits_.maxNameBytes;
-  auto tooLong = [&] { Fail(pos_, "a name longer than " + std::to_string(maxBytes) + " bytes"); };
-  for (;;) {
-    pos_ = ScanRun(bytes_, pos_, kAsciiNameChar, start + maxBytes + 1 - pos_);
+  // Most names are ASCII: taken by the table, up to one byte past the limit.
+  if (!AtEnd() && kAsciiNameStartChar[Byte()]) {
+    pos_ = ScanRun(bytes_, pos_ + 1, kAsciiNameChar, maxBytes);
     if (pos_ - start > maxBytes) {
-      tooLong();
+      FailNameTooLong();
     }
     if (AtEnd() || Byte() < 0x80) {
+      return bytes_.substr(start, pos_ - start);
+    }
+  } else {
+    std::size_t length = 0;
+    if (AtEnd() || Byte() < 0x80 || !IsNameStartChar(DecodeUtf8(pos_, &length))) {
+      Fail(pos_, "expected a name, found " + Describe(AtEnd() ? kEndOfFile : DecodeUtf8(pos_, &length)));
+    }
+  }
+  // A name with other characters goes on one character at a time, taking
+  // the ASCII runs between them by the table again.
+  for (;;) {
+    if (AtEnd()) {
       break;
     }
+    if (Byte() < 0x80) {
+      pos_ = ScanRun(bytes_, pos_, kAsciiNameChar, start + maxBytes + 1 - pos_);
+      if (pos_ - start > maxBytes) {
+        FailNameTooLong();
+      }
+      if (AtEnd() || Byte() < 0x80) {
+        break;
+      }
+    }
+    std::size_t length = 0;
     const char32_t c = DecodeUtf8(pos_, &length);
     if (!IsNameChar(c)) {
       break;
     }
     pos_ += length;
     if (pos_ - start > maxBytes) {
-      tooLong();
+      FailNameTooLong();
     }
   }
   return bytes_.substr(start, pos_ - start);
+}
+
+void CXmlPullParser::FailNameTooLong() const {
+  Fail(pos_, "a name longer than " + std::to_string(limits_.maxNameBytes) + " bytes");
 }
 
 void CXmlPullParser::SkipComment() {
@@ -459,8 +481,7 @@ void CXmlPullParser::ReadReference(std::u16string& text) {
   }
   // The references a document is full of, taken without reading a name.
   for (const auto& [entity, c] : kPredefinedEntities) {
-    if (bytes_.size() - pos_ > entity.size() && bytes_[pos_ + entity.size()] == ';' &&
-        bytes_.substr(pos_, entity.size()) == entity) {
+    if (bytes_.size() - pos_ > entity.size() && bytes_[pos_ + entity.size()] == ';' && LookingAt(entity)) {
       pos_ += entity.size() + 1;
       Append(text, c);
       return;
@@ -535,7 +556,7 @@ void CXmlPullParser::ReadAttributeValue(std::u16string& value) {
   }
 }
 
-void CXmlPullParser::SplitName(std::string_view qualified, std::size_t at, std::string_view* prefix,
+inline void CXmlPullParser::SplitName(std::string_view qualified, std::size_t at, std::string_view* prefix,
                                std::string_view* local) const {
   std::size_t colon = 0;
   while (colon < qualified.size() && qualified[colon] != ':') {
@@ -555,7 +576,7 @@ void CXmlPullParser::SplitName(std::string_view qualified, std::size_t at, std::
 
 // An element without prefix is in the default namespace, if one is bound;
 // an attribute without prefix is in none.
-std::ptrdiff_t CXmlPullParser::ResolvePrefix(std::string_view prefix, bool forElement, std::size_t at) const {
+inline std::ptrdiff_t CXmlPullParser::ResolvePrefix(std::string_view prefix, bool forElement, std::size_t at) const {
   if (prefix.empty()) {
     return forElement ? defaultBinding_ : kNoNamespace;
   }
@@ -570,7 +591,7 @@ std::ptrdiff_t CXmlPullParser::ResolvePrefix(std::string_view prefix, bool forEl
   Fail(at, "the prefix \"" + std::string(prefix) + "\" is not declared");
 }
 
-std::string_view CXmlPullParser::NamespaceUri(std::ptrdiff_t index) const {
+inline std::string_view CXmlPullParser::NamespaceUri(std::ptrdiff_t index) const {
   if (index == kNoNamespace) {
     return {};
   }
@@ -675,7 +696,7 @@ void CXmlPullParser::ReadStartTag() {
 }
 
 // The end of the innermost element, whose names the token holds.
-void CXmlPullParser::EndElement() {
+inline void CXmlPullParser::EndElement() {
   pendingUnbind_ = true;
   unbindTo_ = open_.back().bindingsBefore;
   open_.pop_back();
@@ -684,15 +705,14 @@ void CXmlPullParser::EndElement() {
   }
 }
 
-void CXmlPullParser::ReadEndTag() {
+inline void CXmlPullParser::ReadEndTag() {
   const std::size_t start = pos_;
   const OpenElement& open = open_.back();
   pos_ += 2;  // "</"
   // The usual end tag repeats the start tag's name, which has been checked
   // already, and closes at once: '>' can continue no name.
-  if (const std::string_view expected = open.qualifiedName; bytes_.size() - pos_ > expected.size() &&
-                                                            bytes_[pos_ + expected.size()] == '>' &&
-                                                            bytes_.substr(pos_, expected.size()) == expected) {
+  if (const std::string_view expected = open.qualifiedName;
+      bytes_.size() - pos_ > expected.size() && bytes_[pos_ + expected.size()] == '>' && LookingAt(expected)) {
     pos_ += expected.size() + 1;
   } else {
     ReadEndTagName(start);
@@ -719,7 +739,7 @@ void CXmlPullParser::ReadEndTagName(std::size_t start) {
 }
 
 // A start or end tag where content continues with "<" and neither "<!" nor "<?".
-void CXmlPullParser::ReadElementTag() {
+inline void CXmlPullParser::ReadElementTag() {
   if (bytes_.size() - pos_ >= 2 && bytes_[pos_ + 1] == '/') {
     ReadEndTag();
   } else {
@@ -795,7 +815,7 @@ void CXmlPullParser::ReadText() {
 
 // The token is refilled in place, so that its buffers are allocated once
 // and not for every element of a large document.
-void CXmlPullParser::ResetToken(XmlTokenKind kind, std::size_t offset) {
+inline void CXmlPullParser::ResetToken(XmlTokenKind kind, std::size_t offset) {
   token_.kind = kind;
   token_.offset = offset;
   token_.significantOffset = offset;
@@ -842,7 +862,7 @@ const XmlToken& CXmlPullParser::NextAfterWhitespace() {
   return Next();
 }
 
-void CXmlPullParser::ApplyPendingUnbind() {
+inline void CXmlPullParser::ApplyPendingUnbind() {
   if (!pendingUnbind_) return;
   pendingUnbind_ = false;
   if (unbindTo_ < bindings_.size()) {

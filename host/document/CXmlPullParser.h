@@ -171,6 +171,7 @@ class CXmlPullParser {
   void ApplyPendingUnbind();
   [[noreturn]] void FailDeclaration() const;
   [[noreturn]] void FailTextTooLong(std::size_t offset) const;
+  [[noreturn]] void FailNameTooLong() const;
   void Append(std::u16string& text, char32_t c) const;
   void AppendAscii(std::u16string& text, std::size_t from, std::size_t to) const;
   void ResetToken(XmlTokenKind kind, std::size_t offset);
