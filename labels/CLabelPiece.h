@@ -56,9 +56,10 @@ class CTagLabelPiece final : public CLabelPiece {
         name(std::move(name)),
         tagText(std::move(tagText)) {}
 
-  std::int32_t endFlag;
-  std::int32_t startFlag;
-  std::int32_t inlineFlag;
+  // Each 1 or 0; one byte each, as a document keeps a tag piece for every tag.
+  std::uint8_t endFlag;
+  std::uint8_t startFlag;
+  std::uint8_t inlineFlag;
   std::u16string name;     // bare tag name; for an inline tag the tag text
   std::u16string tagText;  // the tag as written
 
