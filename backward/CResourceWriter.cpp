@@ -338,6 +338,10 @@ void CResourceWriter::UpdateLoop(ResourceList& resources, bool writeMode) {
         break;
       default: continue;
     }
+    // The resource is in the update file: in write mode nothing reads its
+    // translated pieces again, so they go now rather than piling up beside
+    // the written data of all the others.
+    if (writeMode) resource = model::WithIdentityOnly(*resource);
     if (!CheckFirstError().empty() && writeMode) return;
   }
 }
@@ -368,9 +372,8 @@ void CResourceWriter::ConvertBack(ResourceList& resources, model::ConversionMode
   frame::Trace("Copied all the resources.\n\n\t\t###Updating all the resources to destination exe###\n");
   UpdateLoop(resources, writeMode);
   BuildReport();
-  // Every resource is in the update file now. The models hold the whole
-  // translation's pieces; they go before the file is written out, which
-  // needs as much memory again.
+  // Resources after a first error were not visited and still hold their
+  // pieces; they go before the file is written out, which needs memory.
   if (writeMode)
     for (auto& resource : resources)
       if (resource) resource = model::WithIdentityOnly(*resource);

@@ -1,5 +1,7 @@
 #include "labels/CLabelPiece.h"
 
+#include <iterator>
+
 #include "platform/CodePages.h"
 
 namespace markup {
@@ -10,7 +12,8 @@ std::u16string Wide(std::string_view text) {
 }
 // Taking pieces off the front leaves empty slots; they are given back once
 // they outnumber the pieces still held, so a list drained from the front
-// keeps at most twice its current size.
+// (the translated document's, as the copy hands its pieces to the models)
+// holds storage for at most twice the pieces it still has.
 constexpr std::size_t kMinCompactSlots = 64;
 }  // namespace
 
@@ -39,7 +42,12 @@ LabelPieceList::iterator LabelPieceList::erase(const_iterator first, const_itera
 
 void LabelPieceList::Compact() {
   if (head_ == 0) return;
-  items_.erase(items_.begin(), items_.begin() + static_cast<difference_type>(head_));
+  // The pieces still held move into storage of their own size, so that the
+  // old storage, the empty slots included, is given back.
+  Storage rest;
+  rest.reserve(size());
+  rest.insert(rest.end(), std::make_move_iterator(begin()), std::make_move_iterator(end()));
+  items_.swap(rest);
   head_ = 0;
 }
 

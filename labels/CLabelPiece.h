@@ -5,7 +5,6 @@
 #pragma once
 
 #include <algorithm>
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
@@ -27,9 +26,6 @@ class CLabelPiece {
   virtual ~CLabelPiece() = default;
   Kind PieceKind() const { return kind_; }
 
-  /// Set and used only by the verification plug-in.
-  std::array<std::int32_t, 4> position{};
-
  protected:
   explicit CLabelPiece(Kind kind) : kind_(kind) {}
   CLabelPiece(const CLabelPiece&) = default;
@@ -39,29 +35,33 @@ class CLabelPiece {
   Kind kind_;
 };
 
+// The numbers of a piece stand before its strings: a translated document
+// makes a piece for every tag and text, and so they fill the room left after
+// the base's kind instead of adding padding at the end.
 class CTextLabelPiece final : public CLabelPiece {
  public:
   explicit CTextLabelPiece(std::u16string text) : CLabelPiece(Kind::Text), text(std::move(text)) {}
-  std::u16string text;
   /// 1 when the text belongs to a translated segment.
   std::int32_t segmentText = 0;
+  std::u16string text;
 };
 
 class CTagLabelPiece final : public CLabelPiece {
  public:
   CTagLabelPiece(std::u16string tagText, std::u16string name, bool isStart, bool isEnd, bool isInline)
       : CLabelPiece(Kind::Tag),
-        name(std::move(name)),
-        tagText(std::move(tagText)),
         endFlag(isEnd ? 1 : 0),
         startFlag(isStart ? 1 : 0),
-        inlineFlag(isInline ? 1 : 0) {}
+        inlineFlag(isInline ? 1 : 0),
+        name(std::move(name)),
+        tagText(std::move(tagText)) {}
 
+  // Each 1 or 0; one byte each, as a document keeps a tag piece for every tag.
+  std::uint8_t endFlag;
+  std::uint8_t startFlag;
+  std::uint8_t inlineFlag;
   std::u16string name;     // bare tag name; for an inline tag the tag text
   std::u16string tagText;  // the tag as written
-  std::int32_t endFlag;
-  std::int32_t startFlag;
-  std::int32_t inlineFlag;
 
   bool IsStart() const { return startFlag != 0; }
   bool IsEnd() const { return endFlag != 0; }
