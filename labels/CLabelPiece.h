@@ -5,6 +5,7 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
@@ -25,6 +26,11 @@ class CLabelPiece {
 
   virtual ~CLabelPiece() = default;
   Kind PieceKind() const { return kind_; }
+
+  /// Where the piece stands in the editor's document (start line and
+  /// column, end line and column): set and used only by the verification
+  /// plug-in.
+  std::array<std::int32_t, 4> position{};
 
  protected:
   explicit CLabelPiece(Kind kind) : kind_(kind) {}
