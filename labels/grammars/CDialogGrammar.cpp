@@ -32,15 +32,9 @@ CLabelGrammar::Token CDialogGrammar::NextToken(std::u16string_view text, std::si
 void CDialogGrammar::Split(std::u16string_view label, TokenViewList& tokens) const {
   // label → list; list → list token | token: every token is reduced in turn,
   // and only the empty label fails to parse, leaving no record.
-  for (std::size_t pos = 0; pos < label.size();) {
-    const Token token = NextToken(label, pos);
-    if (token.number == 0) return;
-    const std::int32_t type = token.number == kLabelText   ? kRecordText
-                              : token.number == kAmpersand ? kRecordHotkey
-                                                           : kRecordEscape;
-    tokens.push_back(TokenView{type, label.substr(pos, token.length)});
-    pos += token.length;
-  }
+  SplitTokens(label, tokens, NextToken, [](int number) {
+    return number == kLabelText ? kRecordText : number == kAmpersand ? kRecordHotkey : kRecordEscape;
+  });
 }
 
 }  // namespace markup

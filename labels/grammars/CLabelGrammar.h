@@ -29,6 +29,19 @@ class CLabelGrammar {
     std::size_t length = 0;
   };
 
+  /// The grammars whose parser reduces every token in turn: appends each
+  /// token `next` lexes from the start of `label`, typed by `recordOf`,
+  /// until the end or a character no rule matches.
+  template <class Next, class RecordOf>
+  static void SplitTokens(std::u16string_view label, TokenViewList& tokens, Next next, RecordOf recordOf) {
+    for (std::size_t pos = 0; pos < label.size();) {
+      const Token token = next(label, pos);
+      if (token.number == 0) return;
+      tokens.push_back(TokenView{recordOf(token.number), label.substr(pos, token.length)});
+      pos += token.length;
+    }
+  }
+
   /// The length of the maximal run at `pos` of characters not in `stops`.
   static std::size_t TextRun(std::u16string_view text, std::size_t pos, std::u16string_view stops);
 

@@ -27,15 +27,9 @@ CLabelGrammar::Token CStringGrammar::NextToken(std::u16string_view text, std::si
 }
 
 void CStringGrammar::Split(std::u16string_view label, TokenViewList& tokens) const {
-  for (std::size_t pos = 0; pos < label.size();) {
-    const Token token = NextToken(label, pos);
-    if (token.number == 0) return;
-    const std::int32_t type = token.number == kString      ? kRecordText
-                              : token.number == kFormatter ? kRecordEscape
-                                                           : kRecordPlaceholder;
-    tokens.push_back(TokenView{type, label.substr(pos, token.length)});
-    pos += token.length;
-  }
+  SplitTokens(label, tokens, NextToken, [](int number) {
+    return number == kString ? kRecordText : number == kFormatter ? kRecordEscape : kRecordPlaceholder;
+  });
 }
 
 }  // namespace markup
