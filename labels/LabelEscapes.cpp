@@ -79,4 +79,34 @@ std::u16string UnescapeControlChars(const std::u16string& text) {
   return out;
 }
 
+void AppendUndoubled(std::u16string& out, std::u16string_view text, std::u16string_view pairs) {
+  std::size_t run = 0;  // the start of the units not yet copied
+  for (std::size_t i = 0; i + 1 < text.size(); ++i) {
+    const char16_t c = text[i];
+    if (text[i + 1] != c || pairs.find(c) == std::u16string_view::npos) continue;
+    out.append(text.substr(run, i + 1 - run));
+    run = ++i + 1;
+  }
+  out.append(text.substr(run));
+}
+
+void DoubleEvery(std::u16string& text, char16_t unit) {
+  const std::size_t count = static_cast<std::size_t>(std::count(text.begin(), text.end(), unit));
+  if (count == 0) return;
+  std::u16string doubled;
+  doubled.reserve(text.size() + count);
+  for (char16_t c : text) {
+    doubled += c;
+    if (c == unit) doubled += c;
+  }
+  text = std::move(doubled);
+}
+
+std::string LowBytes(std::u16string_view text) {
+  std::string narrow;
+  narrow.reserve(text.size());
+  for (char16_t c : text) narrow.push_back(static_cast<char>(c & 0xFF));
+  return narrow;
+}
+
 }  // namespace markup

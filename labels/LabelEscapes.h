@@ -21,4 +21,16 @@ void AppendEscapedControlChars(std::u16string& out, std::u16string_view text, bo
 /// tables, which use this for their escape tags, never escape the tab).
 std::u16string UnescapeControlChars(const std::u16string& text);
 
+/// Appends `text` to `out` with every doubled unit of `pairs` written once,
+/// left to right: a pair becomes its unit and the search resumes after it,
+/// so "&&&" gives "&&". This is how a template's doubled "&" (and the
+/// grammars' doubled "\\" and "%") become the text a translator reads.
+void AppendUndoubled(std::u16string& out, std::u16string_view text, std::u16string_view pairs);
+/// The inverse for one unit: every `unit` of `text` written twice.
+void DoubleEvery(std::u16string& text, char16_t unit);
+
+/// Markup tags are ASCII; ids and names are compared as narrow text, so
+/// every unit is cut to its low byte.
+std::string LowBytes(std::u16string_view text);
+
 }  // namespace markup

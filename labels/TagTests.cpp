@@ -2,6 +2,8 @@
 // group code, id and name accessors built on its text.
 #include "labels/TagTests.h"
 
+#include "labels/LabelEscapes.h"
+
 #include <initializer_list>
 #include <string_view>
 
@@ -105,14 +107,6 @@ bool IsSpecialCharacterPiece(std::u16string_view text) {
   return false;
 }
 
-// Markup tags are ASCII; ids and names are compared as narrow text, so every
-// character is cut to its low byte.
-std::string LowBytes(std::u16string_view text) {
-  std::string narrow;
-  narrow.reserve(text.size());
-  for (char16_t c : text) narrow.push_back(static_cast<char>(c & 0xFF));
-  return narrow;
-}
 
 }  // namespace
 

@@ -106,26 +106,6 @@ class FixedDialogTags {
                         Kind(kKindEdit),     Kind(kKindLabel),    Kind(kKindListBox),     Kind(kKindComboBox)};
 };
 
-void ReplaceAll(std::u16string& text, std::u16string_view from, std::u16string_view to) {
-  for (std::size_t at = text.find(from); at != std::u16string::npos; at = text.find(from, at + to.size()))
-    text.replace(at, from.size(), to);
-}
-
-// Appends `run` with its doubled characters made single: "\\\\" and "%%",
-// and "&&" when `ampersands`. Most runs have none and go in as they are.
-void AppendUndoubled(std::u16string& to, std::u16string_view run, bool ampersands) {
-  const auto holds = [run](std::u16string_view pair) { return run.find(pair) != std::u16string_view::npos; };
-  if (!(ampersands && holds(u"&&")) && !holds(u"\\\\") && !holds(u"%%")) {
-    to += run;
-    return;
-  }
-  std::u16string undoubled(run);
-  if (ampersands) ReplaceAll(undoubled, u"&&", u"&");
-  ReplaceAll(undoubled, u"\\\\", u"\\");
-  ReplaceAll(undoubled, u"%%", u"%");
-  to += undoubled;
-}
-
 bool IsBlank(char16_t c) {
   return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n' || c == u'\f' || c == u'\v';
 }
@@ -519,7 +499,7 @@ void CDialogItem::SplitLabelPieces(std::u16string_view text, bool noPrefix, bool
     if (record.type == markup::kRecordText) {
       // A doubled "&" shows one "&" in a control; the dialog title and
       // SS_NOPREFIX labels show their text as it is written.
-      AppendUndoubled(collected, record.text, !dialogTitle && !noPrefix);
+      markup::AppendUndoubled(collected, record.text, !dialogTitle && !noPrefix ? u"&\\%" : u"\\%");
       continue;
     }
     flush();

@@ -70,16 +70,6 @@ constexpr std::string_view kUncollectedKinds[] = {kKindEdit, kKindComboBox, kKin
 /// The control id of a control without id attribute.
 constexpr std::uint16_t kNoControlId = 0xFFFF;
 
-void ReplaceAll(std::u16string& text, std::u16string_view from, std::u16string_view to) {
-  for (std::size_t at = text.find(from); at != std::u16string::npos; at = text.find(from, at + to.size()))
-    text.replace(at, from.size(), to);
-}
-
-std::string LowBytes(std::u16string_view text) {
-  std::string narrow;
-  for (char16_t c : text) narrow.push_back(static_cast<char>(c & 0xFF));
-  return narrow;
-}
 
 const char* FormatArgument(const std::string& text) {
   return text.c_str();
@@ -122,7 +112,7 @@ std::uint16_t QuotedControlId(const std::u16string& tagText) {
   if (at == std::u16string::npos) return kNoControlId;
   const std::size_t close = tagText.find(u'"', at + 4);
   if (close == std::u16string::npos) return kNoControlId;
-  const std::string digits = LowBytes(std::u16string_view(tagText).substr(at + 4, close - at - 4));
+  const std::string digits = markup::LowBytes(std::u16string_view(tagText).substr(at + 4, close - at - 4));
   return static_cast<std::uint16_t>(std::strtoul(digits.c_str(), nullptr, 10));
 }
 
@@ -206,9 +196,9 @@ void CDialogItem::CollectTranslatedTexts() {
       // Items were shown as they are stored: they come back untouched.
       // Other texts lost a doubled "%" and "&" to the markup.
       const bool item = combo && inItem;
-      if (!item) ReplaceAll(text, u"%", u"%%");
+      if (!item) markup::DoubleEvery(text, u'%');
       if (marker && !item && !dialogCaption && !text.empty()) recordHotkey(text.front() == u' ' ? u'&' : text.front());
-      if (!item && !noPrefix && !dialogCaption) ReplaceAll(text, u"&", u"&&");
+      if (!item && !noPrefix && !dialogCaption) markup::DoubleEvery(text, u'&');
       current += text;
       noText = false;
       marker = false;

@@ -9,18 +9,12 @@ namespace {
 
 constexpr std::u16string_view kTabEscape = u"\\t";
 
-void ReplaceAll(std::u16string& text, std::u16string_view from, std::u16string_view to) {
-  for (std::size_t at = text.find(from); at != std::u16string::npos; at = text.find(from, at + to.size()))
-    text.replace(at, from.size(), to);
-}
-
 // Text records carry the characters as the template writes them: a literal
 // ampersand doubled and, from the preparation, a literal backslash doubled.
 // The text piece shows them as displayed.
 std::u16string DisplayedText(std::u16string_view record) {
-  std::u16string text(record);
-  ReplaceAll(text, u"&&", u"&");
-  ReplaceAll(text, u"\\\\", u"\\");
+  std::u16string text;
+  markup::AppendUndoubled(text, record, u"&\\");
   return text;
 }
 
