@@ -167,6 +167,8 @@ class OutputStream {
   /// Output offset of the next byte appended.
   std::uint64_t Position() const noexcept { return written_ + buffer_.size(); }
 
+  static constexpr std::size_t kBufferBytes = std::size_t{1} << 18;
+
   bool Flush() {
     patches_.ApplyTo(written_, buffer_);
     checksum_.Add(written_, buffer_);
@@ -177,8 +179,6 @@ class OutputStream {
   }
 
  private:
-  static constexpr std::size_t kBufferBytes = std::size_t{1} << 18;
-
   AtomicFile& file_;
   const PatchList& patches_;
   ChecksumSum& checksum_;
@@ -484,24 +484,34 @@ bool PeLayoutWriter::Assembler::Stream(AtomicFile& file) const {
   const PatchList none(0);
   ChecksumSum checksum(h_.checkSumOffset);
   OutputStream out(file, patches_ ? *patches_ : none, checksum);
-  const auto input = [this](std::uint64_t start, std::uint64_t end) {
-    return in_.subspan(static_cast<std::size_t>(start), static_cast<std::size_t>(end - start));
+  // The image is read front to back, a buffer's worth at a time, and what
+  // has been copied is let go, so that the whole file is never resident
+  // beside the rest of the run.
+  const auto input = [this, &out](std::uint64_t start, std::uint64_t end) {
+    while (start < end) {
+      const std::uint64_t next = std::min<std::uint64_t>(end, start + OutputStream::kBufferBytes);
+      if (!out.Append(in_.subspan(static_cast<std::size_t>(start), static_cast<std::size_t>(next - start))))
+        return false;
+      image_.Forget(static_cast<std::size_t>(next));
+      start = next;
+    }
+    return true;
   };
   const auto zerosTo = [&out](std::uint64_t at) { return out.AppendZeros(at - std::min(at, out.Position())); };
-  if (unchanged_) return out.Append(in_) && out.Flush();
+  if (unchanged_) return input(0, in_.size()) && out.Flush();
 
-  if (!out.Append(input(0, std::min(keepPrefix_, treeFileOffset_))) || !zerosTo(treeFileOffset_) ||
+  if (!input(0, std::min(keepPrefix_, treeFileOffset_)) || !zerosTo(treeFileOffset_) ||
       !builder_.Write(treeRva_, [&out](std::span<const std::uint8_t> bytes) { return out.Append(bytes); }) ||
       !zerosTo(regionEnd_))
     return false;
-  if (keepPrefix_ > regionEnd_ && !out.Append(input(regionEnd_, keepPrefix_))) return false;
+  if (keepPrefix_ > regionEnd_ && !input(regionEnd_, keepPrefix_)) return false;
   for (std::size_t i = 0; i < movedRaw_.size(); ++i) {
     const auto [start, length] = movedRaw_[i];
-    if (!zerosTo(fileMoves_[i].target) || !out.Append(input(start, start + length))) return false;
+    if (!zerosTo(fileMoves_[i].target) || !input(start, start + length)) return false;
   }
   if (!zerosTo(bodyEnd_)) return false;
   for (const auto& [start, end] : tail_)
-    if (!out.Append(input(start, end))) return false;
+    if (!input(start, end)) return false;
   if (!out.Flush()) return false;
   if (h_.checkSum == 0) return true;
   // The checksum covers the whole file, so it goes into the header last.
