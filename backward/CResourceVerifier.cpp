@@ -213,16 +213,11 @@ void CResourceVerifier::VerifyTagStructure(const markup::LabelPieceList& collect
   expected_.clear();
   expectedBase_ = 0;
   walkAt_ = 0;
-  translated_.clear();
+  collected_ = &collected;
   controlTagName_.clear();
   resourceTagName_.clear();
   controlId_.clear();
   resourceId_.clear();
-  translated_.reserve(static_cast<std::size_t>(std::count_if(
-      collected.begin(), collected.end(), [](const markup::LabelPiecePtr& piece) { return markup::AsTag(piece); })));
-  for (const markup::LabelPiecePtr& piece : collected) {
-    if (const markup::CTagLabelPiece* tag = markup::AsTag(piece)) translated_.push_back(tag);
-  }
   // The expected tags are dropped before this returns, while the models
   // still hold their pieces.
   ExpectedTagSource source(resources, expected_, false);
@@ -231,6 +226,7 @@ void CResourceVerifier::VerifyTagStructure(const markup::LabelPieceList& collect
     CResourceVerifier& verifier;
     ~Detach() {
       verifier.source_ = nullptr;
+      verifier.collected_ = nullptr;
       verifier.expected_.clear();
     }
   } detach{*this};
@@ -251,17 +247,22 @@ bool CResourceVerifier::HasExpected(std::size_t at) {
   return true;
 }
 
+std::size_t CResourceVerifier::NextTranslated(std::size_t at) const {
+  while (at < collected_->size() && !markup::AsTag((*collected_)[at])) ++at;
+  return at;
+}
+
 void CResourceVerifier::Walk() {
   const markup::CTagLabelPiece* previousMatched = nullptr;
   std::size_t e = 0;
-  std::size_t t = 0;
+  std::size_t t = NextTranslated(0);
   while (HasExpected(e)) {
     walkAt_ = e;
     // A translation that runs out of tags before the source does always
     // fails, even when skipped added shortcuts made it the longer list.
-    if (t >= translated_.size()) FailUnexpectedEnd(Expected(e));
+    if (!HasTranslated(t)) FailUnexpectedEnd(Expected(e));
     TakeResourceContext(Expected(e));
-    if (Expected(e).IsInline() || translated_[t]->IsInline()) {
+    if (Expected(e).IsInline() || Translated(t).IsInline()) {
       CompareInlineRuns(e, t);
       continue;
     }
@@ -271,13 +272,13 @@ void CResourceVerifier::Walk() {
         ReportDeletedShortcut(e);
         if (!HasExpected(e)) break;
       }
-    } else if (markup::IsShortcutStartTag(*translated_[t]) && previousMatched &&
+    } else if (markup::IsShortcutStartTag(Translated(t)) && previousMatched &&
                markup::IsStartTagContaining(*previousMatched, u"item") && resourceTagName_ == u"menu") {
-      if (SkipAddedShortcut(t) && t >= translated_.size()) FailUnexpectedEnd(Expected(e));
+      if (SkipAddedShortcut(t) && !HasTranslated(t)) FailUnexpectedEnd(Expected(e));
     }
 
     const markup::CTagLabelPiece& expected = Expected(e);
-    const markup::CTagLabelPiece& translated = *translated_[t];
+    const markup::CTagLabelPiece& translated = Translated(t);
     TakeControlContext(expected);
     if (expected.IsInline() || translated.IsInline()) {
       CompareInlineRuns(e, t);
@@ -288,10 +289,10 @@ void CResourceVerifier::Walk() {
     // Nothing may follow the end of the document. This holds whatever the
     // lengths of the lists: a deleted shortcut makes the translation shorter
     // and must not let a trailing tag through.
-    if (markup::IsEndTagContaining(expected, kResourcesEnd) && t + 1 < translated_.size())
-      FailAddedAfterDocument(*translated_[t + 1]);
+    if (markup::IsEndTagContaining(expected, kResourcesEnd) && HasTranslated(NextTranslated(t + 1)))
+      FailAddedAfterDocument(Translated(NextTranslated(t + 1)));
     ++e;
-    ++t;
+    t = NextTranslated(t + 1);
   }
 }
 
@@ -320,8 +321,9 @@ void CResourceVerifier::CompareInlineRuns(std::size_t& expectedAt, std::size_t& 
     const markup::CTagLabelPiece& piece = Expected(expectedAt);
     expectedBySeverity_[SeverityOf(piece)].push_back(&piece);
   }
-  for (; translatedAt < translated_.size() && translated_[translatedAt]->IsInline(); ++translatedAt)
-    translatedBySeverity_[SeverityOf(*translated_[translatedAt])].push_back(translated_[translatedAt]);
+  for (; HasTranslated(translatedAt) && Translated(translatedAt).IsInline();
+       translatedAt = NextTranslated(translatedAt + 1))
+    translatedBySeverity_[SeverityOf(Translated(translatedAt))].push_back(&Translated(translatedAt));
 
   for (int severity : {kNumberedPlaceholder, kSpecialCharacter, kOtherInline}) {
     if (expectedBySeverity_[severity].empty() && translatedBySeverity_[severity].empty()) continue;
@@ -365,11 +367,9 @@ void CResourceVerifier::VerifyNumPlaceHolders(const markup::CTagLabelPiece& piec
 
 bool CResourceVerifier::TranslationKeepsShortcut(std::size_t translatedAt) const {
   std::size_t at = translatedAt;
-  while (at < translated_.size() &&
-         (translated_[at]->IsInline() || (!translated_[at]->IsStart() && !translated_[at]->IsEnd())))
-    ++at;
-  return at < translated_.size() &&
-         (markup::IsShortcutStartTag(*translated_[at]) || markup::IsShortcutEndTag(*translated_[at]));
+  while (HasTranslated(at) && (Translated(at).IsInline() || (!Translated(at).IsStart() && !Translated(at).IsEnd())))
+    at = NextTranslated(at + 1);
+  return HasTranslated(at) && (markup::IsShortcutStartTag(Translated(at)) || markup::IsShortcutEndTag(Translated(at)));
 }
 
 // The walk goes on as if the source had no shortcut: past its start tag,
@@ -386,21 +386,21 @@ void CResourceVerifier::ReportDeletedShortcut(std::size_t& expectedAt) {
 // it closes with "</shortcut>" after at most one inline piece; otherwise it
 // is left to the ordinary comparison, which fails on it.
 bool CResourceVerifier::SkipAddedShortcut(std::size_t& translatedAt) {
-  std::size_t at = translatedAt + 1;
+  std::size_t at = NextTranslated(translatedAt + 1);
   std::u16string added;
   std::size_t inlines = 0;
-  while (at < translated_.size() && translated_[at]->IsInline() && inlines < kMaxAddedShortcutInlines) {
-    added += translated_[at]->tagText;
+  while (HasTranslated(at) && Translated(at).IsInline() && inlines < kMaxAddedShortcutInlines) {
+    added += Translated(at).tagText;
     ++inlines;
-    ++at;
+    at = NextTranslated(at + 1);
   }
-  if (at >= translated_.size() || translated_[at]->tagText != kShortcutEndTag) return false;
+  if (!HasTranslated(at) || Translated(at).tagText != kShortcutEndTag) return false;
   const std::u16string message =
       controlId_.empty() ? Fill(kShortcutAdded, {added, resourceTagName_, WidenBytes(resourceId_), controlTagName_})
                          : Fill(kShortcutAddedWithId, {added, resourceTagName_, WidenBytes(resourceId_),
                                                        controlTagName_, WidenBytes(controlId_)});
   AddToMessageList(kAlertPrefix, message);
-  translatedAt = at + 1;
+  translatedAt = NextTranslated(at + 1);
   return true;
 }
 

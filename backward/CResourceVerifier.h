@@ -70,6 +70,12 @@ class CResourceVerifier {
   void CompareInlineRuns(std::size_t& expectedAt, std::size_t& translatedAt);
   /// Takes the matched pieces out of `translated`.
   void CompareCategory(const TagRefList& expected, TagRefList& translated, int severity);
+  /// The translated tags are the tag pieces of the collected list, walked
+  /// where they stand: an index of the walk always rests on a tag, or on the
+  /// end of the list.
+  std::size_t NextTranslated(std::size_t at) const;
+  bool HasTranslated(std::size_t at) const { return at < collected_->size(); }
+  const markup::CTagLabelPiece& Translated(std::size_t at) const { return *markup::AsTag((*collected_)[at]); }
   bool TranslationKeepsShortcut(std::size_t translatedAt) const;
   void ReportDeletedShortcut(std::size_t& expectedAt);
   bool SkipAddedShortcut(std::size_t& translatedAt);
@@ -94,7 +100,7 @@ class CResourceVerifier {
   std::size_t expectedBase_ = 0;
   std::size_t walkAt_ = 0;
   ExpectedTagSource* source_ = nullptr;
-  TagRefList translated_;
+  const markup::LabelPieceList* collected_ = nullptr;
   /// The inline run being compared, by severity (the index).
   std::array<TagRefList, 4> expectedBySeverity_;
   std::array<TagRefList, 4> translatedBySeverity_;

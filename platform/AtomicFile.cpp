@@ -106,6 +106,23 @@ bool AtomicFile::Write(const std::uint8_t* data, std::size_t size) {
   return true;
 }
 
+bool AtomicFile::WriteAt(std::uint64_t offset, const std::uint8_t* data, std::size_t size) {
+  while (size > 0) {
+    const ssize_t n = ::pwrite(fd_.Get(), data, size, static_cast<off_t>(offset));
+    if (n < 0) {
+      if (errno == EINTR) {
+        continue;
+      }
+      SetLastErrorFromErrno(errno);
+      return false;
+    }
+    data += n;
+    size -= static_cast<std::size_t>(n);
+    offset += static_cast<std::uint64_t>(n);
+  }
+  return true;
+}
+
 bool AtomicFile::Commit(mode_t mode, Existing existing, Flush flush) {
   if (::fchmod(fd_.Get(), mode) != 0 || (flush == Flush::Yes && ::fsync(fd_.Get()) != 0)) {
     SetLastErrorFromErrno(errno);

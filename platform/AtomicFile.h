@@ -34,6 +34,10 @@ class AtomicFile {
 
   /// Appends bytes, retrying short writes. Sets the last error on failure.
   bool Write(const std::uint8_t* data, std::size_t size);
+  /// Overwrites bytes already written at `offset` (a field whose value is
+  /// known only once the rest is out), retrying short writes. Sets the last
+  /// error on failure.
+  bool WriteAt(std::uint64_t offset, const std::uint8_t* data, std::size_t size);
 
   /// How Commit treats an existing target.
   enum class Existing { Replace, Refuse };

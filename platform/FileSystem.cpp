@@ -391,12 +391,16 @@ std::optional<std::vector<std::uint8_t>> ReadWholeFile(const std::string& path) 
 }
 
 bool WriteFileAtomically(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+  return WriteFileAtomically(path, [&bytes](AtomicFile& out) { return out.Write(bytes.data(), bytes.size()); });
+}
+
+bool WriteFileAtomically(const std::string& path, const std::function<bool(AtomicFile&)>& fill) {
   mode_t mode = 0666 & ~ProcessUmask();
   if (const auto existing = StatOf(path)) {
     mode = existing->st_mode & kPermissionBits;
   }
   auto out = AtomicFile::CreateBeside(path);
-  return out && out->Write(bytes.data(), bytes.size()) && out->Commit(mode);
+  return out && fill(*out) && out->Commit(mode);
 }
 
 namespace {

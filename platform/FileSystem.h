@@ -10,11 +10,13 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/AtomicFile.h"
 #include "platform/ImageBytes.h"
 
 namespace platform {
@@ -97,6 +99,10 @@ std::optional<ImageBytes> MapWholeFile(const std::string& path);
 /// same folder, flushed before the rename. An existing target keeps its mode;
 /// a new one gets 0666 less the umask.
 bool WriteFileAtomically(const std::string& path, const std::vector<std::uint8_t>& bytes);
+/// The same with the content written by `fill` into the temporary file, for
+/// a content that is made as it is written; `fill` returns false (with the
+/// last error set) to give up, and the target is then left as it was.
+bool WriteFileAtomically(const std::string& path, const std::function<bool(AtomicFile&)>& fill);
 
 /// `path` made absolute against the current folder and lexically normalised
 /// ("." and ".." removed); symbolic links are not resolved, as on Windows.

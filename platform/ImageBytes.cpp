@@ -48,7 +48,7 @@ std::optional<ImageBytes> ImageBytes::Map(int fd, std::size_t size) {
   return bytes;
 }
 
-void ImageBytes::Forget(std::size_t offset) {
+void ImageBytes::Forget(std::size_t offset) const {
   if (!mapped_) return;
   const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
   const std::size_t length = std::min(offset, mapped_.size()) / page * page;

@@ -47,7 +47,7 @@ class ImageBytes {
   /// Lets the memory of the bytes before `offset` go: of a mapping, the
   /// whole pages, which the file gives back if they are looked at again; a
   /// buffer keeps its bytes.
-  void Forget(std::size_t offset);
+  void Forget(std::size_t offset) const;
 
   std::span<const std::uint8_t> View() const {
     return mapped_ ? std::span<const std::uint8_t>(mapped_.data(), mapped_.size())

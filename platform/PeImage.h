@@ -53,6 +53,9 @@ class PeImage {
   const RvaMap& rvaMap() const noexcept { return rvaMap_; }
   const PeResourceDirectory& resources() const noexcept { return resources_; }
   std::span<const std::uint8_t> bytes() const noexcept { return bytes_; }
+  /// Lets the memory of the bytes before `offset` go where the file can
+  /// give it back (a mapped image); they read the same when looked at again.
+  void Forget(std::size_t offset) const { storage_.Forget(offset); }
   /// Defects tolerated while reading headers and resources, each naming
   /// the file offset concerned. Damaged resources are left out of every
   /// enumeration and lookup.

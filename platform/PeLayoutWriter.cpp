@@ -6,8 +6,8 @@
 #include <limits>
 #include <stdexcept>
 
+#include "platform/AtomicFile.h"
 #include "platform/ByteCursor.h"
-#include "platform/LittleEndianWriter.h"
 #include "platform/PeImage.h"
 
 namespace platform {
@@ -63,12 +63,140 @@ struct SectionChange {
   PeSectionHeader header;
 };
 
-class Assembler {
+// The PE checksum's running sum: the file's little-endian 16-bit words,
+// taken a range at a time in file order. Folding once at the end gives
+// what folding after every word gives: both are the sum modulo 0xFFFF, and
+// neither is 0 unless every word is. A 64-bit sum of 16-bit words cannot
+// overflow for a file below 4 GB.
+class ChecksumSum {
+ public:
+  explicit ChecksumSum(std::uint64_t checkSumOffset) : field_(checkSumOffset) {}
+
+  void Add(std::uint64_t at, std::span<const std::uint8_t> bytes) {
+    for (std::size_t i = 0; i < bytes.size(); ++i, ++at) {
+      // The checksum field itself does not count (when it starts on a word).
+      if (field_ % 2 == 0 && at >= field_ && at < field_ + 4) continue;
+      sum_ += static_cast<std::uint64_t>(bytes[i]) << (at % 2 == 0 ? 0 : 8);
+    }
+    size_ = std::max(size_, at);
+  }
+
+  std::uint32_t Value() const {
+    std::uint64_t sum = sum_;
+    while ((sum >> 16) != 0) sum = (sum & 0xFFFF) + (sum >> 16);
+    return static_cast<std::uint32_t>(sum + size_);
+  }
+
+ private:
+  std::uint64_t field_;
+  std::uint64_t sum_ = 0;
+  std::uint64_t size_ = 0;
+};
+
+// The header fields and file pointers the new layout changes, as stores at
+// offsets of the output, applied to the bytes as they stream past. A store
+// outside the output ends in an exception instead of a stray write.
+class PatchList {
+ public:
+  explicit PatchList(std::uint64_t outputSize) : size_(outputSize) {}
+
+  void put16(std::uint64_t offset, std::uint16_t value) { store(offset, value, 2); }
+  void put32(std::uint64_t offset, std::uint32_t value) { store(offset, value, 4); }
+  void putBytes(std::uint64_t offset, std::span<const std::uint8_t> bytes) {
+    require(offset, bytes.size());
+    for (std::size_t i = 0; i < bytes.size(); ++i) stores_.push_back({offset + i, bytes[i]});
+  }
+
+  /// Applies the stores that fall into `chunk`, which starts at output
+  /// offset `at`, in the order they were made.
+  void ApplyTo(std::uint64_t at, std::span<std::uint8_t> chunk) const {
+    for (const Store& s : stores_)
+      if (s.offset >= at && s.offset - at < chunk.size()) chunk[s.offset - at] = s.value;
+  }
+
+ private:
+  struct Store {
+    std::uint64_t offset;
+    std::uint8_t value;
+  };
+  void require(std::uint64_t offset, std::uint64_t count) const {
+    if (offset > size_ || count > size_ - offset) {
+      throw std::out_of_range("offset " + HexOffset(offset) + ": store of " + std::to_string(count) +
+                              " bytes runs past the end (size " + HexOffset(size_) + ")");
+    }
+  }
+  void store(std::uint64_t offset, std::uint64_t value, unsigned count) {
+    require(offset, count);
+    for (unsigned i = 0; i < count; ++i) stores_.push_back({offset + i, static_cast<std::uint8_t>(value >> (8 * i))});
+  }
+
+  std::uint64_t size_;
+  std::vector<Store> stores_;
+};
+
+// The new file on its way to disk: bytes are appended in file order into a
+// buffer of bounded size, which gets the patches, counts towards the
+// checksum and is written out whenever it fills.
+class OutputStream {
+ public:
+  OutputStream(AtomicFile& file, const PatchList& patches, ChecksumSum& checksum)
+      : file_(file), patches_(patches), checksum_(checksum) {
+    buffer_.reserve(kBufferBytes);
+  }
+
+  bool Append(std::span<const std::uint8_t> bytes) {
+    while (!bytes.empty()) {
+      const std::size_t take = std::min(bytes.size(), kBufferBytes - buffer_.size());
+      buffer_.insert(buffer_.end(), bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(take));
+      bytes = bytes.subspan(take);
+      if (buffer_.size() == kBufferBytes && !Flush()) return false;
+    }
+    return true;
+  }
+
+  bool AppendZeros(std::uint64_t count) {
+    while (count > 0) {
+      const std::size_t take = static_cast<std::size_t>(std::min<std::uint64_t>(count, kBufferBytes - buffer_.size()));
+      buffer_.resize(buffer_.size() + take, 0);
+      count -= take;
+      if (buffer_.size() == kBufferBytes && !Flush()) return false;
+    }
+    return true;
+  }
+
+  /// Output offset of the next byte appended.
+  std::uint64_t Position() const noexcept { return written_ + buffer_.size(); }
+
+  static constexpr std::size_t kBufferBytes = std::size_t{1} << 18;
+
+  bool Flush() {
+    patches_.ApplyTo(written_, buffer_);
+    checksum_.Add(written_, buffer_);
+    if (!file_.Write(buffer_.data(), buffer_.size())) return false;
+    written_ += buffer_.size();
+    buffer_.clear();
+    return true;
+  }
+
+ private:
+  AtomicFile& file_;
+  const PatchList& patches_;
+  ChecksumSum& checksum_;
+  std::vector<std::uint8_t> buffer_;
+  std::uint64_t written_ = 0;
+};
+
+}  // namespace
+
+class PeLayoutWriter::Assembler {
  public:
   Assembler(const PeImage& image, const ResourceTable& table, ResourceLayoutStyle style)
       : image_(image), h_(image.headers()), in_(image.bytes()), builder_(table, style), tableEmpty_(table.empty()) {}
 
-  std::optional<std::vector<std::uint8_t>> Run(PeLayoutWriter::Placement& placement, PeLayoutWriter::Failure& failure);
+  /// Plans the layout; false with `failure` set.
+  bool Run(PeLayoutWriter::Placement& placement, PeLayoutWriter::Failure& failure);
+  /// Writes the planned file; false with the last error set.
+  bool Stream(AtomicFile& file) const;
 
  private:
   bool Fail(DWORD code, std::string text) {
@@ -83,8 +211,8 @@ class Assembler {
   bool PlanInPlace(std::size_t s);
   bool PlanGrowth(std::size_t s);
   bool PlanNewSection(std::optional<std::size_t> s);
-  std::vector<std::uint8_t> Assemble();
-  void Patch(std::span<std::uint8_t> out);
+  void PlanTail();
+  void Patch(PatchList& w);
 
   const PeImage& image_;
   const PeHeaders& h_;
@@ -92,6 +220,7 @@ class Assembler {
   ResourceSectionBuilder builder_;
   bool tableEmpty_ = true;
   PeLayoutWriter::Failure* failure_ = nullptr;
+  bool unchanged_ = false;  // the file is written back as it is
 
   std::uint64_t imageEnd_ = 0;  // end of the last section's raw data
   std::optional<PeDataDirectory> certificate_;
@@ -108,9 +237,13 @@ class Assembler {
   std::vector<MovedRange> rvaMoves_;
   std::vector<std::pair<std::uint64_t, std::uint64_t>> movedRaw_;  // input ranges of moved sections
   std::uint64_t tailTarget_ = 0;
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> tail_;  // input ranges after the last section
+  std::uint64_t bodyEnd_ = 0;                                  // where the tail goes
+  std::uint64_t outputSize_ = 0;
+  std::optional<PatchList> patches_;
 };
 
-bool Assembler::Check() {
+bool PeLayoutWriter::Assembler::Check() {
   if (!h_.directory(PeDirectory::Resource)) {
     return Fail(kErrorNotSupported, "data directory table at offset " + HexOffset(h_.dataDirectoryOffset) +
                                         ": no entry for the resource directory");
@@ -141,7 +274,7 @@ bool Assembler::Check() {
 
 // Any data directory other than `except` (and the certificate table, a file
 // offset) that touches [start, end).
-bool Assembler::DirectoryInside(std::uint64_t start, std::uint64_t end, std::size_t except) const {
+bool PeLayoutWriter::Assembler::DirectoryInside(std::uint64_t start, std::uint64_t end, std::size_t except) const {
   for (std::size_t i = 0; i < h_.dataDirectories.size(); ++i) {
     const auto& d = h_.dataDirectories[i];
     if (i == except || i == static_cast<std::size_t>(PeDirectory::Security) || d.virtualAddress == 0) {
@@ -157,7 +290,7 @@ bool Assembler::DirectoryInside(std::uint64_t start, std::uint64_t end, std::siz
 
 // The section that holds the resource directory, when its part from the
 // directory on holds nothing else that a data directory names.
-std::optional<std::size_t> Assembler::ResourceSection() const {
+std::optional<std::size_t> PeLayoutWriter::Assembler::ResourceSection() const {
   const auto dir = h_.directory(PeDirectory::Resource);
   if (!dir || dir->virtualAddress == 0) {
     return std::nullopt;
@@ -180,7 +313,7 @@ std::optional<std::size_t> Assembler::ResourceSection() const {
 // Base relocations are position-independent data that the loader reaches
 // through data directory 5 alone, so their section may move; a section that
 // holds anything else may be addressed by code and may not.
-bool Assembler::IsRelocationSection(const PeSectionHeader& s) const {
+bool PeLayoutWriter::Assembler::IsRelocationSection(const PeSectionHeader& s) const {
   const auto relocations = h_.directory(PeDirectory::BaseRelocation);
   return relocations && relocations->size != 0 && relocations->virtualAddress == s.virtualAddress &&
          relocations->size <= Extent(s) &&
@@ -188,7 +321,7 @@ bool Assembler::IsRelocationSection(const PeSectionHeader& s) const {
                           static_cast<std::size_t>(PeDirectory::BaseRelocation));
 }
 
-bool Assembler::PlanInPlace(std::size_t s) {
+bool PeLayoutWriter::Assembler::PlanInPlace(std::size_t s) {
   const auto& section = h_.sections[s];
   const std::uint64_t offset = h_.directory(PeDirectory::Resource)->virtualAddress - section.virtualAddress;
   const std::uint64_t needed = offset + builder_.size();
@@ -212,7 +345,7 @@ bool Assembler::PlanInPlace(std::size_t s) {
   return true;
 }
 
-bool Assembler::PlanGrowth(std::size_t s) {
+bool PeLayoutWriter::Assembler::PlanGrowth(std::size_t s) {
   const auto& section = h_.sections[s];
   if (!PowerOfTwo(h_.fileAlignment) || !PowerOfTwo(h_.sectionAlignment)) {
     return false;
@@ -271,7 +404,7 @@ bool Assembler::PlanGrowth(std::size_t s) {
   return true;
 }
 
-bool Assembler::PlanNewSection(std::optional<std::size_t> s) {
+bool PeLayoutWriter::Assembler::PlanNewSection(std::optional<std::size_t> s) {
   if (!PowerOfTwo(h_.fileAlignment) || !PowerOfTwo(h_.sectionAlignment)) {
     return Fail(kErrorBadExeFormat, "optional header at offset " + HexOffset(h_.optionalHeaderOffset) +
                                         ": the file or section alignment is not a power of two");
@@ -321,50 +454,74 @@ bool Assembler::PlanNewSection(std::optional<std::size_t> s) {
   return true;
 }
 
-std::vector<std::uint8_t> Assembler::Assemble() {
-  // The tail: what follows the last section, less a certificate table.
-  std::vector<std::pair<std::uint64_t, std::uint64_t>> tail;
+// The tail: what follows the last section, less a certificate table. It
+// goes behind the resource region and the moved sections, and the file
+// pointers into it follow.
+void PeLayoutWriter::Assembler::PlanTail() {
+  tail_.clear();
   if (cutCertificate_) {
-    tail.push_back({imageEnd_, certificate_->virtualAddress});
-    tail.push_back({certificate_->virtualAddress + static_cast<std::uint64_t>(certificate_->size), in_.size()});
+    tail_.push_back({imageEnd_, certificate_->virtualAddress});
+    tail_.push_back({certificate_->virtualAddress + static_cast<std::uint64_t>(certificate_->size), in_.size()});
   } else {
-    tail.push_back({imageEnd_, in_.size()});
+    tail_.push_back({imageEnd_, in_.size()});
   }
-  std::uint64_t tailSize = 0;
-  for (const auto& [start, end] : tail) {
-    tailSize += end - start;
-  }
-  const std::uint64_t bodyEnd = std::max(regionEnd_, tailTarget_);
-  std::vector<std::uint8_t> file(bodyEnd + tailSize);
-  const std::span<std::uint8_t> out(file);
-  std::copy(in_.begin(), in_.begin() + static_cast<std::ptrdiff_t>(keepPrefix_), out.begin());
-  // The resource region starts cleared; only the part of it the kept prefix
-  // wrote over (an update in place) needs clearing again.
-  const std::uint64_t overwritten = std::min(regionEnd_, keepPrefix_);
-  if (overwritten > treeFileOffset_)
-    std::fill(out.begin() + static_cast<std::ptrdiff_t>(treeFileOffset_),
-              out.begin() + static_cast<std::ptrdiff_t>(overwritten), 0);
-  for (std::size_t i = 0; i < movedRaw_.size(); ++i) {
-    const auto [start, length] = movedRaw_[i];
-    std::copy(in_.begin() + static_cast<std::ptrdiff_t>(start),
-              in_.begin() + static_cast<std::ptrdiff_t>(start + length),
-              out.begin() + static_cast<std::ptrdiff_t>(fileMoves_[i].target));
-  }
-  std::uint64_t at = bodyEnd;
-  for (const auto& [start, end] : tail) {
-    std::copy(in_.begin() + static_cast<std::ptrdiff_t>(start), in_.begin() + static_cast<std::ptrdiff_t>(end),
-              out.begin() + static_cast<std::ptrdiff_t>(at));
+  bodyEnd_ = std::max(regionEnd_, tailTarget_);
+  std::uint64_t at = bodyEnd_;
+  for (const auto& [start, end] : tail_) {
     if (end > start) {
       fileMoves_.push_back({start, end, at});
     }
     at += end - start;
   }
-  builder_.Write(treeRva_, out.subspan(treeFileOffset_, builder_.size()));
-  return file;
+  outputSize_ = at;
 }
 
-void Assembler::Patch(std::span<std::uint8_t> out) {
-  LittleEndianWriter w(out);
+// The output in file order: the kept prefix up to the resource region, the
+// region (the section builder's bytes, then zeros), the rest of the prefix
+// when the region lies inside it (an update in place), the moved sections
+// at their new places and the tail; every gap between them is zeros.
+bool PeLayoutWriter::Assembler::Stream(AtomicFile& file) const {
+  const PatchList none(0);
+  ChecksumSum checksum(h_.checkSumOffset);
+  OutputStream out(file, patches_ ? *patches_ : none, checksum);
+  // The image is read front to back, a buffer's worth at a time, and what
+  // has been copied is let go, so that the whole file is never resident
+  // beside the rest of the run.
+  const auto input = [this, &out](std::uint64_t start, std::uint64_t end) {
+    while (start < end) {
+      const std::uint64_t next = std::min<std::uint64_t>(end, start + OutputStream::kBufferBytes);
+      if (!out.Append(in_.subspan(static_cast<std::size_t>(start), static_cast<std::size_t>(next - start))))
+        return false;
+      image_.Forget(static_cast<std::size_t>(next));
+      start = next;
+    }
+    return true;
+  };
+  const auto zerosTo = [&out](std::uint64_t at) { return out.AppendZeros(at - std::min(at, out.Position())); };
+  if (unchanged_) return input(0, in_.size()) && out.Flush();
+
+  if (!input(0, std::min(keepPrefix_, treeFileOffset_)) || !zerosTo(treeFileOffset_) ||
+      !builder_.Write(treeRva_, [&out](std::span<const std::uint8_t> bytes) { return out.Append(bytes); }) ||
+      !zerosTo(regionEnd_))
+    return false;
+  if (keepPrefix_ > regionEnd_ && !input(regionEnd_, keepPrefix_)) return false;
+  for (std::size_t i = 0; i < movedRaw_.size(); ++i) {
+    const auto [start, length] = movedRaw_[i];
+    if (!zerosTo(fileMoves_[i].target) || !input(start, start + length)) return false;
+  }
+  if (!zerosTo(bodyEnd_)) return false;
+  for (const auto& [start, end] : tail_)
+    if (!input(start, end)) return false;
+  if (!out.Flush()) return false;
+  if (h_.checkSum == 0) return true;
+  // The checksum covers the whole file, so it goes into the header last.
+  std::uint8_t value[4];
+  const std::uint32_t sum = checksum.Value();
+  for (int i = 0; i < 4; ++i) value[i] = static_cast<std::uint8_t>(sum >> (8 * i));
+  return file.WriteAt(h_.checkSumOffset, value, sizeof value);
+}
+
+void PeLayoutWriter::Assembler::Patch(PatchList& w) {
   const auto writeSection = [&](const PeSectionHeader& s) {
     w.putBytes(s.headerOffset, s.rawName);
     w.put32(s.headerOffset + 8, s.virtualSize);
@@ -463,13 +620,9 @@ void Assembler::Patch(std::span<std::uint8_t> out) {
       }
     }
   }
-  if (h_.checkSum != 0) {
-    w.put32(h_.checkSumOffset, PeLayoutWriter::Checksum(out, h_.checkSumOffset));
-  }
 }
 
-std::optional<std::vector<std::uint8_t>> Assembler::Run(PeLayoutWriter::Placement& placement,
-                                                        PeLayoutWriter::Failure& failure) {
+bool PeLayoutWriter::Assembler::Run(PeLayoutWriter::Placement& placement, PeLayoutWriter::Failure& failure) {
   failure_ = &failure;
   const std::optional<std::size_t> section = ResourceSection();
   const bool hadResources =
@@ -477,10 +630,11 @@ std::optional<std::vector<std::uint8_t>> Assembler::Run(PeLayoutWriter::Placemen
   if (!hadResources && tableEmpty_) {
     // Nothing to write into a file that had no resources.
     placement = PeLayoutWriter::Placement::Unchanged;
-    return std::vector<std::uint8_t>(in_.begin(), in_.end());
+    unchanged_ = true;
+    return true;
   }
   if (!Check()) {
-    return std::nullopt;
+    return false;
   }
   if (section && PlanInPlace(*section)) {
     placement = PeLayoutWriter::Placement::InPlace;
@@ -492,22 +646,27 @@ std::optional<std::vector<std::uint8_t>> Assembler::Run(PeLayoutWriter::Placemen
     rvaMoves_.clear();
     movedRaw_.clear();
     if (!PlanNewSection(section)) {
-      return std::nullopt;
+      return false;
     }
     placement = PeLayoutWriter::Placement::NewSection;
   }
-  std::vector<std::uint8_t> out = Assemble();
-  Patch(out);
-  return out;
+  PlanTail();
+  patches_.emplace(outputSize_);
+  Patch(*patches_);
+  return true;
 }
 
-}  // namespace
+PeLayoutWriter::PeLayoutWriter(const PeImage& image) : image_(image) {}
 
-std::optional<std::vector<std::uint8_t>> PeLayoutWriter::Write(const ResourceTable& table, ResourceLayoutStyle style,
-                                                               Failure& failure) {
+PeLayoutWriter::~PeLayoutWriter() = default;
+
+bool PeLayoutWriter::Place(const ResourceTable& table, ResourceLayoutStyle style, Failure& failure) {
+  plan_.reset();
   try {
-    Assembler assembler(image_, table, style);
-    return assembler.Run(placement_, failure);
+    auto plan = std::make_unique<Assembler>(image_, table, style);
+    if (!plan->Run(placement_, failure)) return false;
+    plan_ = std::move(plan);
+    return true;
   } catch (const std::bad_alloc&) {
     failure = {kErrorNotEnoughMemory, "not enough memory for the new file"};
   } catch (const std::length_error& e) {
@@ -517,27 +676,26 @@ std::optional<std::vector<std::uint8_t>> PeLayoutWriter::Write(const ResourceTab
     // checks above did not foresee, refused instead of written.
     failure = {kErrorBadExeFormat, e.what()};
   }
-  return std::nullopt;
+  return false;
+}
+
+bool PeLayoutWriter::WriteTo(AtomicFile& out) {
+  if (!plan_) {
+    SetLastError(kErrorInvalidParameter);
+    return false;
+  }
+  try {
+    return plan_->Stream(out);
+  } catch (const std::bad_alloc&) {
+    SetLastError(kErrorNotEnoughMemory);
+  }
+  return false;
 }
 
 std::uint32_t PeLayoutWriter::Checksum(std::span<const std::uint8_t> file, std::uint64_t checkSumOffset) {
-  // The sum of the file's little-endian 16-bit words with the carries
-  // folded back in. Folding once at the end gives what folding after every
-  // word gives: both are the sum modulo 0xFFFF, and neither is 0 unless
-  // every word is. A 64-bit sum of 16-bit words cannot overflow for a file
-  // below 4 GB.
-  const auto wordAt = [&file](std::uint64_t at) -> std::uint64_t {
-    return file[at] | (at + 1 < file.size() ? static_cast<std::uint64_t>(file[at + 1]) << 8 : 0);
-  };
-  std::uint64_t sum = 0;
-  for (std::uint64_t at = 0; at < file.size(); at += 2) sum += wordAt(at);
-  // The checksum field itself does not count (when it starts on a word).
-  if (checkSumOffset % 2 == 0) {
-    for (std::uint64_t at : {checkSumOffset, checkSumOffset + 2})
-      if (at < file.size()) sum -= wordAt(at);
-  }
-  while ((sum >> 16) != 0) sum = (sum & 0xFFFF) + (sum >> 16);
-  return static_cast<std::uint32_t>(sum + file.size());
+  ChecksumSum sum(checkSumOffset);
+  sum.Add(0, file);
+  return sum.Value();
 }
 
 }  // namespace platform

@@ -24,10 +24,9 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
+#include <memory>
 #include <span>
 #include <string>
-#include <vector>
 
 #include "platform/LastError.h"
 #include "platform/ResourceSectionBuilder.h"
@@ -35,6 +34,7 @@
 
 namespace platform {
 
+class AtomicFile;
 class PeImage;
 
 class PeLayoutWriter {
@@ -47,13 +47,23 @@ class PeLayoutWriter {
   };
 
   /// `image` must outlive the writer.
-  explicit PeLayoutWriter(const PeImage& image) : image_(image) {}
+  explicit PeLayoutWriter(const PeImage& image);
+  ~PeLayoutWriter();
+  PeLayoutWriter(const PeLayoutWriter&) = delete;
+  PeLayoutWriter& operator=(const PeLayoutWriter&) = delete;
 
-  /// The file with `table` as its resources, or nothing with `failure` set.
-  std::optional<std::vector<std::uint8_t>> Write(const ResourceTable& table, ResourceLayoutStyle style,
-                                                 Failure& failure);
+  /// Decides where `table`'s resources go and how every header field and
+  /// file pointer changes, without writing anything; false with `failure`
+  /// set when they cannot be placed. `table` must outlive the writer.
+  bool Place(const ResourceTable& table, ResourceLayoutStyle style, Failure& failure);
 
-  /// Where the last successful Write put the resources.
+  /// Writes the placed file to `out` front to back: the kept and moved
+  /// ranges straight from the image, the resource section from the table,
+  /// and a CheckSum that was set last, into the header already written.
+  /// The file is never held whole. False with the last error set.
+  bool WriteTo(AtomicFile& out);
+
+  /// Where the last successful Place put the resources.
   Placement placement() const noexcept { return placement_; }
 
   /// The PE checksum of `file` (16-bit one's complement sum of the file with
@@ -61,7 +71,10 @@ class PeLayoutWriter {
   static std::uint32_t Checksum(std::span<const std::uint8_t> file, std::uint64_t checkSumOffset);
 
  private:
+  class Assembler;
+
   const PeImage& image_;
+  std::unique_ptr<Assembler> plan_;
   Placement placement_ = Placement::Unchanged;
 };
 

@@ -116,6 +116,8 @@ class TreeWriter {
     at_.string += StringBytes(id);
   }
 
+  // The data entry only: the data itself follows the tables, in this same
+  // order, when the section is streamed out.
   std::uint64_t Data(const ResourceBlob& blob) {
     const std::uint64_t entry = at_.entry;
     at_.data = AlignUp(at_.data, alignment_);
@@ -123,7 +125,6 @@ class TreeWriter {
     out_.put32(entry + 4, static_cast<std::uint32_t>(blob.bytes.size()));
     out_.put32(entry + 8, blob.codePage);
     out_.put32(entry + 12, 0);
-    out_.putBytes(at_.data, blob.bytes);
     at_.data += blob.bytes.size();
     at_.entry += kDataEntrySize;
     return entry;
@@ -203,14 +204,29 @@ ResourceSectionBuilder::ResourceSectionBuilder(const ResourceTable& table, Resou
   size_ = AlignUp(end, kSectionAlignment);
 }
 
-void ResourceSectionBuilder::Write(std::uint32_t baseRva, std::span<std::uint8_t> out) const {
-  if (out.size() < size_) {
-    throw std::length_error("resource section buffer of " + HexOffset(out.size()) + " bytes, " + HexOffset(size_) +
-                            " needed");
-  }
-  LittleEndianWriter writer(out.first(size_));
+bool ResourceSectionBuilder::Write(std::uint32_t baseRva, const Sink& append) const {
+  // The tables, strings and data entries are small beside the data; they
+  // are laid out in a buffer of their own (zero filled: padding is not
+  // written) and sent first.
+  std::vector<std::uint8_t> tables(dataOffset_);
+  LittleEndianWriter writer(tables);
   TreeWriter tree(writer, baseRva, style_.dataAlignment, Cursors{0, stringsOffset_, entriesOffset_, dataOffset_});
   tree.Root(table_);
+  if (!append(tables)) return false;
+  static constexpr std::uint8_t kZeros[kSectionAlignment] = {};
+  const auto pad = [&](std::uint64_t at, std::uint64_t alignment) {
+    return append(std::span<const std::uint8_t>(kZeros, AlignUp(at, alignment) - at));
+  };
+  std::uint64_t at = dataOffset_;
+  for (const auto& [id, type] : table_.types()) {
+    for (const auto& [nameId, name] : type.names) {
+      for (const auto& [language, blob] : name.languages) {
+        if (!pad(at, style_.dataAlignment) || !append(blob.bytes)) return false;
+        at = AlignUp(at, style_.dataAlignment) + blob.bytes.size();
+      }
+    }
+  }
+  return pad(at, kSectionAlignment);
 }
 
 }  // namespace platform

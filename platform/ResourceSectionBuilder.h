@@ -17,6 +17,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <vector>
 
@@ -56,9 +57,14 @@ class ResourceSectionBuilder {
   /// Bytes of the name strings alone.
   std::uint64_t stringBytes() const noexcept { return stringBytes_; }
 
-  /// Writes the section for its place at `baseRva` into `out`, which must
-  /// hold size() bytes (zero filled: padding is not written).
-  void Write(std::uint32_t baseRva, std::span<std::uint8_t> out) const;
+  /// Receives the section front to back; returns false to stop the write.
+  using Sink = std::function<bool(std::span<const std::uint8_t>)>;
+
+  /// Writes the section for its place at `baseRva` to `append`, size()
+  /// bytes in order: the tables, then each resource's data straight from
+  /// the table, so that the section is never held whole. False when the
+  /// sink refused a part.
+  bool Write(std::uint32_t baseRva, const Sink& append) const;
 
  private:
   const ResourceTable& table_;

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <utility>
 
+#include "platform/AtomicFile.h"
 #include "platform/FileSystem.h"
 #include "platform/PeHeaders.h"
 #include "platform/PeLayoutWriter.h"
@@ -110,9 +111,10 @@ bool ResourceUpdateFile::Commit() {
   if (!changed_) return true;
   PeLayoutWriter writer(*image_);
   PeLayoutWriter::Failure why;
-  const std::optional<std::vector<std::uint8_t>> bytes = writer.Write(table_, style_, why);
-  if (!bytes) return Fail(why.code, path_ + ": cannot place the resources: " + why.text);
-  if (!WriteFileAtomically(path_, *bytes)) {
+  if (!writer.Place(table_, style_, why)) return Fail(why.code, path_ + ": cannot place the resources: " + why.text);
+  // The new file goes to disk as it is made: the image and the table hold
+  // every byte of it already.
+  if (!WriteFileAtomically(path_, [&writer](AtomicFile& out) { return writer.WriteTo(out); })) {
     const DWORD code = GetLastError();
     return Fail(code, path_ + ": cannot write the updated file: " + Message(code));
   }
