@@ -91,24 +91,17 @@ AtomicFile::~AtomicFile() {
 }
 
 bool AtomicFile::Write(const std::uint8_t* data, std::size_t size) {
-  while (size > 0) {
-    const ssize_t n = ::write(fd_.Get(), data, size);
-    if (n < 0) {
-      if (errno == EINTR) {
-        continue;
-      }
-      SetLastErrorFromErrno(errno);
-      return false;
-    }
-    data += n;
-    size -= static_cast<std::size_t>(n);
-  }
-  return true;
+  return WriteAll(data, size, std::nullopt);
 }
 
 bool AtomicFile::WriteAt(std::uint64_t offset, const std::uint8_t* data, std::size_t size) {
+  return WriteAll(data, size, offset);
+}
+
+bool AtomicFile::WriteAll(const std::uint8_t* data, std::size_t size, std::optional<std::uint64_t> offset) {
   while (size > 0) {
-    const ssize_t n = ::pwrite(fd_.Get(), data, size, static_cast<off_t>(offset));
+    const ssize_t n = offset ? ::pwrite(fd_.Get(), data, size, static_cast<off_t>(*offset))
+                             : ::write(fd_.Get(), data, size);
     if (n < 0) {
       if (errno == EINTR) {
         continue;
@@ -118,7 +111,7 @@ bool AtomicFile::WriteAt(std::uint64_t offset, const std::uint8_t* data, std::si
     }
     data += n;
     size -= static_cast<std::size_t>(n);
-    offset += static_cast<std::uint64_t>(n);
+    if (offset) *offset += static_cast<std::uint64_t>(n);
   }
   return true;
 }

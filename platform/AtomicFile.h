@@ -52,6 +52,9 @@ class AtomicFile {
   bool Commit(mode_t mode, Existing existing = Existing::Replace, Flush flush = Flush::Yes);
 
  private:
+  /// Writes all of `data`, at the file position or, when given, at `offset`.
+  bool WriteAll(const std::uint8_t* data, std::size_t size, std::optional<std::uint64_t> offset);
+
   AtomicFile(UniqueFd fd, std::string tempPath, std::string target);
 
   UniqueFd fd_;
