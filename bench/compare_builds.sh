@@ -6,7 +6,7 @@
 #
 #   bash bench/compare_builds.sh BUILD_A BUILD_B [RUNS]
 #
-# e.g. bash bench/compare_builds.sh /work/baseline/build build 5
+# e.g. bash bench/compare_builds.sh ../before/build build 5
 set -euo pipefail
 cd "$(dirname "$0")/.."
 if [ $# -lt 2 ]; then
