@@ -139,7 +139,8 @@ class PatchList {
 // checksum and is written out whenever it fills.
 class OutputStream {
  public:
-  OutputStream(AtomicFile& file, const PatchList& patches, ChecksumSum& checksum)
+  /// `checksum` is null when the header carries none to keep up to date.
+  OutputStream(AtomicFile& file, const PatchList& patches, ChecksumSum* checksum)
       : file_(file), patches_(patches), checksum_(checksum) {
     buffer_.reserve(kBufferBytes);
   }
@@ -171,7 +172,7 @@ class OutputStream {
 
   bool Flush() {
     patches_.ApplyTo(written_, buffer_);
-    checksum_.Add(written_, buffer_);
+    if (checksum_) checksum_->Add(written_, buffer_);
     if (!file_.Write(buffer_.data(), buffer_.size())) return false;
     written_ += buffer_.size();
     buffer_.clear();
@@ -181,7 +182,7 @@ class OutputStream {
  private:
   AtomicFile& file_;
   const PatchList& patches_;
-  ChecksumSum& checksum_;
+  ChecksumSum* checksum_;
   std::vector<std::uint8_t> buffer_;
   std::uint64_t written_ = 0;
 };
@@ -483,7 +484,8 @@ void PeLayoutWriter::Assembler::PlanTail() {
 bool PeLayoutWriter::Assembler::Stream(AtomicFile& file) const {
   const PatchList none(0);
   ChecksumSum checksum(h_.checkSumOffset);
-  OutputStream out(file, patches_ ? *patches_ : none, checksum);
+  // A file written back as it is keeps its checksum; a zero one means none.
+  OutputStream out(file, patches_ ? *patches_ : none, h_.checkSum != 0 && !unchanged_ ? &checksum : nullptr);
   // The image is read front to back, a buffer's worth at a time, and what
   // has been copied is let go, so that the whole file is never resident
   // beside the rest of the run.

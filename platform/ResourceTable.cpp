@@ -36,8 +36,7 @@ ResourceBlob ResourceBlob::Copy(std::span<const std::uint8_t> data) {
   return blob;
 }
 
-std::optional<ResourceTable> ResourceTable::Load(const PeImage& image, std::shared_ptr<const void> owner,
-                                                 std::string& error) {
+std::optional<ResourceTable> ResourceTable::Load(const PeImage& image, std::string& error) {
   ResourceTable table;
   const PeResourceDirectory& tree = image.resources();
   if (const auto root = tree.rootOffset()) {
@@ -70,7 +69,6 @@ std::optional<ResourceTable> ResourceTable::Load(const PeImage& image, std::shar
           return std::nullopt;
         }
         ResourceBlob blob;
-        blob.owner = owner;
         blob.bytes = data;
         blob.codePage = leaf.codePage;
         n.languages.emplace(leaf.language, std::move(blob));

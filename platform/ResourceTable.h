@@ -36,7 +36,8 @@ struct ResourceDirectoryHeader {
 };
 
 /// The bytes of one resource. Data read from a file points into the file's
-/// image, which `owner` keeps alive; new data owns its copy.
+/// image, which outlives the table (`owner` is empty); new data owns its
+/// copy through `owner`.
 struct ResourceBlob {
   std::shared_ptr<const void> owner;
   std::span<const std::uint8_t> bytes;
@@ -59,10 +60,10 @@ class ResourceTable {
 
   ResourceTable() = default;
 
-  /// Every resource of `image`, whose bytes `owner` keeps alive. Fails with
+  /// Every resource of `image`, pointing into its bytes. Fails with
   /// a description when the tree holds two entries that the system cannot
   /// tell apart (one of them would be lost).
-  static std::optional<ResourceTable> Load(const PeImage& image, std::shared_ptr<const void> owner, std::string& error);
+  static std::optional<ResourceTable> Load(const PeImage& image, std::string& error);
 
   /// Adds or replaces a resource (new data gets code page 0, as the system
   /// writes it).

@@ -72,7 +72,7 @@ std::unique_ptr<ResourceUpdateFile> ResourceUpdateFile::Open(const std::string& 
   if (!report.damage.empty()) return Refuse(kErrorBadExeFormat, path + ": " + report.damage.front(), failure);
   // The image's bytes live as long as the object, so the table's resources
   // point into them without an owner of their own.
-  std::optional<ResourceTable> table = ResourceTable::Load(*image, nullptr, reason);
+  std::optional<ResourceTable> table = ResourceTable::Load(*image, reason);
   if (!table) return Refuse(kErrorInvalidData, path + ": " + reason, failure);
   if (!image->damage().empty()) {
     return Refuse(kErrorInvalidData,
