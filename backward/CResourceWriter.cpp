@@ -238,7 +238,9 @@ void CResourceWriter::CommitPreview() {
 
 std::u16string CResourceWriter::CheckFirstError() {
   const std::vector<std::u16string>& messages = model::CConversionState::Instance().Messages();
-  if (messages.size() != 1 || messages.front().find(u"Error") == std::u16string::npos) return {};
+  // Only an error stops the conversion: an alert or a warning may name a
+  // text that holds the word ("Ctrl+Error").
+  if (messages.size() != 1 || messages.front().rfind(u"Error", 0) != 0) return {};
   firstError = messages.front();
   DeleteUpdateFile();
   return firstError;
@@ -253,22 +255,27 @@ void CResourceWriter::BuildReport() {
 void CResourceWriter::CopyLoop(ResourceList& resources) {
   for (auto& resource : resources) {
     resource->targetLanguage = targetLanguage;
-    if (pieces.empty()) break;
+    // Once the markup is used up, the resources left keep their own texts;
+    // they are still removed under the source language here and written
+    // under the target language by the update loop, like every other.
+    const bool markupLeft = !pieces.empty();
     const std::string id = resource->identifierText;
     const char* idText = id.c_str();
     switch (resource->Kind()) {
       case ResourceKind::StringTable: {
         frame::TraceF("String resource id = %s is copying translated items.......\n", idText);
-        std::unique_ptr<model::CResource> fresh = model::WithIdentityOnly(*resource);
-        fresh->LoadFromMarkup(pieces);
-        resource->TakeTranslation(*fresh);
+        if (markupLeft) {
+          std::unique_ptr<model::CResource> fresh = model::WithIdentityOnly(*resource);
+          fresh->LoadFromMarkup(pieces);
+          resource->TakeTranslation(*fresh);
+        }
         frame::TraceF("String resource id = %s is copied translated items.\n", idText);
         if (DeleteResource(6, id, resource->language) != 0) frame::Trace("Cannot delete the string resource.\n");
         break;
       }
       case ResourceKind::Dialog: {
         auto& dialog = static_cast<model::CDialogResource&>(*resource);
-        if (dialog.HasMarkup()) {
+        if (dialog.HasMarkup() && markupLeft) {
           frame::TraceF("Dialog resource id = %s is copying translated items.......\n", idText);
           std::unique_ptr<model::CResource> fresh = model::WithIdentityOnly(*resource);
           fresh->LoadFromMarkup(pieces);
@@ -284,22 +291,24 @@ void CResourceWriter::CopyLoop(ResourceList& resources) {
       }
       case ResourceKind::Menu: {
         frame::TraceF("Menu resource id = %s is copying translated items.......\n", idText);
-        auto fresh = model::WithIdentityOnly(*resource);
-        const auto& menu = static_cast<const model::CMenuResource&>(*resource);
-        auto& freshMenu = static_cast<model::CMenuResource&>(*fresh);
-        freshMenu.version = menu.version;
-        freshMenu.headerOffset = menu.headerOffset;
-        freshMenu.helpId = menu.helpId;
-        freshMenu.headerSize = menu.headerSize;
-        fresh->LoadFromMarkup(pieces);
-        resource->CopyTranslation(*fresh);
+        if (markupLeft) {
+          auto fresh = model::WithIdentityOnly(*resource);
+          const auto& menu = static_cast<const model::CMenuResource&>(*resource);
+          auto& freshMenu = static_cast<model::CMenuResource&>(*fresh);
+          freshMenu.version = menu.version;
+          freshMenu.headerOffset = menu.headerOffset;
+          freshMenu.helpId = menu.helpId;
+          freshMenu.headerSize = menu.headerSize;
+          fresh->LoadFromMarkup(pieces);
+          resource->CopyTranslation(*fresh);
+        }
         frame::TraceF("Menu resource id = %s is copyied translated items.\n", idText);
         if (DeleteResource(4, id, resource->language) != 0) frame::Trace("Cannot delete the menu resource.\n");
         break;
       }
       case ResourceKind::VersionInfo: {
         const auto& version = static_cast<const model::CVersionInfoResource&>(*resource);
-        if (version.hasTranslatableFields) {
+        if (version.hasTranslatableFields && markupLeft) {
           frame::TraceF("VersionInfo resource id = %s is copying translated items.......\n", idText);
           auto fresh = model::WithIdentityOnly(*resource);
           fresh->LoadFromMarkup(pieces);

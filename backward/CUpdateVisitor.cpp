@@ -59,15 +59,9 @@ std::u16string CUpdateVisitor::JoinLabelPieces(const markup::LabelPieceList& pie
   separatorFlag = false;
   for (const markup::LabelPiecePtr& piece : pieces) {
     if (const markup::CTextLabelPiece* text = markup::AsText(piece)) {
-      // In string mode every '%' is doubled; the runs between go whole.
-      const std::u16string_view run = text->text;
-      std::size_t from = 0;
-      for (std::size_t at = run.find(u'%'); stringMode && at != std::u16string_view::npos; at = run.find(u'%', from)) {
-        result.append(run.substr(from, at + 1 - from));
-        result += u'%';
-        from = at + 1;
-      }
-      result.append(run.substr(from));
+      // A text is what the string holds: its doubled "%" and "&" are
+      // inline tags of their own.
+      result += text->text;
       continue;
     }
     const markup::CTagLabelPiece* tag = markup::AsTag(piece);

@@ -27,8 +27,9 @@ class CUpdateVisitor : public model::CResourceVisitor {
   int VisitMenu(model::CMenuResource& resource) override;
   int VisitStringBlock(model::CStringBlockResource& resource) override;
 
-  /// The text of one label: text pieces (with "%" doubled in string mode),
-  /// inline tags, a tab for "<shortcut>". Sets the control context.
+  /// The text of one label: text pieces as they are, inline tags (escapes
+  /// become control characters in string mode), a tab for "<shortcut>".
+  /// Sets the control context.
   std::u16string JoinLabelPieces(const markup::LabelPieceList& pieces, bool stringMode);
   /// Checks an empty or over-long text, as the conversion mode says: raises
   /// CVerificationException, records an alert, or cuts the text (preview).

@@ -21,6 +21,11 @@ bool IsSplitCharacter(char16_t c) {
   return c == u'\\' || c == u'+' || c == u'%' || c == u'&';
 }
 
+// The literal "%" and "&" of a text, written doubled: one tag, not two.
+bool IsDoubledLiteral(std::u16string_view text) {
+  return text == u"%%" || text == u"&&";
+}
+
 // Properties whose value the component keeps; every other gets "No".
 constexpr std::u16string_view kKeptProperty = u"SrcColorChangeEnabled";
 constexpr const char16_t* kReplacedValue = u"No";
@@ -101,7 +106,7 @@ HRESULT Win32BinaryInteractiveParser::Tag(frame::ITag* tag) {
     tag->put_Name(piece);
     if (next_) next_->Tag(tag);
   };
-  if (isStart == 0 && isEnd == 0 && isInline == 1) {
+  if (isStart == 0 && isEnd == 0 && isInline == 1 && !IsDoubledLiteral(text)) {
     // One tag event per special sequence; the same object travels with each.
     std::u16string piece = text.substr(0, 1);
     for (std::size_t i = 1; i < text.size(); ++i) {

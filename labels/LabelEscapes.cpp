@@ -8,17 +8,29 @@ namespace markup {
 
 namespace {
 
+// The escapes of the label grammars: a backslash and a letter for a
+// backslash or a control character.
+struct Escape {
+  char16_t unit;
+  char16_t letter;
+};
+constexpr Escape kEscapes[] = {{u'\\', u'\\'}, {u'\r', u'r'}, {u'\n', u'n'},
+                               {u'\b', u'b'},   {u'\f', u'f'}, {u'\t', u't'}};
+
 // The letter of the escape that stands for `c`, or 0 when `c` stays.
 char16_t EscapeLetter(char16_t c, bool escapeTab) {
-  switch (c) {
-    case u'\\': return u'\\';
-    case u'\r': return u'r';
-    case u'\n': return u'n';
-    case u'\b': return u'b';
-    case u'\f': return u'f';
-    case u'\t': return escapeTab ? u't' : 0;
-    default: return 0;
-  }
+  if (c == u'\t' && !escapeTab) return 0;
+  for (const Escape& escape : kEscapes)
+    if (escape.unit == c) return escape.letter;
+  return 0;
+}
+
+// The unit the escape of `letter` stands for, or 0 when a backslash and
+// `letter` are no escape.
+char16_t EscapedUnit(char16_t letter) {
+  for (const Escape& escape : kEscapes)
+    if (escape.letter == letter) return escape.unit;
+  return 0;
 }
 
 // The first place at or after `from` that holds a backslash or a control
@@ -77,6 +89,18 @@ std::u16string UnescapeControlChars(const std::u16string& text) {
     }
   }
   return out;
+}
+
+void AppendUnescapedLabel(std::u16string& out, std::u16string_view text) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char16_t unit = text[i] == u'\\' && i + 1 < text.size() ? EscapedUnit(text[i + 1]) : 0;
+    if (unit != 0) {
+      out += unit;
+      ++i;
+    } else {
+      out += text[i];
+    }
+  }
 }
 
 void AppendUndoubled(std::u16string& out, std::u16string_view text, std::u16string_view pairs) {

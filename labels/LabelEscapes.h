@@ -21,6 +21,11 @@ void AppendEscapedControlChars(std::u16string& out, std::u16string_view text, bo
 /// tables, which use this for their escape tags, never escape the tab).
 std::u16string UnescapeControlChars(const std::u16string& text);
 
+/// The inverse of EscapeControlChars with `escapeTab`: appends `text` with
+/// "\\" as one backslash and "\r", "\n", "\b", "\f", "\t" as their control
+/// characters; a backslash that starts none of these stays.
+void AppendUnescapedLabel(std::u16string& out, std::u16string_view text);
+
 /// Appends `text` to `out` with every doubled unit of `pairs` written once,
 /// left to right: a pair becomes its unit and the search resumes after it,
 /// so "&&&" gives "&&". This is how a template's doubled "&" (and the

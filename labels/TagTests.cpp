@@ -97,10 +97,12 @@ bool IsNumberedPlaceholder(std::u16string_view text) {
   return false;
 }
 
-// Pieces the label grammars make for escapes, hotkey markers and shortcut
-// separators: they carry no structure of their own.
+// Pieces the label grammars make for escapes, hotkey markers, shortcut
+// separators and the doubled "&" of a literal ampersand in a string: they
+// carry no structure of their own. The doubled "%" of a format is
+// structure: a format without it prints another text.
 bool IsSpecialCharacterPiece(std::u16string_view text) {
-  static constexpr std::u16string_view kSpecial[] = {u"\\n", u"\\r", u"\\b", u"\\f", u"&", u"+", u","};
+  static constexpr std::u16string_view kSpecial[] = {u"\\n", u"\\r", u"\\b", u"\\f", u"&", u"+", u",", u"&&"};
   for (std::u16string_view special : kSpecial) {
     if (text == special) return true;
   }

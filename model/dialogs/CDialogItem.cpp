@@ -29,6 +29,9 @@ constexpr std::u16string_view kGroupDialog = u"dialog";
 constexpr std::u16string_view kGroupGroupBox = u"groupbox";
 constexpr std::string_view kNoPrefixStyleNarrow = "\"SS_NOPREFIX";
 constexpr std::u16string_view kNoPrefixStyle = u"\"SS_NOPREFIX";
+// A literal percent sign of a format: an inline tag, so that it comes back
+// doubled while a lone "%" comes back alone.
+constexpr std::u16string_view kDoubledPercent = u"%%";
 
 [[noreturn]] void FailParse(const std::string& where) {
   frame::Trace(where + "\n");
@@ -496,10 +499,10 @@ void CDialogItem::SplitLabelPieces(std::u16string_view text, bool noPrefix, bool
   };
 
   for (const markup::TokenView& record : tokens_) {
-    if (record.type == markup::kRecordText) {
+    if (record.type == markup::kRecordText && record.text != kDoubledPercent) {
       // A doubled "&" shows one "&" in a control; the dialog title and
       // SS_NOPREFIX labels show their text as it is written.
-      markup::AppendUndoubled(collected, record.text, !dialogTitle && !noPrefix ? u"&\\%" : u"\\%");
+      markup::AppendUndoubled(collected, record.text, !dialogTitle && !noPrefix ? u"&\\" : u"\\");
       continue;
     }
     flush();

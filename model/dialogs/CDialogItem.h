@@ -40,9 +40,9 @@ class CDialogItem {
   void ParseDialog(std::span<const std::uint8_t> data, std::string_view identifierText, std::uint16_t language);
 
   /// Appends the pieces of one label text, split with the dialog grammar:
-  /// hotkey markers and escapes become inline tags, except that in the
-  /// dialog title and in labels whose `styleAttribute` names SS_NOPREFIX an
-  /// "&" stays text (and "&&" stays doubled there).
+  /// hotkey markers, escapes and a doubled "%" become inline tags, except
+  /// that in the dialog title and in labels whose `styleAttribute` names
+  /// SS_NOPREFIX an "&" stays text (and "&&" stays doubled there).
   void SplitDialogLabel(const std::u16string& text, std::string_view styleAttribute, bool dialogTitle);
 
   /// Sorts `list` from position `from` on by template index, ascending.

@@ -194,9 +194,8 @@ void CDialogItem::CollectTranslatedTexts() {
     if (const markup::CTextLabelPiece* textPiece = markup::AsText(piece)) {
       std::u16string text = textPiece->text;
       // Items were shown as they are stored: they come back untouched.
-      // Other texts lost a doubled "%" and "&" to the markup.
+      // Other texts lost a doubled "&" to the markup.
       const bool item = combo && inItem;
-      if (!item) markup::DoubleEvery(text, u'%');
       if (marker && !item && !dialogCaption && !text.empty()) recordHotkey(text.front() == u' ' ? u'&' : text.front());
       if (!item && !noPrefix && !dialogCaption) markup::DoubleEvery(text, u'&');
       current += text;

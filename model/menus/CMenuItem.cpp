@@ -11,11 +11,14 @@ constexpr std::u16string_view kTabEscape = u"\\t";
 
 // Text records carry the characters as the template writes them: a literal
 // ampersand doubled and, from the preparation, a literal backslash doubled.
-// The text piece shows them as displayed.
-std::u16string DisplayedText(std::u16string_view record) {
-  std::u16string text;
-  markup::AppendUndoubled(text, record, u"&\\");
-  return text;
+// The text piece shows them as displayed. The shortcut holds no hotkey, so
+// its ampersands are shown as they are; its control characters (a second
+// tab, say) were escaped with the rest and are themselves again.
+void AppendDisplayedText(std::u16string& text, std::u16string_view record, bool shortcut) {
+  if (shortcut)
+    markup::AppendUnescapedLabel(text, record);
+  else
+    markup::AppendUndoubled(text, record, u"&\\");
 }
 
 }  // namespace
@@ -45,7 +48,7 @@ void CMenuItem::SplitMenuLabel(const std::u16string& text) {
   bool inRun = false;
   for (const markup::TokenView& record : records) {
     if (record.type == markup::kRecordText) {
-      run += DisplayedText(record.text);
+      AppendDisplayedText(run, record.text, shortcut);
       inRun = true;
       continue;
     }

@@ -147,22 +147,24 @@ class TranslationPass {
   }
 
   // Undoes what splitting the label did: a literal ampersand is doubled
-  // again and the escape tags become control characters. New pieces are
-  // made for the changed ones, so pieces shared with another list stay as
-  // they were and a second pass does not double twice.
+  // again (outside the shortcut, which has no hotkey) and the escape tags
+  // become control characters. New pieces are made for the changed ones,
+  // so pieces shared with another list stay as they were and a second pass
+  // does not double twice.
   static void PrepareForJoin(LabelPieceList& pieces) {
+    bool shortcut = false;
     for (markup::LabelPiecePtr& piece : pieces) {
       if (const CTextLabelPiece* text = markup::AsText(piece)) {
-        if (!markup::ContainsText(text->text, u"&")) continue;
-        std::u16string doubled;
-        for (char16_t c : text->text) {
-          doubled += c;
-          if (c == u'&') doubled += u'&';
-        }
+        if (shortcut || !markup::ContainsText(text->text, u"&")) continue;
+        std::u16string doubled = text->text;
+        markup::DoubleEvery(doubled, u'&');
         auto prepared = std::make_shared<CTextLabelPiece>(std::move(doubled));
         prepared->segmentText = text->segmentText;
         piece = prepared;
-      } else if (const CTagLabelPiece* tag = markup::AsTag(piece); tag && tag->IsInline()) {
+      } else if (const CTagLabelPiece* tag = markup::AsTag(piece); tag && !tag->IsInline()) {
+        if (markup::IsShortcutStartTag(*tag)) shortcut = true;
+        if (markup::IsShortcutEndTag(*tag) || markup::IsEndTagContaining(*tag, u"</item>")) shortcut = false;
+      } else if (tag) {
         std::u16string unescaped = markup::UnescapeControlChars(tag->tagText);
         if (unescaped == tag->tagText) continue;
         std::u16string name = tag->name == tag->tagText ? unescaped : markup::UnescapeControlChars(tag->name);

@@ -42,29 +42,16 @@ void StringStartTag(std::int32_t id, std::u16string& tag) {
   tag += u"\">";
 }
 
-// Appends `text` to `out` with every doubled `a` or `b` written once, left
-// to right: a pair becomes its unit and the search resumes after it, so
-// "&&&" gives "&&". The units of a pair are never part of another.
-void AppendCollapsingPairs(std::u16string& out, std::u16string_view text, char16_t a, char16_t b) {
-  std::size_t run = 0;  // the start of the units not yet copied
-  for (std::size_t i = 0; i + 1 < text.size(); ++i) {
-    const char16_t c = text[i];
-    if ((c != a && c != b) || text[i + 1] != c) continue;
-    out.append(text.substr(run, i + 1 - run));
-    run = ++i + 1;
-  }
-  out.append(text.substr(run));
-}
-
 bool IsWhiteSpace(char16_t c) {
   return c == u' ' || (c >= u'\t' && c <= u'\r');
 }
 
-// Appends the text a run of text records stands for: the grammar sees
-// doubled backslashes and "%%", the translator the plain characters.
-void AppendUnescaped(std::u16string& run, std::u16string_view recordText) {
-  AppendCollapsingPairs(run, recordText, u'\\', u'%');
-}
+// A doubled "%" (a literal percent sign of a format) and a doubled "&" (a
+// literal ampersand of a label) are inline tags of their own, so that the
+// translator keeps them and the way back writes exactly what the string
+// held; a lone "%" or "&" is plain text, written back as it stands.
+constexpr std::u16string_view kDoubledPercent = u"%%";
+constexpr std::u16string_view kDoubledAmpersand = u"&&";
 
 std::shared_ptr<markup::CTagLabelPiece> MakeTag(std::u16string text, std::u16string_view name, bool start) {
   return std::make_shared<markup::CTagLabelPiece>(std::move(text), std::u16string(name), start, !start, false);
@@ -136,7 +123,6 @@ void AppendInlineRecord(std::u16string_view text, PieceOut& out, bool tagsOnly) 
 // each keeps the room the strings before it needed, so that a string costs
 // no allocation of its own once the first few are done.
 struct EntryScratch {
-  std::u16string collapsed;
   std::u16string label;
   std::u16string startTag;
   std::u16string run;
@@ -148,13 +134,8 @@ struct EntryScratch {
 // the same order.
 void EmitEntry(std::u16string_view text, std::int32_t id, PieceOut& out, EntryScratch& scratch, bool tagsOnly) {
   std::u16string& label = scratch.label;
-  // The escapes put no ampersand in and take none out, so collapsing "&&"
-  // before them is the same as after.
-  std::u16string& collapsed = scratch.collapsed;
-  collapsed.clear();
-  AppendCollapsingPairs(collapsed, text, u'&', u'&');
   label.clear();
-  markup::AppendEscapedControlChars(label, collapsed, false);
+  markup::AppendEscapedControlChars(label, text, false);
 
   // The grammar needs something after a trailing placeholder to end it; the
   // space appended for that is taken off the last token again.
@@ -177,11 +158,29 @@ void EmitEntry(std::u16string_view text, std::int32_t id, PieceOut& out, EntrySc
     run.clear();
     inRun = false;
   };
+  // Text the grammar saw with its backslashes doubled, as the translator
+  // reads it.
+  auto appendText = [&](std::u16string_view recordText) {
+    if (tagsOnly) return;
+    markup::AppendUndoubled(run, recordText, u"\\");
+    inRun = true;
+  };
   for (const markup::TokenView& token : tokens) {
     if (token.type == markup::kRecordText) {
-      if (tagsOnly) continue;
-      AppendUnescaped(run, token.text);
-      inRun = true;
+      if (token.text == kDoubledPercent) {
+        flushRun();
+        out.InlineTag(kDoubledPercent);
+        continue;
+      }
+      std::u16string_view rest = token.text;
+      for (std::size_t pair = rest.find(kDoubledAmpersand); pair != std::u16string_view::npos;
+           pair = rest.find(kDoubledAmpersand)) {
+        appendText(rest.substr(0, pair));
+        flushRun();
+        out.InlineTag(kDoubledAmpersand);
+        rest.remove_prefix(pair + kDoubledAmpersand.size());
+      }
+      appendText(rest);
       continue;
     }
     flushRun();

@@ -375,8 +375,9 @@ INSTANTIATE_TEST_SUITE_P(
         DialogCollectCase{"NoPrefixLabelAmpersandStays",
                           Pieces({kDialog, u"<items>", kNoPrefixLabel, u"Save & Exit", u"</label>"}),
                           {u"Save & Exit"}},
-        DialogCollectCase{
-            "PercentIsDoubled", Pieces({kDialog, u"<items>", kButton1, u"100% done", u"</button>"}), {u"100%% done"}},
+        DialogCollectCase{"PercentStaysAndTheDoubledOneIsATag",
+                          Pieces({kDialog, u"<items>", kButton1, u"100% and 50", u"{%%}", u"</button>"}),
+                          {u"100% and 50%%"}},
         DialogCollectCase{"HotkeyMarkerAndEscapesBecomeText",
                           Pieces({kDialog, u"<items>", kButton1, u"{&}", u"Open", u"{\\n}", u"now", u"</button>"}),
                           {u"&Open\nnow"}},

@@ -145,15 +145,14 @@ TEST_F(StringRebuildTest, UntranslatedBlocksComeBackAsTheyWere) {
   EXPECT_EQ(written[0].data, EncodeStrings({u"First", u"", u"", u"", u"", u"Line one\nLine two", u"", u"", u"", u"",
                                             u"", u"", u"", u"", u"", u""}));
   EXPECT_EQ(written[0].data, blocks[0].data);
-  // Block 2: "%%" is written as "%%" again, placeholders and backslashes as
-  // they were; "&&" was shown as "&" and comes back as "&".
+  // Block 2: every string as it was, "%%" and "&&" included.
   const std::vector<std::u16string> strings = DecodeStrings(written[1].data);
   ASSERT_EQ(strings.size(), 16u);
   EXPECT_EQ(strings[0], u"Files: %d");
   EXPECT_EQ(strings[1], u"100%% done");
   EXPECT_EQ(strings[2], u"%s");
   EXPECT_EQ(strings[3], u"C:\\new\\dir");
-  EXPECT_EQ(strings[4], u"Save &As");
+  EXPECT_EQ(strings[4], u"Save &&As");
   EXPECT_EQ(strings[5], u"Path\\\n");
   EXPECT_EQ(strings[6], u"");
   // The group tags stay for whoever comes after the blocks.
@@ -164,7 +163,7 @@ TEST_F(StringRebuildTest, TranslatedTextsAreWrittenWithTheirEscapes) {
   auto blocks = ReadBlocks("strings_block_cases.exe");
   markup::LabelPieceList pieces = testsupport::CollectPieces(FixturePath("strings_block_cases.exe"));
   const std::vector<std::pair<std::u16string, std::u16string>> translations = {
-      {u"First", u"Erste"}, {u"Line one", u"Zeile eins"}, {u"100% done", u"100% fertig"}, {u"Files: ", u"Dateien: "}};
+      {u"First", u"Erste"}, {u"Line one", u"Zeile eins"}, {u" done", u" fertig"}, {u"Files: ", u"Dateien: "}};
   for (markup::LabelPiecePtr& piece : pieces) {
     const auto* text = markup::AsText(piece);
     if (!text) continue;

@@ -88,7 +88,10 @@ INSTANTIATE_TEST_SUITE_P(
                     // Inline pieces are cut before each special character but the first.
                     TagCase{u"%s%d", false, false, true, {"I %s", "I %d"}, {"%s", "%d"}},
                     TagCase{u"%1+%2", false, false, true, {"I %1", "I +", "I %2"}, {"%1", "+", "%2"}},
-                    TagCase{u"%%", false, false, true, {"I %", "I %"}, {"%", "%"}},
+                    // A doubled "%" or "&" is one literal character: one tag.
+                    TagCase{u"%%", false, false, true, {"I %%"}, {"%%"}},
+                    TagCase{u"&&", false, false, true, {"I &&"}, {"&&"}},
+                    TagCase{u"%%%", false, false, true, {"I %", "I %", "I %"}, {"%", "%", "%"}},
                     TagCase{u"\\n\\t", false, false, true, {"I \\n", "I \\t"}, {"\\n", "\\t"}},
                     TagCase{u"&", false, false, true, {"I &"}, {"&"}}, TagCase{u"", false, false, true, {"I "}, {""}},
                     // Not inline pieces: named, not split.

@@ -228,5 +228,17 @@ TEST(LabelEscapes, UnescapeControlCharsTurnsTheFourEscapesBack) {
   EXPECT_EQ(UnescapeControlChars(u"a\\\\n"), u"a\\\n");
 }
 
+TEST(LabelEscapes, AppendUnescapedLabelUndoesTheMenuPreparation) {
+  for (const std::u16string text : {u"", u"B\tC", u"\\t", u"a\\\\b\r\n\b\f\tz", u"Ctrl+\\", u"\\\t\\n"}) {
+    std::u16string out = u"kept";
+    AppendUnescapedLabel(out, EscapeControlChars(text, true));
+    EXPECT_EQ(out, u"kept" + text);
+  }
+  // A backslash that starts no escape, and one at the end, stay.
+  std::u16string out;
+  AppendUnescapedLabel(out, u"\\x\\");
+  EXPECT_EQ(out, u"\\x\\");
+}
+
 }  // namespace
 }  // namespace markup

@@ -53,11 +53,13 @@ INSTANTIATE_TEST_SUITE_P(
                       // The appended space becomes an empty last text record: no piece.
                       EntryCase{"EndsInPlaceholder", u"Files: %d", "T[Files: ]|I%d"},
                       EntryCase{"OnlyAPlaceholder", u"%s", "I%s"}, EntryCase{"OnlyAnEscape", u"\n", "I\\n"},
-                      EntryCase{"DoublePercentShowsOne", u"100%% done", "T[100% done]"},
+                      EntryCase{"DoublePercentIsATag", u"100%% done", "T[100]|I%%|T[ done]"},
+                      EntryCase{"LonePercentIsText", u"Zoom: 100%", "T[Zoom: 100%]"},
                       EntryCase{"PlaceholderInside", u"a %d b", "T[a ]|I%d|T[ b]"},
-                      EntryCase{"DoubleAmpersandShowsOne", u"Save &&As", "T[Save &As]"},
+                      EntryCase{"DoubleAmpersandIsATag", u"Save &&As", "T[Save ]|I&&|T[As]"},
+                      EntryCase{"LoneAmpersandIsText", u"Tom & Jerry", "T[Tom & Jerry]"},
                       // Pairs are taken left to right: an odd run keeps its last one.
-                      EntryCase{"OddRunsKeepTheirLastUnit", u"a &&& b %%%!", "T[a && b %%!]"},
+                      EntryCase{"OddRunsKeepTheirLastUnit", u"a &&& b %%%!", "T[a ]|I&&|T[& b ]|I%%|T[%!]"},
                       EntryCase{"BackslashesStayText", u"C:\\new\\dir", "T[C:\\new\\dir]"},
                       // A backslash before a line feed: the backslash is text and the line
                       // feed keeps its escape tag, so neither is lost on the way back.
@@ -172,10 +174,10 @@ TEST(StringBlockExecute, ReadsTheFixtureBlocks) {
         "S<string id=\"0\">|T[First]|E</string>",
         "S<string id=\"5\">|T[Line one]|I\\n|T[Line two]|E</string>",
         "S<string id=\"16\">|T[Files: ]|I%d|E</string>",
-        "S<string id=\"17\">|T[100% done]|E</string>",
+        "S<string id=\"17\">|T[100]|I%%|T[ done]|E</string>",
         "S<string id=\"18\">|I%s|E</string>",
         "S<string id=\"19\">|T[C:\\new\\dir]|E</string>",
-        "S<string id=\"20\">|T[Save &As]|E</string>",
+        "S<string id=\"20\">|T[Save ]|I&&|T[As]|E</string>",
         "S<string id=\"21\">|T[Path\\]|I\\n|E</string>",
     };
     EXPECT_EQ(described, expected) << arch;
