@@ -62,10 +62,6 @@ constexpr const char16_t* kResourcesEnd = u"/resources";
 // between its tags ("F5" has none, "Ctrl+O" one).
 constexpr std::size_t kMaxAddedShortcutInlines = 1;
 
-// Pieces the label grammars make for escapes, hotkey markers and shortcut
-// separators; they may be added, deleted and moved with a message only.
-constexpr std::u16string_view kSpecialCharacters[] = {u"\\n", u"\\r", u"\\b", u"\\f", u"&", u"+", u","};
-
 /// `format` with each "%s" replaced by the next argument; the arguments
 /// are not scanned again, so a "%s" placeholder quoted in a message stays.
 std::u16string Fill(std::u16string_view format, std::initializer_list<std::u16string_view> args) {
@@ -98,13 +94,8 @@ bool IsEndTag(const markup::CTagLabelPiece& tag) {
   return tag.IsEnd() && !tag.IsStart();
 }
 
-bool IsSpecialCharacter(const markup::CTagLabelPiece& tag) {
-  return std::find(std::begin(kSpecialCharacters), std::end(kSpecialCharacters), tag.tagText) !=
-         std::end(kSpecialCharacters);
-}
-
 int SeverityOf(const markup::CTagLabelPiece& inlinePiece) {
-  if (IsSpecialCharacter(inlinePiece)) return CResourceVerifier::kSpecialCharacter;
+  if (markup::IsSpecialCharacterPiece(inlinePiece)) return CResourceVerifier::kSpecialCharacter;
   // An inline piece that is neither structural nor special is a numbered placeholder.
   if (!markup::IsStructuralPiece(inlinePiece)) return CResourceVerifier::kNumberedPlaceholder;
   return CResourceVerifier::kOtherInline;

@@ -255,6 +255,10 @@ bool IsItemEndTag(const CTagLabelPiece& tag) {
   return IsEnd(tag) && IsItemNotItems(tag.tagText);
 }
 
+bool IsSpecialCharacterPiece(const CTagLabelPiece& tag) {
+  return IsSpecialCharacterPiece(tag.tagText);
+}
+
 bool IsStructuralPiece(const CTagLabelPiece& tag) {
   if (IsStart(tag) || IsEnd(tag)) return true;
   return !IsNumberedPlaceholder(tag.tagText) && !IsSpecialCharacterPiece(tag.tagText);

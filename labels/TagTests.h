@@ -110,9 +110,11 @@ bool IsItemStartTag(const CTagLabelPiece& tag);
 bool IsItemEndTag(const CTagLabelPiece& tag);
 
 /// True for every start or end tag; for a stand-alone piece, true unless it
-/// is a numbered placeholder ("%1", "%12") or a special-character piece
-/// ("\n", "\r", "\b", "\f", "&", "+", ",").
+/// is a numbered placeholder ("%1", "%12") or a special-character piece.
 bool IsStructuralPiece(const CTagLabelPiece& tag);
+/// The pieces that may be added, deleted and moved with a message only:
+/// "\n", "\r", "\b", "\f", "&", "+", "," and the "&&" of a string.
+bool IsSpecialCharacterPiece(const CTagLabelPiece& tag);
 
 /// The value of the first "id=" of the tag text: the text between the next
 /// two double quotes after it, each character cut to its low 8 bits. Empty
