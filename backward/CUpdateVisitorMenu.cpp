@@ -26,8 +26,8 @@ constexpr const char* kUnknownFormMessage =
     "standard nor the extended form, and such a menu is only written back as it was read.";
 
 std::string FormatUnknownForm(const model::CMenuResource& menu) {
-  const int length = std::snprintf(nullptr, 0, kUnknownFormMessage, menu.identifierText.c_str(),
-                                   static_cast<unsigned>(menu.version));
+  const int length =
+      std::snprintf(nullptr, 0, kUnknownFormMessage, menu.identifierText.c_str(), static_cast<unsigned>(menu.version));
   std::string text(static_cast<std::size_t>(std::max(length, 0)), '\0');
   std::snprintf(text.data(), text.size() + 1, kUnknownFormMessage, menu.identifierText.c_str(),
                 static_cast<unsigned>(menu.version));

@@ -92,7 +92,7 @@ fs::path Extract(const fs::path& binary, const fs::path& folder) {
 
 testsupport::CommandResult Merge(const fs::path& doc, const fs::path& target, int language) {
   return Quorvane("merge " + ShellQuote(doc.string()) + " -o " + ShellQuote(target.string()) + " --language " +
-             std::to_string(language));
+                  std::to_string(language));
 }
 
 // A dialog init resource of records {id, message, length, 0, data}, closed by a zero word.
@@ -150,8 +150,16 @@ TEST(MergeKeepsResourcesTest, ComboItemsAreWrittenInTheCodePageOfTheTargetLangua
     Bytes redBytes, greenBytes;  // in the language's code page, terminator included
   };
   const Case cases[] = {
-      {1049, u"Красный", u"Зелёный", {0xCA, 0xF0, 0xE0, 0xF1, 0xED, 0xFB, 0xE9, 0}, {0xC7, 0xE5, 0xEB, 0xB8, 0xED, 0xFB, 0xE9, 0}},
-      {1032, u"Κόκκινο", u"Πράσινο", {0xCA, 0xFC, 0xEA, 0xEA, 0xE9, 0xED, 0xEF, 0}, {0xD0, 0xF1, 0xDC, 0xF3, 0xE9, 0xED, 0xEF, 0}},
+      {1049,
+       u"Красный",
+       u"Зелёный",
+       {0xCA, 0xF0, 0xE0, 0xF1, 0xED, 0xFB, 0xE9, 0},
+       {0xC7, 0xE5, 0xEB, 0xB8, 0xED, 0xFB, 0xE9, 0}},
+      {1032,
+       u"Κόκκινο",
+       u"Πράσινο",
+       {0xCA, 0xFC, 0xEA, 0xEA, 0xE9, 0xED, 0xEF, 0},
+       {0xD0, 0xF1, 0xDC, 0xF3, 0xE9, 0xED, 0xEF, 0}},
       {1041, u"赤", u"緑", {0x90, 0xD4, 0}, {0x97, 0xCE, 0}},
   };
   const fs::path folder = testsupport::FreshFolder("combo-code-pages");
@@ -204,7 +212,8 @@ TEST(MergeKeepsResourcesTest, AnEmptyItemLeftAsItWasComesBackAsItWas) {
     const auto before = RawResource(source, kDialogInitType, kColours);
     const auto after = RawResource(target, kDialogInitType, kColours);
     ASSERT_TRUE(before && after);
-    EXPECT_EQ(before->second, DialogInitRecords(kComboId, kAddString, {{0}, {'r', 'e', 'd', 0}, {'g', 'r', 'e', 'e', 'n', 0}}));
+    EXPECT_EQ(before->second,
+              DialogInitRecords(kComboId, kAddString, {{0}, {'r', 'e', 'd', 0}, {'g', 'r', 'e', 'e', 'n', 0}}));
     EXPECT_EQ(after->first, 1049);
     EXPECT_EQ(after->second, before->second);
   }
@@ -260,7 +269,8 @@ TEST(MergeKeepsResourcesTest, AResourceWhoseDataLiesOutsideTheImageFailsEveryCom
   const std::string named = "the resource 5 of type 6, language 1033, cannot be loaded";
 
   const fs::path failedDoc = folder / "failed.vqd";
-  testsupport::CommandResult r = Quorvane("extract " + ShellQuote(binary.string()) + " -o " + ShellQuote(failedDoc.string()));
+  testsupport::CommandResult r =
+      Quorvane("extract " + ShellQuote(binary.string()) + " -o " + ShellQuote(failedDoc.string()));
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find("An Error has occured during opening the Executable file..!"), std::string::npos) << r.err;
   EXPECT_NE(r.err.find(named), std::string::npos) << r.err;
