@@ -7,8 +7,10 @@
 #include "backward/CUpdateVisitor.h"
 #include "frame/Exceptions.h"
 #include "frame/Trace.h"
+#include "image/LanguageText.h"
 #include "model/dialogs/CDialogResource.h"
 #include "model/dlginit/CDlgInitRegistry.h"
+#include "platform/CodePages.h"
 
 namespace backward {
 
@@ -54,6 +56,13 @@ int CUpdateVisitor::VisitDialog(model::CDialogResource& resource) {
     frame::Trace(kTraceReady);
     // The rebuild changes titles and order; the model keeps the source's.
     model::CDialogItem dialog = source;
+    // Translated items are written in the code page of the language their
+    // resource goes under, which is the one a reader decodes them with.
+    if (model::CDlgInitTable* table = model::CDlgInitRegistry::Instance().Find(dialog.identifierText)) {
+      const std::uint32_t codePage = image::CodePageFromLanguage(resource.targetLanguage);
+      table->targetCodePage =
+          platform::CodePages::IsValidCodePage(codePage) ? codePage : platform::CodePages::ProcessAnsiCodePage();
+    }
     dialog.ConstructDialogBuffer();
     const std::string& name = resource.identifierText;
     frame::TraceF(kTraceDeletingDialog, dialog.identifierText.c_str());

@@ -2,9 +2,12 @@
 // form it was read in: every binary field (flags, types, states, ids, help
 // ids, header words, trailing words) as read, only the texts joined from the
 // translation. The layouts are documented in model/menus/CMenuCommand.h.
+#include <algorithm>
+#include <cstdio>
 #include <vector>
 
 #include "backward/CUpdateVisitor.h"
+#include "frame/Exceptions.h"
 #include "frame/Trace.h"
 #include "model/menus/CMenuCommand.h"
 #include "model/menus/CMenuResource.h"
@@ -18,6 +21,18 @@ using model::CMenuItem;
 
 constexpr std::uint16_t kMenuResourceType = 4;
 constexpr std::size_t kMaxItemText = 256;
+constexpr const char* kUnknownFormMessage =
+    "Error: The menu %s cannot be written with its translation: its header (first word %u) is of neither the "
+    "standard nor the extended form, and such a menu is only written back as it was read.";
+
+std::string FormatUnknownForm(const model::CMenuResource& menu) {
+  const int length =
+      std::snprintf(nullptr, 0, kUnknownFormMessage, menu.identifierText.c_str(), static_cast<unsigned>(menu.version));
+  std::string text(static_cast<std::size_t>(std::max(length, 0)), '\0');
+  std::snprintf(text.data(), text.size() + 1, kUnknownFormMessage, menu.identifierText.c_str(),
+                static_cast<unsigned>(menu.version));
+  return text;
+}
 
 // Whether the entry's text is checked as the text of a top-level entry:
 // only those show the pop-up placeholder when empty in preview.
@@ -88,7 +103,8 @@ const markup::LabelPieceList& OpeningPieces(const model::CMenuResource& menu) {
   return menu.records.empty() ? kNone : menu.records.front().pieces;
 }
 
-int RebuildStandardMenu(CUpdateVisitor& visitor, model::CMenuResource& menu) {
+// The standard template of `menu` with its translated texts.
+model::CResourceBuffer StandardMenuBuffer(CUpdateVisitor& visitor, model::CMenuResource& menu) {
   visitor.ResetContext();
   model::CResourceBuffer buffer;
   buffer.AppendWord(menu.version);
@@ -99,7 +115,26 @@ int RebuildStandardMenu(CUpdateVisitor& visitor, model::CMenuResource& menu) {
   frame::TraceF("Constructed menu buffer id = %ld.\n", number);
   frame::TraceF("Deleting source menu id = %ld..........\n", number);
   frame::TraceF("Updating translated menu id = %ld..........\n", number);
+  return buffer;
+}
+
+int RebuildStandardMenu(CUpdateVisitor& visitor, model::CMenuResource& menu) {
+  const model::CResourceBuffer buffer = StandardMenuBuffer(visitor, menu);
   return visitor.WriteResource(kMenuResourceType, menu.identifierText, buffer, menu.targetLanguage);
+}
+
+// A menu whose first word names neither form was read as a standard one but
+// cannot be rebuilt: it was removed under the source language, so it is
+// written back as read under the target language (the bytes compared below
+// equal). That keeps it whole only
+// while its texts are the source's, which holds exactly when the standard
+// form with the translation in place gives the bytes read; otherwise the
+// translation could not reach the binary and the conversion fails.
+int WriteUnknownFormMenu(CUpdateVisitor& visitor, model::CMenuResource& menu) {
+  const model::CResourceBuffer rebuilt = StandardMenuBuffer(visitor, menu);
+  if (!std::ranges::equal(rebuilt.Data(), menu.sourceData))
+    throw frame::CVerificationException(FormatUnknownForm(menu), "CUpdateVisitor", "VisitMenu");
+  return visitor.WriteResource(kMenuResourceType, menu.identifierText, rebuilt, menu.targetLanguage);
 }
 
 int RebuildExtendedMenu(CUpdateVisitor& visitor, model::CMenuResource& menu) {
@@ -120,8 +155,7 @@ int CUpdateVisitor::VisitMenu(model::CMenuResource& menu) {
   ResetContext();
   if (menu.IsExtended()) return RebuildExtendedMenu(*this, menu);
   if (menu.IsStandard()) return RebuildStandardMenu(*this, menu);
-  // A first word that is neither form's version: the menu is left as it is.
-  return 0;
+  return WriteUnknownFormMenu(*this, menu);
 }
 
 }  // namespace backward

@@ -35,6 +35,8 @@ void TraceTime(const char* label, std::int64_t stamp) {
                 static_cast<int>(stamp % 1000));
 }
 
+constexpr const char* kUnreadableSource = "Error: The source binary cannot be converted: ";
+
 const frame::ComponentInfo& Component() {
   return *frame::FindComponent(frame::kClsidWin32BinaryWriter);
 }
@@ -177,7 +179,10 @@ HRESULT Win32BinaryWriter::Write(std::int32_t value) {
       reader_.SetBatchSize(2);
       reader_.SetDeferStringEntries(true);
       reader_.EnumerateResources();
-      forward::ExtractResources(reader_, false);
+      // A resource that cannot be read would be missing from the model and
+      // so from the target: the conversion stops here, naming it.
+      if (forward::ExtractResources(reader_, false) != frame::S_OK)
+        return Fail(std::string(kUnreadableSource) + reader_.LoadFailure() + ".", frame::E_ACCESSDENIED);
       modelBuilt_ = true;
       PassOn(value);
       return frame::S_OK;

@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "frame/Components.h"
+#include "frame/ErrorReporting.h"
 #include "frame/Exceptions.h"
 #include "frame/Trace.h"
 #include "image/LanguageText.h"
@@ -105,6 +106,11 @@ void CResourceParserImpl::EnumerateResources() {
           AddEntry(type, name, language);
           return true;
         });
+        // The directory names these too, as the system's enumeration does;
+        // they are listed so that extraction fails on them where their data
+        // cannot be loaded, instead of leaving them out in silence.
+        for (const platform::UnloadableResource& lost : image_->resources().unloadable())
+          if (lost.entry.type == type && lost.entry.name == name) AddEntry(type, name, lost.entry.language);
       } catch (const frame::Win32FilterException&) {
         throw;  // ends the whole enumeration
       } catch (const std::exception&) {
@@ -178,7 +184,29 @@ std::optional<platform::ResourceHandle> CResourceParserImpl::FindEntry(const mod
                       entry.language);
 }
 
+const platform::UnloadableResource* CResourceParserImpl::FindUnloadable(const model::CResource& entry) const {
+  if (!image_) return nullptr;
+  const platform::ResourceId type(static_cast<std::uint16_t>(entry.Kind()));
+  const platform::ResourceId name = LookupId(entry.lookupName);
+  for (const platform::UnloadableResource& lost : image_->resources().unloadable())
+    if (lost.entry.type == type && lost.entry.name == name && lost.entry.language == entry.language) return &lost;
+  return nullptr;
+}
+
 int CResourceParserImpl::GetResourceBuffer(const model::CResource& entry) {
+  loadFailure_.clear();
+  if (const platform::UnloadableResource* lost = FindUnloadable(entry)) {
+    // Loading fails as the system's would for data outside the image; the
+    // event log says which resource it was.
+    handle_.reset();
+    data_ = {};
+    loadFailure_ = "the resource " + entry.identifierText + " of type " +
+                   std::to_string(static_cast<int>(entry.Kind())) + ", language " + std::to_string(entry.language) +
+                   ", cannot be loaded: " + lost->reason;
+    frame::TraceF("Cannot load %s\n", loadFailure_.c_str());
+    frame::ReportEvent(frame::kEventError, "CResourceParserImpl::GetResourceBuffer: " + loadFailure_);
+    return 1;
+  }
   try {
     platform::SetLastError(platform::kErrorSuccess);
     handle_ = FindEntry(entry);
@@ -195,6 +223,8 @@ int CResourceParserImpl::GetResourceBuffer(const model::CResource& entry) {
 
 std::uint32_t CResourceParserImpl::GetSizeofResource(const model::CResource& entry) {
   platform::SetLastError(platform::kErrorSuccess);
+  // The size stands in the data entry, which the directory could read.
+  if (const platform::UnloadableResource* lost = FindUnloadable(entry)) return lost->entry.size;
   std::optional<platform::ResourceHandle> handle = FindEntry(entry);
   if (!handle) throw frame::Win32FilterException("CResourceParserImpl::GetSizeofResource");
   return image_->Size(*handle);

@@ -42,8 +42,12 @@ class CResourceParserImpl {
   void IsFileExist() const;
   /// Fills the resource list in the order of the resource directory.
   void EnumerateResources();
-  /// Looks `entry` up and makes its data the current data: 0, or 1 on failure.
+  /// Looks `entry` up and makes its data the current data: 0, or 1 on
+  /// failure, which LoadFailure() then describes.
   int GetResourceBuffer(const model::CResource& entry);
+  /// Which resource the last failing GetResourceBuffer could not load, and
+  /// why; empty when none failed.
+  const std::string& LoadFailure() const { return loadFailure_; }
   /// The size of `entry`'s data; raises Win32FilterException when it cannot be found.
   std::uint32_t GetSizeofResource(const model::CResource& entry);
   /// Releases the image; every data span handed out becomes invalid.
@@ -97,6 +101,9 @@ class CResourceParserImpl {
   std::optional<platform::ResourceHandle> FindEntry(const model::CResource& entry) const;
   void AddEntry(const platform::ResourceId& type, const platform::ResourceId& name, std::uint16_t language);
   void ReadMenuHeader(model::CResource& entry);
+  /// The directory's record of `entry` when the entry's data is not in the
+  /// file, or nullptr.
+  const platform::UnloadableResource* FindUnloadable(const model::CResource& entry) const;
 
   std::u16string sourcePath_;
   frame::ComPtr<frame::IEvents> sink_;
@@ -114,6 +121,7 @@ class CResourceParserImpl {
   ResourceList resources_;
   std::optional<platform::ResourceHandle> handle_;
   std::span<const std::uint8_t> data_;
+  std::string loadFailure_;
 };
 
 }  // namespace image

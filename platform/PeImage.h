@@ -58,7 +58,8 @@ class PeImage {
   void Forget(std::size_t offset) const { storage_.Forget(offset); }
   /// Defects tolerated while reading headers and resources, each naming
   /// the file offset concerned. Damaged resources are left out of every
-  /// enumeration and lookup.
+  /// enumeration and lookup; resources().unloadable() names those whose
+  /// data is not in the file.
   const std::vector<std::string>& damage() const noexcept { return damage_; }
 
   // Enumerations visit entries in directory order. A callback returning

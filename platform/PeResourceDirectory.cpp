@@ -303,11 +303,25 @@ class PeResourceDirectory::Walker {
     leaf.codePage = in.read32("CodePage");
     const auto offset = map_.mapDataFileRange(leaf.dataRva, leaf.size);
     if (!offset) {
-      note([&] {
+      auto describe = [&] {
         return "resource data entry at offset " + HexOffset(leaf.dataEntryOffset) + " (" + path.text() +
                "): data at RVA " + HexOffset(leaf.dataRva) + ", size " + HexOffset(leaf.size) + " " +
                (map_.map(leaf.dataRva) ? "runs past the end of the file" : "lies outside the file");
-      });
+      };
+      note(describe);
+      if (out_.unloadable_.size() < kMaxDamageNotes) {
+        const Type& type = out_.types_[typeIndex];
+        UnloadableResource lost;
+        lost.entry.type = type.id;
+        lost.entry.name = type.names[nameIndex].id;
+        lost.entry.language = leaf.language;
+        lost.entry.dataRva = leaf.dataRva;
+        lost.entry.size = leaf.size;
+        lost.entry.codePage = leaf.codePage;
+        lost.entry.dataEntryOffset = leaf.dataEntryOffset;
+        lost.reason = describe();
+        out_.unloadable_.push_back(std::move(lost));
+      }
       return;
     }
     leaf.fileOffset = *offset;

@@ -29,6 +29,14 @@ struct ResourceEntryInfo {
   std::uint64_t dataEntryOffset = 0;  ///< file offset of the 16-byte data entry
 };
 
+/// A resource the tree names whose data lies outside the file or runs past
+/// its end: it is left out of the tree, but its identity is kept, so that a
+/// reader can say which resource cannot be loaded instead of not seeing it.
+struct UnloadableResource {
+  ResourceEntryInfo entry;  ///< fileOffset is 0: there is no data in the file
+  std::string reason;       ///< the damage text that describes it
+};
+
 class PeResourceDirectory {
  public:
   /// Work bounds for damaged or hostile trees: beyond them the walk stops
@@ -78,6 +86,9 @@ class PeResourceDirectory {
 
   const std::vector<Type>& types() const noexcept { return types_; }
   const std::vector<Leaf>& leaves() const noexcept { return leaves_; }
+  /// The resources left out because their data is not in the file, in
+  /// directory order.
+  const std::vector<UnloadableResource>& unloadable() const noexcept { return unloadable_; }
 
   /// The full description of leaf `index`.
   ResourceEntryInfo info(std::size_t index) const;
@@ -88,6 +99,7 @@ class PeResourceDirectory {
   std::optional<std::uint64_t> rootOffset_;
   std::vector<Type> types_;
   std::vector<Leaf> leaves_;
+  std::vector<UnloadableResource> unloadable_;
 };
 
 }  // namespace platform

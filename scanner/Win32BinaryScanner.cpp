@@ -172,6 +172,13 @@ void Win32BinaryScanner::RunScan(const std::string& path) {
         stopped = !CheckResource(*image, type, name, language);
         return !stopped;
       });
+      // Resources whose data is not in the file stand in the directory like
+      // the others; they are checked like them and then fail to load.
+      for (const platform::UnloadableResource& lost : image->resources().unloadable()) {
+        if (stopped) break;
+        if (lost.entry.type == type && lost.entry.name == name)
+          stopped = !CheckResource(*image, type, name, lost.entry.language, /*loadable=*/false);
+      }
       return !stopped;
     });
     return !stopped;
@@ -188,7 +195,7 @@ void Win32BinaryScanner::RunScan(const std::string& path) {
 }
 
 bool Win32BinaryScanner::CheckResource(const platform::PeImage& image, const platform::ResourceId& type,
-                                       const platform::ResourceId& name, std::uint16_t language) {
+                                       const platform::ResourceId& name, std::uint16_t language, bool loadable) {
   const bool translatableKind = IsTranslatableKind(type);
   if (!translatable_ && translatableKind) {
     frame::Trace(kTranslatableItems);
@@ -219,6 +226,10 @@ bool Win32BinaryScanner::CheckResource(const platform::PeImage& image, const pla
       scanError_ = kDuplicateId;
       return false;
     }
+  }
+  if (!loadable) {
+    scanError_ = kLoad;
+    return false;
   }
   const std::optional<platform::ResourceHandle> handle = image.Find(type, name, language);
   if (!handle) {

@@ -59,8 +59,10 @@ class Win32BinaryScanner final
 
  private:
   void RunScan(const std::string& path);
+  /// One resource's checks; `loadable` false for one whose data is not in
+  /// the file, which passes the others and then fails to load.
   bool CheckResource(const platform::PeImage& image, const platform::ResourceId& type, const platform::ResourceId& name,
-                     std::uint16_t language);
+                     std::uint16_t language, bool loadable = true);
   bool UpdateTest(const platform::ResourceId& type, const platform::ResourceId& name, std::uint16_t language);
 
   std::chrono::milliseconds updateWait_;

@@ -51,12 +51,16 @@ constexpr const char* kDuplicateHotkeyPrefix = "Alert: Hotkey '";
 // the descriptions, is wide.
 constexpr const char* kDuplicateHotkeyMessage = "' character has been duplicated(%s resource id = %s\n";
 constexpr const char* kResourceKind = "dialog";
+constexpr const char* kItemCodePageMessage =
+    "Error: Item %d of control id = '%d' (dialog resource id = %s) holds characters that code page %d, the code "
+    "page of the target language, cannot hold.";
 // The empty check reports as the update visitor's check does, the length
 // check as the dialog's own.
 constexpr const char* kEmptyClass = "CUpdateVisitor";
 constexpr const char* kEmptyOperation = "VerifyTranslatedTextLen";
 constexpr const char* kLengthClass = "CDialogItem";
 constexpr const char* kLengthOperation = "VerifyTextLength";
+constexpr const char* kCollectOperation = "CollectTranslatedTexts";
 
 /// A dialog init record holds its data length in one 16-bit word, the
 /// terminating zero byte included.
@@ -162,11 +166,15 @@ void CDialogItem::CollectTranslatedTexts() {
   translatedTexts.clear();
   hotkeys.clear();
 
-  // Items go back in the code page the markup read them with, so that an
-  // untranslated item comes back byte for byte.
+  // The markup showed the items in the code page they were read with; an
+  // item that comes back as shown keeps the bytes read. The others are
+  // written in the code page of the language they are written under.
   const CDlgInitTable* table = registry.Find(identifierText);
-  const std::uint32_t itemCodePage =
+  const std::uint32_t sourceCodePage =
       table && platform::CodePages::IsValidCodePage(table->codePage) ? table->codePage : platform::CodePages::kAnsi;
+  const std::uint32_t itemCodePage = table && table->targetCodePage != 0 ? table->targetCodePage : sourceCodePage;
+  std::vector<std::string> sourceItems;  // of the current combo box, as read
+  std::size_t itemIndex = 0;
 
   std::u16string current;
   bool inElement = false;
@@ -236,6 +244,8 @@ void CDialogItem::CollectTranslatedTexts() {
       if (markup::ContainsText(tag->tagText, u"combobox") || markup::ContainsText(tag->tagText, u"listbox")) {
         combo = true;
         comboId = QuotedControlId(tag->tagText);
+        sourceItems = table ? table->SourceItems(comboId) : std::vector<std::string>();
+        itemIndex = 0;
       } else if (combo && controlTagName == "item") {
         inItem = true;
         sawItems = true;
@@ -252,7 +262,12 @@ void CDialogItem::CollectTranslatedTexts() {
       const std::size_t maximum = item ? kMaxTranslatedItem : kMaxTranslatedLabel;
       // Such an element always arrives empty; its text stays the source's.
       const bool dropped = uncollected && !item && current.empty();
-      if (!dropped && (current.empty() || current.size() > maximum))
+      // An item as the markup showed it, an empty one among them.
+      const std::string* sourceItem = item && itemIndex < sourceItems.size() ? &sourceItems[itemIndex] : nullptr;
+      const bool itemAsRead =
+          sourceItem && platform::CodePages::ToWide(sourceCodePage, *sourceItem).value_or(std::u16string()) ==
+                            (noText ? std::u16string() : current);
+      if (!dropped && !itemAsRead && (current.empty() || current.size() > maximum))
         VerifyTextLength(current, maximum, resourceTagName, resourceId, controlTagName, controlId);
       // A label made only of inline pieces gives no text: the source's stays.
       if (noText) current.clear();
@@ -261,9 +276,17 @@ void CDialogItem::CollectTranslatedTexts() {
                                 Format("%s).", ControlDescription(controlTagName, controlId))));
         if (!item && !inCaption) recordHotkey(u'&');
       }
-      if (item) {
-        std::string narrow =
-            platform::CodePages::ToNarrow(itemCodePage, current).value_or(platform::CodePages::ToAnsi(current));
+      if (item && itemAsRead) {
+        itemTexts.push_back(*sourceItem);
+      } else if (item) {
+        bool lost = false;
+        std::string narrow = platform::CodePages::ToNarrow(itemCodePage, current, &lost).value_or(std::string());
+        // A "?" in place of a letter would reach the binary unnoticed.
+        if (lost && state.IsWriteMode())
+          throw frame::CVerificationException(
+              Format(kItemCodePageMessage, static_cast<int>(itemIndex + 1), static_cast<int>(comboId), identifierText,
+                     static_cast<int>(itemCodePage)),
+              kLengthClass, kCollectOperation);
         if (narrow.size() > kMaxItemBytes) {
           const std::string message =
               LengthMessage(kMaxItemBytes, resourceTagName, resourceId, controlTagName, controlId);
@@ -276,6 +299,7 @@ void CDialogItem::CollectTranslatedTexts() {
       } else {
         translatedTexts.push_back(current);
       }
+      if (item) ++itemIndex;
       current.clear();
       noText = true;
       marker = false;

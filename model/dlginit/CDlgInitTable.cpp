@@ -46,6 +46,13 @@ std::vector<std::string> CDlgInitTable::Items(std::uint16_t controlId) const {
   return it == items_.end() ? std::vector<std::string>() : it->second;
 }
 
+std::vector<std::string> CDlgInitTable::SourceItems(std::uint16_t controlId) const {
+  std::vector<std::string> items;
+  if (auto it = records_.find(controlId); it != records_.end())
+    for (const DlgInitRecord& record : it->second) items.push_back(UpToFirstZero(record.sourceData));
+  return items;
+}
+
 void CDlgInitTable::SetItems(std::uint16_t controlId, std::vector<std::string> items) {
   items_[controlId] = std::move(items);
 }

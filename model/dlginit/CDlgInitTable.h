@@ -46,6 +46,9 @@ class CDlgInitTable {
   const ItemMap& ItemStrings() const { return items_; }
   /// A copy of the item strings of `controlId`; empty when it has none.
   std::vector<std::string> Items(std::uint16_t controlId) const;
+  /// The items of `controlId` as read, each up to its first zero byte,
+  /// whatever SetItems has put in their place; empty when it has none.
+  std::vector<std::string> SourceItems(std::uint16_t controlId) const;
   /// Replaces the item strings of `controlId` (the translated items).
   void SetItems(std::uint16_t controlId, std::vector<std::string> items);
   /// The number of records read.
@@ -61,6 +64,10 @@ class CDlgInitTable {
 
   std::uint16_t language = 0;  // the language of the dialog init resource
   std::uint32_t codePage = 0;  // its ANSI code page; 0 when the system has none
+  /// The code page translated items are written in: that of the language
+  /// the resource is written under. 0 until backward conversion sets it;
+  /// items then keep the code page they were read with.
+  std::uint32_t targetCodePage = 0;
   /// Receives the rebuilt resource when its dialog is written back.
   CResourceBuffer buffer;
 

@@ -134,6 +134,11 @@ void CMenuCommand::Execute(std::span<const std::uint8_t> data, CResource& resour
 
   menu->records.clear();
   menu->splitter = std::make_shared<markup::CLabelSplitter>();
+  menu->sourceData.clear();
+  if (!extended && !menu->IsStandard()) {
+    const std::span<const std::uint8_t> read = data.first(std::min<std::size_t>(data.size(), menu->size));
+    menu->sourceData.assign(read.begin(), read.end());
+  }
   try {
     // The header size and header offset words are kept but not followed:
     // the items always start right after the header.

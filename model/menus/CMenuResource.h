@@ -46,6 +46,9 @@ class CMenuResource : public CResource {
   bool IsStandard() const { return version == kStandardMenuVersion; }
   static constexpr std::uint16_t kStandardMenuVersion = 0;
   static constexpr std::uint16_t kExtendedMenuVersion = 1;
+  /// The template as read, kept only for a menu of neither form: nothing
+  /// can rebuild it, so it is written back from these bytes.
+  std::vector<std::uint8_t> sourceData;
 
   /// The opening record (its only piece is the menu start tag), then one
   /// record per top-level entry with its subtree.

@@ -363,15 +363,25 @@ INSTANTIATE_TEST_SUITE_P(
                                            .bytes}),
     [](const testing::TestParamInfo<TemplateCase>& info) { return info.param.name; });
 
-TEST(MenuRebuildTest, MenuOfNeitherFormIsNotWritten) {
+// Nothing can rebuild a menu whose first word names neither form: it is
+// written back as read, and a translation that would change it fails.
+TEST(MenuRebuildTest, MenuOfNeitherFormIsWrittenBackAsReadOrRefused) {
   TemplateBuilder t;
-  t.Word(0).Word(0).Item(0x80, 1, u"A");
+  t.Word(2).Word(0).Item(0x80, 1, u"A");
   std::unique_ptr<CMenuResource> menu = Decode(t.bytes, "7");
-  menu->version = 2;  // read as a standard menu, as the reader does for any other first word
+  ASSERT_EQ(menu->version, 2);  // read as a standard menu, as the reader does for any other first word
   LabelPieceList pieces = DocumentOf(*menu);
   WriteRecorder recorder;
   TakeBackAndRebuild(*menu, pieces, recorder);
-  EXPECT_TRUE(recorder.written.empty());
+  ASSERT_EQ(recorder.written.size(), 1u);
+  EXPECT_EQ(recorder.written[0].data, t.bytes);
+
+  std::unique_ptr<CMenuResource> translated = Decode(t.bytes, "7");
+  LabelPieceList changed = DocumentOf(*translated);
+  Translate(changed, "'A'", "'B'");
+  WriteRecorder refused;
+  EXPECT_THROW(TakeBackAndRebuild(*translated, changed, refused), frame::CVerificationException);
+  EXPECT_TRUE(refused.written.empty());
 }
 
 // --- Translations ---------------------------------------------------------
