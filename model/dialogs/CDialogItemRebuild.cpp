@@ -167,8 +167,9 @@ void CDialogItem::CollectTranslatedTexts() {
   hotkeys.clear();
 
   // The markup showed the items in the code page they were read with; an
-  // item that comes back as shown keeps the bytes read. The others are
-  // written in the code page of the language they are written under.
+  // item that comes back as shown keeps the bytes read while that is also
+  // the code page of the language it is written under. Every other item is
+  // written in the latter, which is the one a reader decodes it with.
   const CDlgInitTable* table = registry.Find(identifierText);
   const std::uint32_t sourceCodePage =
       table && platform::CodePages::IsValidCodePage(table->codePage) ? table->codePage : platform::CodePages::kAnsi;
@@ -276,7 +277,7 @@ void CDialogItem::CollectTranslatedTexts() {
                                 Format("%s).", ControlDescription(controlTagName, controlId))));
         if (!item && !inCaption) recordHotkey(u'&');
       }
-      if (item && itemAsRead) {
+      if (item && itemAsRead && sourceCodePage == itemCodePage) {
         itemTexts.push_back(*sourceItem);
       } else if (item) {
         bool lost = false;

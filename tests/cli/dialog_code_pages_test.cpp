@@ -2,7 +2,7 @@
 // fixture's 600 dialogs stand alternately in English (1252) and Russian
 // (1251), and every item begins with the byte 0xE9. Each item must be read
 // with the code page of its own dialog init data, the same way on every
-// run, and an untranslated merge must write the items back byte for byte.
+// run; a merge into one language writes them in that language's code page.
 
 #include <gtest/gtest.h>
 
@@ -14,8 +14,6 @@
 #include <vector>
 
 #include "host/document/DocumentReader.h"
-#include "platform/CodePages.h"
-#include "platform/PeImage.h"
 #include "tests/support/TestEnvironment.h"
 
 namespace {
@@ -23,7 +21,6 @@ namespace {
 using testsupport::RunCommand;
 using testsupport::ShellQuote;
 
-constexpr std::uint16_t kDialogInitType = 240;
 constexpr std::size_t kDialogs = 600;
 constexpr std::size_t kItemsPerDialog = 6;
 
@@ -40,7 +37,6 @@ std::string ReadFile(const std::filesystem::path& path) {
 
 // The fixture's dialogs 1001, 1011, ... are English, 1002, 1012, ... Russian.
 bool IsRussian(std::uint16_t dialogId) { return dialogId % 10 == 2; }
-std::uint32_t CodePageOf(std::uint16_t dialogId) { return IsRussian(dialogId) ? 1251 : 1252; }
 
 // "éa" ... "éf" for an English dialog, "йa" ... "йf" for a Russian one.
 std::vector<std::u16string> ExpectedItems(std::uint16_t dialogId) {
@@ -75,30 +71,6 @@ std::map<std::uint16_t, std::vector<std::u16string>> DocumentItems(const host::C
   return items;
 }
 
-// The data strings of a dialog init resource, read here without the module:
-// records of {control id, message, length low word, length high word, data},
-// closed by a zero word. Each string keeps its terminating zero byte.
-std::vector<std::string> DialogInitStrings(std::span<const std::uint8_t> data) {
-  auto word = [&](std::size_t at) { return static_cast<std::uint16_t>(data[at] | data[at + 1] << 8); };
-  std::vector<std::string> strings;
-  std::size_t at = 0;
-  while (data.size() - at > 2) {
-    if (data.size() - at < 8) {
-      ADD_FAILURE() << "record header runs past the end at offset " << at;
-      break;
-    }
-    const std::size_t length = word(at + 4);
-    at += 8;
-    if (data.size() - at < length) {
-      ADD_FAILURE() << "record data runs past the end at offset " << at;
-      break;
-    }
-    strings.emplace_back(data.begin() + static_cast<std::ptrdiff_t>(at),
-                         data.begin() + static_cast<std::ptrdiff_t>(at + length));
-    at += length;
-  }
-  return strings;
-}
 
 TEST(DialogCodePagesTest, ItemsKeepTheCodePageOfTheirOwnDialog) {
   const std::filesystem::path source = testsupport::Fixture("x64", "dialogs_two_code_pages.exe");
@@ -128,34 +100,18 @@ TEST(DialogCodePagesTest, ItemsKeepTheCodePageOfTheirOwnDialog) {
     if (texts != ExpectedItems(dialog) && wrong++ < 5) ADD_FAILURE() << "dialog " << dialog << ": wrong items";
   EXPECT_EQ(wrong, 0u) << "dialogs whose items were read with another code page";
 
-  // An untranslated merge writes every item back as it was read: decoded
-  // here with the code page of its source dialog, it is the source text.
+  // Under one target language every item is written in its code page, in
+  // which "й" has no place: the merge fails on the first Russian item and
+  // writes nothing, where it used to keep the bytes that read "é" there.
   const std::filesystem::path target = folder / "merged.exe";
   testsupport::CommandResult merged = RunCommand(Program() + " merge " + ShellQuote(doc.string()) + " -o " +
                                                  ShellQuote(target.string()) + " --language 0x409");
-  ASSERT_EQ(merged.status, 0) << merged.err;
-  const auto image = platform::PeImage::Open(target.string());
-  ASSERT_TRUE(image);
-  std::size_t tables = 0;
-  wrong = 0;
-  for (const platform::ResourceEntryInfo& info : image->AllResources()) {
-    if (!info.type.isNumber() || info.type.number() != kDialogInitType) continue;
-    ++tables;
-    ASSERT_TRUE(info.name.isNumber());
-    const std::uint16_t dialog = info.name.number();
-    EXPECT_EQ(info.language, 0x409) << "dialog init " << dialog;
-    const auto handle = image->Find(info.type, info.name, info.language);
-    ASSERT_TRUE(handle);
-    std::vector<std::u16string> texts;
-    for (const std::string& data : DialogInitStrings(image->Data(*handle))) {
-      EXPECT_TRUE(data.size() == 3 && data.back() == '\0') << "dialog init " << dialog << ": item of the wrong size";
-      texts.push_back(platform::CodePages::ToWide(CodePageOf(dialog), data.substr(0, data.find('\0'))).value());
-    }
-    if (texts != ExpectedItems(dialog) && wrong++ < 5)
-      ADD_FAILURE() << "dialog init " << dialog << ": items not written back as read";
-  }
-  EXPECT_EQ(tables, kDialogs);
-  EXPECT_EQ(wrong, 0u) << "dialog init resources whose items changed in an untranslated merge";
+  EXPECT_EQ(merged.status, 1);
+  EXPECT_NE(merged.err.find("Item 1 of control id = '1001' (dialog resource id = 1002) holds characters that code "
+                            "page 1252, the code page of the target language, cannot hold."),
+            std::string::npos)
+      << merged.err;
+  EXPECT_FALSE(std::filesystem::exists(target));
 }
 
 }  // namespace

@@ -109,8 +109,11 @@ TEST(MergeCommandTest, AnUntranslatedDocumentMovesEveryResourceToTheTargetLangua
       Merged m = Merge(doc, folder / (std::string(arch) + "-" + name));
       ASSERT_EQ(m.result.status, 0) << m.result.err;
       ExpectResourcesMoved(source, m.target);
-      // The markup of the result is the markup of the source.
+      // The markup of the result is the markup of the source, and so is
+      // what a decoder of its own reads from every resource.
       EXPECT_EQ(Events(m.target), Events(source));
+      testsupport::CommandResult same = testsupport::SameTexts(source, m.target, kGerman);
+      EXPECT_EQ(same.status, 0) << same.out << same.err;
     }
   }
 }

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <mutex>
+#include <set>
 #include <thread>
 
 #include "host/document/DocumentReader.h"
@@ -115,6 +116,21 @@ TEST(MergeTranslationTest, AnEmptyStringFailsTheConversionAndLeavesTheTargetAlon
 
 // Binaries whose resources stand in dozens of languages: every handled
 // resource ends under the target language, in a file both readers accept.
+bool IsHandledType(const platform::ResourceId& type) {
+  return type.isNumber() && (type.number() == 4 || type.number() == 5 || type.number() == 6 ||
+                             type.number() == 16 || type.number() == 240);
+}
+
+// How many languages other than the neutral one the handled resources of
+// `file` stand under.
+std::size_t HandledLanguages(const std::filesystem::path& file) {
+  std::set<std::uint16_t> languages;
+  if (auto image = platform::PeImage::Open(file.string()))
+    for (const auto& e : image->AllResources())
+      if (IsHandledType(e.type) && e.language != 0) languages.insert(e.language);
+  return languages.size();
+}
+
 TEST(MergeTranslationTest, RealBinariesConvertBackUnderTheTargetLanguage) {
   std::vector<std::filesystem::path> files;
   std::error_code ec;
@@ -161,10 +177,7 @@ TEST(MergeTranslationTest, RealBinariesConvertBackUnderTheTargetLanguage) {
         fail("the result does not read back");
       } else {
         for (const auto& e : image->AllResources()) {
-          if (e.type.isNumber() &&
-              (e.type.number() == 4 || e.type.number() == 5 || e.type.number() == 6 || e.type.number() == 16 ||
-               e.type.number() == 240) &&
-              e.language != 1031) {
+          if (IsHandledType(e.type) && e.language != 1031) {
             fail("resource " + e.type.toString() + "/" + e.name.toString() + " still under language " +
                  std::to_string(e.language));
             break;
@@ -173,6 +186,11 @@ TEST(MergeTranslationTest, RealBinariesConvertBackUnderTheTargetLanguage) {
       }
       if (RunCommand("llvm-readobj --coff-resources " + ShellQuote(target.string()) + " >/dev/null").status != 0)
         fail("llvm-readobj cannot read the result");
+      // The document was not translated: every text comes back as it was,
+      // where the binary holds one language (of several, one is kept).
+      if (HandledLanguages(source) <= 1)
+        if (testsupport::CommandResult same = testsupport::SameTexts(source, target, 1031); same.status != 0)
+          fail("the texts changed: " + same.out.substr(0, 400) + same.err);
       ++converted;
       std::filesystem::remove(doc);
       std::filesystem::remove(target);

@@ -90,4 +90,11 @@ CommandResult RunCommand(const std::string& command) {
   return result;
 }
 
+CommandResult SameTexts(const std::filesystem::path& source, const std::filesystem::path& target,
+                        std::uint16_t language) {
+  return RunCommand("python3 " + ShellQuote(std::string(QUORVANE_SOURCE_DIR) + "/tests/support/resdecode.py") +
+                    " same-texts " + ShellQuote(source.string()) + " " + ShellQuote(target.string()) +
+                    " --target-language " + std::to_string(language));
+}
+
 }  // namespace testsupport

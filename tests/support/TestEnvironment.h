@@ -2,6 +2,7 @@
 // for the run, and where the fixtures and the built program are.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 
@@ -27,5 +28,12 @@ struct CommandResult {
 CommandResult RunCommand(const std::string& command);
 /// `text` quoted for the shell.
 std::string ShellQuote(const std::string& text);
+
+/// The independent resource decoder's `same-texts` check (tests/support/
+/// resdecode.py): whether every handled resource of `source` stands in
+/// `target` once, under `language`, with the same decoded content. The
+/// output names each difference.
+CommandResult SameTexts(const std::filesystem::path& source, const std::filesystem::path& target,
+                        std::uint16_t language);
 
 }  // namespace testsupport

@@ -494,9 +494,13 @@ def texts_of(res):
     return []
 
 
+def _id_key(value):
+    # Numbers before names, as in a resource directory.
+    return (isinstance(value, str), value if isinstance(value, str) else "%010d" % value)
+
+
 def _sort_key(res):
-    name = res["name"]
-    return (res["type"], isinstance(name, str), name if isinstance(name, str) else "%010d" % name)
+    return (_id_key(res["type"]), _id_key(res["name"]))
 
 
 def texts_document(resources):
