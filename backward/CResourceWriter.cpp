@@ -170,6 +170,7 @@ int CResourceWriter::ChangeResource(std::uint16_t type, const std::string& name,
 }
 
 int CResourceWriter::DeleteResource(std::uint16_t type, const std::string& name, std::uint16_t language) {
+  if (keepSource) return 0;
   return ChangeResource(type, name, language, {}, true);
 }
 

@@ -57,6 +57,9 @@ class CResourceWriter : public IResourceWriteTarget {
   markup::LabelPieceList pieces;
   std::u16string firstError;
   std::uint16_t targetLanguage = 0;
+  /// The source-language resources stay in the target: nothing is removed,
+  /// and the translation is written beside them.
+  bool keepSource = false;
   std::u16string sourcePath;
   std::u16string targetPath;
   std::u16string report;

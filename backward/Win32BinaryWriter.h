@@ -27,8 +27,13 @@ class Win32BinaryWriter final : public frame::ComObject<frame::IEvents, frame::I
   frame::HRESULT Tag(frame::ITag* tag) override;
 
   // IFileWriter
-  frame::HRESULT Initialize(const std::u16string& targetPath, std::int32_t, std::int32_t targetLanguage, std::int32_t,
-                            std::int32_t, frame::IContext* context, frame::IEvents** ownSink) override;
+  /// `sourceLanguage` other than frame::kEveryLanguage converts only the
+  /// resources under it and under the neutral language, leaving the others
+  /// as they are; `options` may ask to keep the source resources
+  /// (frame::kWriteKeepSource).
+  frame::HRESULT Initialize(const std::u16string& targetPath, std::int32_t sourceLanguage, std::int32_t targetLanguage,
+                            std::int32_t options, std::int32_t, frame::IContext* context,
+                            frame::IEvents** ownSink) override;
   frame::HRESULT Configure(std::int32_t, std::int32_t) override { return frame::S_OK; }
   frame::HRESULT Notify(std::int32_t) override { return frame::S_OK; }
   frame::HRESULT Write(std::int32_t value) override;

@@ -1,6 +1,9 @@
-// `quorvane merge DOC -o TARGET [--language LCID] [--source BINARY]`: the
-// translated document written back into a copy of its source binary under
-// the target language, by the writer component as the host drives it.
+// `quorvane merge DOC -o TARGET [--language LCID] [--source BINARY]
+// [--source-language LCID] [--add]`: the translated document written back
+// into a copy of its source binary under the target language, by the writer
+// component as the host drives it. Only the resources of the document's
+// source language (and neutral) are rewritten; with --add they stay and the
+// translation is written beside them.
 
 #include <algorithm>
 #include <cstdio>
@@ -10,6 +13,7 @@
 #include "cli/Command.h"
 #include "cli/ParserRun.h"
 #include "cli/RunLog.h"
+#include "cli/SourceLanguage.h"
 #include "frame/Components.h"
 #include "frame/ErrorReporting.h"
 #include "host/CContext.h"
@@ -31,15 +35,6 @@ namespace {
 // the model, the next converts.
 constexpr int kWriteCalls = 3;
 
-std::uint16_t ParseLanguage(const std::string& text) {
-  char* end = nullptr;
-  const unsigned long value = std::strtoul(text.c_str(), &end, 0);
-  if (text.empty() || *end != '\0' || value == 0 || value > 0xFFFF)
-    throw UsageError("merge: --language wants a language identifier in decimal or 0x hex (e.g. 1031 or 0x407), not '" +
-                     text + "'");
-  return static_cast<std::uint16_t>(value);
-}
-
 std::string ErrorText(frame::HRESULT hr) {
   if (std::optional<platform::ErrorInfo> info = platform::TakeThreadErrorInfo())
     return platform::CodePages::ToUtf8(info->description);
@@ -50,7 +45,8 @@ std::string ErrorText(frame::HRESULT hr) {
 
 int RunMerge(const std::vector<std::string>& arguments) {
   std::string documentPath, target, source;
-  std::optional<std::uint16_t> language;
+  std::optional<std::uint16_t> language, sourceLanguage;
+  bool add = false;
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     const std::string& a = arguments[i];
     auto value = [&]() -> const std::string& {
@@ -60,7 +56,11 @@ int RunMerge(const std::vector<std::string>& arguments) {
     if (a == "-o" || a == "--output")
       target = value();
     else if (a == "--language")
-      language = ParseLanguage(value());
+      language = ParseLanguageOption("merge", a, value());
+    else if (a == "--source-language")
+      sourceLanguage = ParseLanguageOption("merge", a, value());
+    else if (a == "--add")
+      add = true;
     else if (a == "--source")
       source = value();
     else if (!a.empty() && a[0] == '-')
@@ -111,8 +111,16 @@ int RunMerge(const std::vector<std::string>& arguments) {
             language = static_cast<std::uint16_t>(*header.targetLanguage);
           }
           if (!source.empty()) header.sourcePath = platform::CodePages::FromAnsi(AbsolutePath(source));
-          hr = writer->Initialize(platform::CodePages::FromAnsi(AbsolutePath(target)), 0, *language, 0, 0,
-                                  context.Get(), sink.Put());
+          if (!sourceLanguage && header.sourceLanguage)
+            sourceLanguage = static_cast<std::uint16_t>(*header.sourceLanguage);
+          // A document of a binary with several languages names its own; one
+          // that does not is refused as extract refuses it, rather than
+          // writing every language's resources under one.
+          sourceLanguage = ChooseSourceLanguage(platform::CodePages::ToAnsi(header.sourcePath), sourceLanguage);
+          hr = writer->Initialize(platform::CodePages::FromAnsi(AbsolutePath(target)),
+                                  sourceLanguage.value_or(frame::kEveryLanguage), *language,
+                                  add ? frame::kWriteKeepSource : frame::kWriteNoOptions, 0, context.Get(),
+                                  sink.Put());
           if (frame::Succeeded(hr)) {
             sender.emplace(sink.Get());
             hr = sender->Start(header);

@@ -30,7 +30,8 @@ std::string AbsolutePath(const std::string& path) {
   return platform::AbsolutePath(path);
 }
 
-ParserRunResult RunParser(const std::string& binary, frame::IEvents* sink, bool showProgress) {
+ParserRunResult RunParser(const std::string& binary, frame::IEvents* sink, bool showProgress,
+                          std::int32_t sourceLanguage) {
   ParserRunResult result;
   platform::Registry registry;
   host::ComponentLoader loader(registry, host::ComponentLoader::BesideProgram{});
@@ -46,7 +47,7 @@ ParserRunResult RunParser(const std::string& binary, frame::IEvents* sink, bool 
       nullptr);
   platform::ClearThreadErrorInfo();
   const std::u16string path = platform::CodePages::FromAnsi(AbsolutePath(binary));
-  result.status = parser->Initialize(path, 0, 0, 0, 0, context.Get(), sink);
+  result.status = parser->Initialize(path, sourceLanguage, 0, 0, 0, context.Get(), sink);
   if (frame::Succeeded(result.status)) result.status = parser->Parse(0);
   bar.Finish();
   if (frame::Failed(result.status)) result.error = ErrorText(result.status);

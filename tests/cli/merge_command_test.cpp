@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <set>
 #include <sstream>
 
 #include "host/document/DocumentReader.h"
@@ -89,11 +90,13 @@ void ExpectResourcesMoved(const std::filesystem::path& source, const std::filesy
   EXPECT_EQ(handled, sourceHandled);
 }
 
+const std::set<std::string> kSeveralLanguages = {"strings_two_languages", "dialogs_two_code_pages", "languages_three",
+                                                 "scanner_shared_code_page", "scanner_two_code_pages"};
+
 std::vector<std::string> SingleLanguageFixtures() {
   std::vector<std::string> names;
   for (const auto& item : std::filesystem::directory_iterator(testsupport::Fixture("x64", "")))
-    if (item.path().extension() == ".exe" && item.path().stem() != "strings_two_languages" &&
-        item.path().stem() != "dialogs_two_code_pages")
+    if (item.path().extension() == ".exe" && !kSeveralLanguages.contains(item.path().stem().string()))
       names.push_back(item.path().filename().string());
   std::sort(names.begin(), names.end());
   return names;

@@ -114,7 +114,8 @@ TEST(MergeTranslationTest, AnEmptyStringFailsTheConversionAndLeavesTheTargetAlon
 }
 
 // Binaries whose resources stand in dozens of languages: every handled
-// resource ends under the target language, in a file both readers accept.
+// resource of the language converted (English, when there are several) ends
+// under the target language, in a file both readers accept.
 TEST(MergeTranslationTest, RealBinariesConvertBackUnderTheTargetLanguage) {
   std::vector<std::filesystem::path> files;
   std::error_code ec;
@@ -147,9 +148,11 @@ TEST(MergeTranslationTest, RealBinariesConvertBackUnderTheTargetLanguage) {
         std::lock_guard<std::mutex> guard(mutex);
         failures.push_back(source.string() + ": " + what);
       };
-      if (RunCommand(Program() + " extract " + ShellQuote(source.string()) + " -o " + ShellQuote(doc.string()))
-              .status != 0)
-        continue;  // nothing the reader can convert
+      const std::string extract = Program() + " extract " + ShellQuote(source.string()) + " -o " + ShellQuote(doc.string());
+      testsupport::CommandResult extracted = RunCommand(extract);
+      const bool english = extracted.status != 0 && extracted.err.find("--source-language") != std::string::npos;
+      if (english) extracted = RunCommand(extract + " --source-language 1033");
+      if (extracted.status != 0) continue;  // nothing the reader can convert
       testsupport::CommandResult r = RunCommand(Program() + " merge " + ShellQuote(doc.string()) + " -o " +
                                                 ShellQuote(target.string()) + " --language 1031");
       if (r.status != 0) {
@@ -164,7 +167,7 @@ TEST(MergeTranslationTest, RealBinariesConvertBackUnderTheTargetLanguage) {
           if (e.type.isNumber() &&
               (e.type.number() == 4 || e.type.number() == 5 || e.type.number() == 6 || e.type.number() == 16 ||
                e.type.number() == 240) &&
-              e.language != 1031) {
+              (english ? e.language == 1033 || e.language == 0 : e.language != 1031)) {
             fail("resource " + e.type.toString() + "/" + e.name.toString() + " still under language " +
                  std::to_string(e.language));
             break;
