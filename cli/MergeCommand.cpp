@@ -13,12 +13,14 @@
 #include "cli/Command.h"
 #include "cli/ParserRun.h"
 #include "cli/RunLog.h"
+#include "cli/SourceCheck.h"
 #include "cli/SourceLanguage.h"
 #include "frame/Components.h"
 #include "frame/ErrorReporting.h"
 #include "host/CContext.h"
 #include "host/ComponentLoader.h"
 #include "host/ProgressBar.h"
+#include "host/document/CDocumentRecorder.h"
 #include "host/document/DocumentReader.h"
 #include "host/document/DocumentStreamer.h"
 #include "platform/CodePages.h"
@@ -97,12 +99,15 @@ int RunMerge(const std::vector<std::string>& arguments) {
   // The bar follows the reading of the document, the longer half of a merge.
   host::ProgressBar bar(std::filesystem::path(documentPath).filename().string());
   const std::size_t documentSize = bytes->View().size();
+  const std::string_view documentBytes(reinterpret_cast<const char*>(bytes->View().data()), documentSize);
+  // Set once the header has named the source binary and it could be read.
+  std::optional<CSourceCheck> check;
   // The document streams into the writer as it is read, never held whole:
   // what lies behind the reader is let go (a large document is mapped);
   // its header decides the language and the source before the first event.
   try {
-    host::ReadDocumentEvents(
-        std::string_view(reinterpret_cast<const char*>(bytes->View().data()), bytes->View().size()), documentPath,
+    host::ReadPlacedDocumentEvents(
+        documentBytes, documentPath,
         [&](const host::CBilingualDocument& read) {
           host::CBilingualDocument header = read;
           if (!language) {
@@ -116,7 +121,15 @@ int RunMerge(const std::vector<std::string>& arguments) {
           // A document of a binary with several languages names its own; one
           // that does not is refused as extract refuses it, rather than
           // writing every language's resources under one.
-          sourceLanguage = ChooseSourceLanguage(platform::CodePages::ToAnsi(header.sourcePath), sourceLanguage);
+          const std::string binary = platform::CodePages::ToAnsi(header.sourcePath);
+          sourceLanguage = ChooseSourceLanguage(binary, sourceLanguage);
+          // What the binary gives now, for the document to be checked
+          // against before the writer converts anything. A binary that
+          // cannot be read is the writer's to report.
+          frame::ComPtr<host::CDocumentRecorder> reference = frame::MakeObject<host::CDocumentRecorder>();
+          if (frame::Succeeded(
+                  RunParser(binary, reference.Get(), false, sourceLanguage.value_or(frame::kEveryLanguage)).status))
+            check.emplace(reference->TakeDocument().events, binary, documentPath, documentBytes);
           hr = writer->Initialize(platform::CodePages::FromAnsi(AbsolutePath(target)),
                                   sourceLanguage.value_or(frame::kEveryLanguage), *language,
                                   add ? frame::kWriteKeepSource : frame::kWriteNoOptions, 0, context.Get(),
@@ -126,7 +139,8 @@ int RunMerge(const std::vector<std::string>& arguments) {
             hr = sender->Start(header);
           }
         },
-        [&](host::DocumentEvent&& event) {
+        [&](host::DocumentEvent&& event, std::size_t offset) {
+          if (check) check->Compare(event, offset);
           if (frame::Succeeded(hr) && sender) hr = sender->Send(event);
         },
         {},
@@ -134,6 +148,7 @@ int RunMerge(const std::vector<std::string>& arguments) {
           bytes->Forget(read);
           bar.Update(static_cast<int>(read * 100 / std::max<std::size_t>(documentSize, 1)));
         });
+    if (check) check->Finish(documentSize);
     bar.Finish();
   } catch (const UsageError&) {
     throw;

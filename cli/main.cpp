@@ -25,7 +25,8 @@ const Command kCommands[] = {
     {"merge", "DOC -o TARGET [--language LCID] [--source BINARY] [--source-language LCID] [--add]",
      "Write the translations of DOC into a copy of its source binary under the target language LCID (decimal "
      "or 0x hex; default: the document's target-language). Only the resources of the source language (default: "
-     "the document's source-language) and neutral are rewritten; every other language stays as it was. With "
+     "the document's source-language) and neutral are rewritten, once DOC's tags and source texts are found to be "
+     "what the binary gives now; every other language stays as it was. With "
      "--add the source-language resources stay too and the translation is written beside them. The report goes "
      "to standard error; on failure TARGET is left as it was.",
      RunMerge},
