@@ -59,6 +59,13 @@ HRESULT Win32BinaryWriter::GetReport(std::u16string* report) {
   return frame::S_OK;
 }
 
+HRESULT Win32BinaryWriter::GetOutcome(std::u16string* targetPath, std::int32_t* resourcesWritten) {
+  if (!targetPath || !resourcesWritten) return frame::E_POINTER;
+  *targetPath = writer_.targetPath;
+  *resourcesWritten = static_cast<std::int32_t>(writer_.resourcesWritten);
+  return frame::S_OK;
+}
+
 HRESULT Win32BinaryWriter::Initialize(const std::u16string& targetPath, std::int32_t sourceLanguage,
                                       std::int32_t targetLanguage, std::int32_t options, std::int32_t,
                                       frame::IContext* context, frame::IEvents** ownSink) {

@@ -15,7 +15,8 @@
 namespace backward {
 
 class Win32BinaryWriter final : public frame::ComObject<frame::IEvents, frame::IFileWriter, frame::IWin32BinaryWriter,
-                                                        frame::ISupportErrorInfo, frame::IConversionReport> {
+                                                        frame::ISupportErrorInfo, frame::IConversionReport,
+                                                        frame::IConversionOutcome> {
  public:
   // IEvents
   frame::HRESULT Property(frame::IProperty* property) override;
@@ -41,6 +42,7 @@ class Win32BinaryWriter final : public frame::ComObject<frame::IEvents, frame::I
 
   frame::HRESULT InterfaceSupportsErrorInfo(const frame::IID& iid) override;
   frame::HRESULT GetReport(std::u16string* report) override;
+  frame::HRESULT GetOutcome(std::u16string* targetPath, std::int32_t* resourcesWritten) override;
 
   /// The conversion context; its report holds the alerts and warnings.
   const CResourceWriter& Context() const { return writer_; }

@@ -171,6 +171,13 @@ int RunMerge(const std::vector<std::string>& arguments) {
     return kExitFailure;
   }
   if (!report.empty()) std::fprintf(stderr, "%s\n", platform::CodePages::ToUtf8(report).c_str());
+  std::u16string written;
+  std::int32_t resources = 0;
+  if (frame::ComPtr<frame::IConversionOutcome> outcome = writer.As<frame::IConversionOutcome>();
+      outcome && frame::Succeeded(outcome->GetOutcome(&written, &resources)))
+    std::fprintf(stderr, "quorvane: wrote %s: %d %s under the language %s\n",
+                 platform::CodePages::ToUtf8(written).c_str(), resources, resources == 1 ? "resource" : "resources",
+                 DescribeLanguage(*language).c_str());
   sink.Reset();
   writer.Reset();
   return kExitSuccess;

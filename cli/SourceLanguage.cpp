@@ -20,14 +20,6 @@ std::string Hex4(std::uint16_t value) {
   return text;
 }
 
-// "1031 (0x0407, de-DE)".
-std::string DescribeLanguage(std::uint16_t language) {
-  if (language == kNeutralLanguage) return "0 (neutral)";
-  std::string text = std::to_string(language) + " (" + Hex4(language);
-  if (std::optional<platform::LocaleInfo> locale = platform::LocaleTable::Find(language); locale && *locale->name)
-    text += std::string(", ") + locale->name;
-  return text + ")";
-}
 
 // The translatable resources of `binary` counted by language; nothing when
 // it cannot be opened as a binary.
@@ -54,6 +46,14 @@ std::string ListLanguages(const std::map<std::uint16_t, std::size_t>& counts) {
 }
 
 }  // namespace
+
+std::string DescribeLanguage(std::uint16_t language) {
+  if (language == kNeutralLanguage) return "0 (neutral)";
+  std::string text = std::to_string(language) + " (" + Hex4(language);
+  if (std::optional<platform::LocaleInfo> locale = platform::LocaleTable::Find(language); locale && *locale->name)
+    text += std::string(", ") + locale->name;
+  return text + ")";
+}
 
 std::uint16_t ParseLanguageOption(const std::string& command, const std::string& option, const std::string& text) {
   char* end = nullptr;

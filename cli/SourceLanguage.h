@@ -14,6 +14,9 @@ namespace cli {
 /// `command`; a UsageError when it is none or the locale table does not know it.
 std::uint16_t ParseLanguageOption(const std::string& command, const std::string& option, const std::string& text);
 
+/// A language for the user: "1031 (0x0407, de-DE)", "0 (neutral)".
+std::string DescribeLanguage(std::uint16_t language);
+
 /// The source language to convert `binary` in: `requested` when given (a
 /// JobError when the binary holds no resource under it), else the one
 /// language its translatable resources stand in besides neutral; nothing

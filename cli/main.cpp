@@ -28,7 +28,9 @@ const Command kCommands[] = {
      "the document's source-language) and neutral are rewritten, once DOC's tags and source texts are found to be "
      "what the binary gives now; every other language stays as it was. With "
      "--add the source-language resources stay too and the translation is written beside them. The report goes "
-     "to standard error; on failure TARGET is left as it was.",
+     "to standard error with the path written and how many resources it holds under which language; TARGET gets "
+     "the source's extension only when it does not end in it already (in any case). On failure TARGET is left as it "
+     "was.",
      RunMerge},
     {"events", "FILE [--interactive] [--source-language LCID]",
      "Print the event stream of a binary (the parser's events, of one language with --source-language) or of "

@@ -129,6 +129,16 @@ struct IConversionReport : IUnknown {
   ~IConversionReport() = default;
 };
 
+/// What a backward conversion wrote, once it has run: the path of the
+/// target file and how many resources went into it under the target language.
+struct IConversionOutcome : IUnknown {
+  static constexpr IID kIid{0x5E0B7C1D, 0x2A4F, 0x4E86, {0x9D, 0x3B, 0x71, 0xC2, 0x0A, 0x5F, 0xE4, 0x18}};
+  virtual HRESULT GetOutcome(std::u16string* targetPath, std::int32_t* resourcesWritten) = 0;
+
+ protected:
+  ~IConversionOutcome() = default;
+};
+
 // The components' own (empty) dual interfaces.
 struct IWin32BinaryParser : IUnknown {
   static constexpr IID kIid{0x69404CB8, 0x351B, 0x4D3F, {0xAE, 0x1F, 0x9F, 0xF0, 0xF3, 0xE3, 0xC8, 0x85}};

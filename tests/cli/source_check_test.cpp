@@ -1,7 +1,9 @@
 // Merge checks that the document belongs to its source binary as it is now:
 // a document of another version, one whose source names another binary and
 // one with an edited source text fail with the line and both texts, and the
-// target is untouched.
+// target is untouched. And it writes the target where it was asked for: the
+// source's extension is added only to a name that does not already end in
+// it, whatever its case, and it says on standard error what it wrote.
 
 #include <gtest/gtest.h>
 
@@ -107,6 +109,35 @@ TEST(SourceCheckTest, ADocumentCutShortIsRefused) {
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find("the document has its end where the binary has"), std::string::npos) << r.err;
   EXPECT_FALSE(fs::exists(folder / "t.exe"));
+}
+
+// The target name, as given or with the extension added.
+TEST(MergeTargetTest, TheTargetKeepsTheNameItWasGiven) {
+  struct Case {
+    const char* given;
+    const char* written;
+  };
+  const fs::path folder = testsupport::FreshFolder("target-name");
+  const fs::path source = folder / "app.exe", doc = folder / "app.vqd";
+  fs::copy_file(testsupport::Fixture("x64", "source_check_v1.exe"), source);
+  ASSERT_EQ(RunCommand(Program() + " extract " + ShellQuote(source.string()) + " -o " + ShellQuote(doc.string())).status,
+            0);
+  for (Case c : {Case{"app.exe.de.exe", "app.exe.de.exe"}, Case{"APP.EXE", "APP.EXE"}, Case{"de.Exe", "de.Exe"},
+                 Case{"app", "app.exe"}, Case{"app.de", "app.de.exe"}, Case{"app.exe.de", "app.exe.de.exe"}}) {
+    SCOPED_TRACE(c.given);
+    const fs::path out = folder / "out";
+    fs::remove_all(out);
+    fs::create_directory(out);
+    testsupport::CommandResult r = RunCommand(Program() + " merge " + ShellQuote(doc.string()) + " -o " +
+                                              ShellQuote((out / c.given).string()) + " --language 1031");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(fs::exists(out / c.written));
+    EXPECT_EQ(std::distance(fs::directory_iterator(out), fs::directory_iterator()), 1);
+    // Two resources: the string table block and the dialog.
+    EXPECT_NE(r.err.find("wrote " + (out / c.written).string() + ": 2 resources under the language 1031 (0x0407, de-DE)"),
+              std::string::npos)
+        << r.err;
+  }
 }
 
 }  // namespace
