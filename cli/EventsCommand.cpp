@@ -96,7 +96,7 @@ int RunEvents(const std::vector<std::string>& arguments) {
     std::fflush(stdout);
     if (frame::Failed(result.status)) {
       std::fprintf(stderr, "quorvane: %s: %s\n", file.c_str(), result.error.c_str());
-      runLog.PrintEntries(stderr);
+      runLog.PrintEntries(stderr, file);
       return kExitFailure;
     }
     return kExitSuccess;

@@ -41,6 +41,7 @@ int RunExtract(const std::vector<std::string>& arguments) {
 
   RunLog runLog;
   try {
+    RefuseNonBinary(binary);
     const std::optional<std::uint16_t> language = ChooseSourceLanguage(binary, requestedLanguage);
     // The document is written as the events arrive, into a temporary file
     // that takes the document's name only when the whole binary is done.
@@ -64,7 +65,7 @@ int RunExtract(const std::vector<std::string>& arguments) {
     ParserRunResult result = RunParser(binary, recorder.Get(), true, language.value_or(frame::kEveryLanguage));
     if (frame::Failed(result.status)) {
       std::fprintf(stderr, "quorvane: %s: %s\n", binary.c_str(), result.error.c_str());
-      runLog.PrintEntries(stderr);
+      runLog.PrintEntries(stderr, binary);
       return kExitFailure;
     }
     if (writeFailure) std::rethrow_exception(writeFailure);

@@ -92,7 +92,13 @@ int RunMerge(const std::vector<std::string>& arguments) {
     std::fprintf(stderr, "quorvane: %s\n", error.c_str());
     return kExitFailure;
   }
-  frame::ComPtr<host::CContext> context = frame::MakeObject<host::CContext>(nullptr, nullptr);
+  // As the framework does, a document whose start the writer refused (its
+  // source binary missing) is still written: PassOn's failure then lets the
+  // writer report the failure in its own words.
+  bool startRefused = false;
+  frame::ComPtr<host::CContext> context = frame::MakeObject<host::CContext>(
+      nullptr, [&](std::int32_t) { return startRefused ? frame::E_FAIL : frame::S_OK; });
+  std::string binary;
   frame::ComPtr<frame::IEvents> sink;
   platform::ClearThreadErrorInfo();
   std::optional<host::CDocumentEventSender> sender;
@@ -121,13 +127,15 @@ int RunMerge(const std::vector<std::string>& arguments) {
           // A document of a binary with several languages names its own; one
           // that does not is refused as extract refuses it, rather than
           // writing every language's resources under one.
-          const std::string binary = platform::CodePages::ToAnsi(header.sourcePath);
+          binary = platform::CodePages::ToAnsi(header.sourcePath);
+          RefuseNonBinary(binary);
           sourceLanguage = ChooseSourceLanguage(binary, sourceLanguage);
           // What the binary gives now, for the document to be checked
           // against before the writer converts anything. A binary that
           // cannot be read is the writer's to report.
           frame::ComPtr<host::CDocumentRecorder> reference = frame::MakeObject<host::CDocumentRecorder>();
-          if (frame::Succeeded(
+          if (platform::FileExists(binary) &&
+              frame::Succeeded(
                   RunParser(binary, reference.Get(), false, sourceLanguage.value_or(frame::kEveryLanguage)).status))
             check.emplace(reference->TakeDocument().events, binary, documentPath, documentBytes);
           hr = writer->Initialize(platform::CodePages::FromAnsi(AbsolutePath(target)),
@@ -137,6 +145,7 @@ int RunMerge(const std::vector<std::string>& arguments) {
           if (frame::Succeeded(hr)) {
             sender.emplace(sink.Get());
             hr = sender->Start(header);
+            startRefused = hr == frame::E_ACCESSDENIED;
           }
         },
         [&](host::DocumentEvent&& event, std::size_t offset) {
@@ -161,13 +170,17 @@ int RunMerge(const std::vector<std::string>& arguments) {
   // conversion builds the models.
   bytes.reset();
   if (frame::Succeeded(hr) && sender) hr = sender->End();
+  if (startRefused) hr = writer->Write(0);
   for (int i = 0; i < kWriteCalls && frame::Succeeded(hr); ++i) hr = writer->Write(0);
   std::u16string report;
   if (frame::ComPtr<frame::IConversionReport> reporter = writer.As<frame::IConversionReport>())
     reporter->GetReport(&report);
   if (frame::Failed(hr)) {
     std::fprintf(stderr, "quorvane: %s\n", ErrorText(hr).c_str());
-    runLog.PrintEntries(stderr);
+    if (startRefused && source.empty())
+      std::fprintf(stderr, "quorvane: %s names this file as its source binary; give the binary's path with --source "
+                   "BINARY\n", documentPath.c_str());
+    runLog.PrintEntries(stderr, binary);
     return kExitFailure;
   }
   if (!report.empty()) std::fprintf(stderr, "%s\n", platform::CodePages::ToUtf8(report).c_str());

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "cli/Command.h"
 #include "frame/Components.h"
 #include "frame/ErrorReporting.h"
 #include "host/CContext.h"
@@ -10,6 +11,7 @@
 #include "platform/CodePages.h"
 #include "platform/ErrorInfo.h"
 #include "platform/FileSystem.h"
+#include "platform/PeImage.h"
 #include "platform/Registry.h"
 
 namespace cli {
@@ -25,6 +27,11 @@ std::string ErrorText(frame::HRESULT hr) {
 }
 
 }  // namespace
+
+void RefuseNonBinary(const std::string& path) {
+  if (platform::FileExists(path) && !platform::PeImage::Open(path))
+    throw JobError(path + " is not a Windows PE binary");
+}
 
 std::string AbsolutePath(const std::string& path) {
   return platform::AbsolutePath(path);

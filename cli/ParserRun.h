@@ -22,6 +22,10 @@ struct ParserRunResult {
 ParserRunResult RunParser(const std::string& binary, frame::IEvents* sink, bool showProgress,
                           std::int32_t sourceLanguage = frame::kEveryLanguage);
 
+/// A JobError "PATH is not a Windows PE binary" for an existing file that
+/// is not one; a missing file passes, for the components to report.
+void RefuseNonBinary(const std::string& path);
+
 /// The absolute form of `path`, as the host hands paths to components.
 std::string AbsolutePath(const std::string& path);
 
