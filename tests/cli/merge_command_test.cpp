@@ -220,4 +220,21 @@ TEST(MergeCommandTest, FailuresNameTheirTrueCause) {
   }
 }
 
+// A language identifier the locale table does not know is a usage error
+// that says so, wherever a language is asked for.
+TEST(MergeCommandTest, UnknownLanguagesAreUsageErrors) {
+  std::filesystem::path folder = testsupport::FreshFolder("unknown-language");
+  std::filesystem::path doc = Extract(testsupport::Fixture("x64", "menus.exe"), folder);
+  const std::string binary = ShellQuote(testsupport::Fixture("x64", "menus.exe").string());
+  for (const std::string& arguments :
+       {" merge " + ShellQuote(doc.string()) + " -o x.exe --language 0x9999",
+        " merge " + ShellQuote(doc.string()) + " -o x.exe --language 1031 --source-language 39321",
+        " extract " + binary + " -o x.vqd --source-language 0x9999"}) {
+    SCOPED_TRACE(arguments);
+    testsupport::CommandResult r = RunCommand(Program() + arguments);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("no language has the identifier 39321 (0x9999)"), std::string::npos) << r.err;
+  }
+}
+
 }  // namespace
