@@ -58,7 +58,7 @@ int RunMerge(const std::vector<std::string>& arguments) {
     if (a == "-o" || a == "--output")
       target = value();
     else if (a == "--language")
-      language = ParseLanguageOption("merge", a, value());
+      language = ParseTargetLanguageOption("merge", a, value());
     else if (a == "--source-language")
       sourceLanguage = ParseLanguageOption("merge", a, value());
     else if (a == "--add")
@@ -119,7 +119,8 @@ int RunMerge(const std::vector<std::string>& arguments) {
           if (!language) {
             if (!header.targetLanguage)
               throw UsageError("merge: " + documentPath + " names no target language; give one with --language LCID");
-            language = static_cast<std::uint16_t>(*header.targetLanguage);
+            language = ParseTargetLanguageOption("merge", documentPath + "'s target-language",
+                                                 std::to_string(*header.targetLanguage));
           }
           if (!source.empty()) header.sourcePath = platform::CodePages::FromAnsi(AbsolutePath(source));
           if (!sourceLanguage && header.sourceLanguage)

@@ -61,8 +61,13 @@ std::uint16_t ParseLanguageOption(const std::string& command, const std::string&
   if (text.empty() || *end != '\0' || value == 0 || value > 0xFFFF)
     throw UsageError(command + ": " + option +
                      " wants a language identifier in decimal or 0x hex (e.g. 1031 or 0x407), not '" + text + "'");
-  // Resources under an identifier no locale has would carry no code page.
-  const auto language = static_cast<std::uint16_t>(value);
+  return static_cast<std::uint16_t>(value);
+}
+
+std::uint16_t ParseTargetLanguageOption(const std::string& command, const std::string& option,
+                                        const std::string& text) {
+  // Resources written under an identifier no locale has would carry no code page.
+  const std::uint16_t language = ParseLanguageOption(command, option, text);
   if (!platform::LocaleTable::Find(language))
     throw UsageError(command + ": " + option + " " + text + ": no language has the identifier " +
                      std::to_string(language) + " (" + Hex4(language) + ") in the locale table");

@@ -11,8 +11,13 @@
 namespace cli {
 
 /// The language identifier `text` (decimal or 0x hex) given to `option` of
-/// `command`; a UsageError when it is none or the locale table does not know it.
+/// `command`; a UsageError when it is none. Any identifier a binary's
+/// resources may stand under.
 std::uint16_t ParseLanguageOption(const std::string& command, const std::string& option, const std::string& text);
+/// The same for a language to write resources under: a UsageError also
+/// when the locale table does not know it.
+std::uint16_t ParseTargetLanguageOption(const std::string& command, const std::string& option,
+                                        const std::string& text);
 
 /// A language for the user: "1031 (0x0407, de-DE)", "0 (neutral)".
 std::string DescribeLanguage(std::uint16_t language);

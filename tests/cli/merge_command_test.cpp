@@ -220,16 +220,21 @@ TEST(MergeCommandTest, FailuresNameTheirTrueCause) {
   }
 }
 
-// A language identifier the locale table does not know is a usage error
-// that says so, wherever a language is asked for.
+// A target language the locale table does not know is a usage error that
+// says so.
 TEST(MergeCommandTest, UnknownLanguagesAreUsageErrors) {
   std::filesystem::path folder = testsupport::FreshFolder("unknown-language");
   std::filesystem::path doc = Extract(testsupport::Fixture("x64", "menus.exe"), folder);
   const std::string binary = ShellQuote(testsupport::Fixture("x64", "menus.exe").string());
+  // A document that names the target language itself.
+  host::CBilingualDocument named = host::LoadDocument(doc.string());
+  named.targetLanguage = 0x9999;
+  const std::filesystem::path unknownTarget = folder / "unknown.vqd";
+  host::SaveDocument(named, unknownTarget.string());
   for (const std::string& arguments :
        {" merge " + ShellQuote(doc.string()) + " -o x.exe --language 0x9999",
-        " merge " + ShellQuote(doc.string()) + " -o x.exe --language 1031 --source-language 39321",
-        " extract " + binary + " -o x.vqd --source-language 0x9999"}) {
+        " merge " + ShellQuote(doc.string()) + " -o x.exe --language 39321 --source " + binary,
+        " merge " + ShellQuote(unknownTarget.string()) + " -o x.exe"}) {
     SCOPED_TRACE(arguments);
     testsupport::CommandResult r = RunCommand(Program() + arguments);
     EXPECT_EQ(r.status, 2);
