@@ -116,9 +116,14 @@ void CResourceWriter::ApplyExtensionRule() {
   if (dot == std::u16string::npos ||
       (LastSeparator(sourcePath) != std::u16string::npos && dot < LastSeparator(sourcePath)))
     return;  // a source without an extension gives none to the target
+  // A target that already ends in the extension keeps its name, however it
+  // spells it: app.exe.de.exe and APP.EXE stay as given.
   const std::u16string extension = sourcePath.substr(dot);
-  const std::size_t found = targetPath.find(extension);
-  if (found == std::u16string::npos || found + 4 != targetPath.size()) targetPath += extension;
+  auto lower = [](char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c; };
+  const bool endsInIt = targetPath.size() >= extension.size() &&
+                        std::equal(extension.begin(), extension.end(), targetPath.end() - extension.size(),
+                                   [&](char16_t a, char16_t b) { return lower(a) == lower(b); });
+  if (!endsInIt) targetPath += extension;
 }
 
 void CResourceWriter::RecordUpdateFailure(const char* verb, std::uint16_t type, const std::string& name) {
@@ -170,12 +175,15 @@ int CResourceWriter::ChangeResource(std::uint16_t type, const std::string& name,
 }
 
 int CResourceWriter::DeleteResource(std::uint16_t type, const std::string& name, std::uint16_t language) {
+  if (keepSource) return 0;
   return ChangeResource(type, name, language, {}, true);
 }
 
 int CResourceWriter::WriteResource(std::uint16_t type, const std::string& name, std::span<const std::uint8_t> data,
                                    std::uint16_t language) {
-  return ChangeResource(type, name, language, data, false);
+  const int result = ChangeResource(type, name, language, data, false);
+  if (result == 0) ++resourcesWritten;
+  return result;
 }
 
 bool CResourceWriter::CommitUpdates() {

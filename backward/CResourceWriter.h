@@ -51,12 +51,18 @@ class CResourceWriter : public IResourceWriteTarget {
   /// false (with the first error set) when that failed, and the target is as
   /// it was.
   bool MoveToTarget();
-  /// Appends the source's extension to the target path when it lacks it.
+  /// Appends the source's extension to the target path unless it already
+  /// ends in it, whatever the case of its letters.
   void ApplyExtensionRule();
 
   markup::LabelPieceList pieces;
   std::u16string firstError;
   std::uint16_t targetLanguage = 0;
+  /// The source-language resources stay in the target: nothing is removed,
+  /// and the translation is written beside them.
+  bool keepSource = false;
+  /// The resources the update loop wrote into the update file.
+  std::size_t resourcesWritten = 0;
   std::u16string sourcePath;
   std::u16string targetPath;
   std::u16string report;

@@ -61,8 +61,16 @@ HRESULT Win32BinaryWriter::GetReport(std::u16string* report) {
   return frame::S_OK;
 }
 
-HRESULT Win32BinaryWriter::Initialize(const std::u16string& targetPath, std::int32_t, std::int32_t targetLanguage,
-                                      std::int32_t, std::int32_t, frame::IContext* context, frame::IEvents** ownSink) {
+HRESULT Win32BinaryWriter::GetOutcome(std::u16string* targetPath, std::int32_t* resourcesWritten) {
+  if (!targetPath || !resourcesWritten) return frame::E_POINTER;
+  *targetPath = writer_.targetPath;
+  *resourcesWritten = static_cast<std::int32_t>(writer_.resourcesWritten);
+  return frame::S_OK;
+}
+
+HRESULT Win32BinaryWriter::Initialize(const std::u16string& targetPath, std::int32_t sourceLanguage,
+                                      std::int32_t targetLanguage, std::int32_t options, std::int32_t,
+                                      frame::IContext* context, frame::IEvents** ownSink) {
   try {
     if (!ownSink) return frame::E_POINTER;
     initialiseStart_ = TimeStamp();
@@ -72,6 +80,9 @@ HRESULT Win32BinaryWriter::Initialize(const std::u16string& targetPath, std::int
     context_ = frame::ComPtr<frame::IContext>(context);
     writer_.targetPath = targetPath;
     writer_.targetLanguage = static_cast<std::uint16_t>(targetLanguage & 0xFFFF);
+    writer_.keepSource = (options & frame::kWriteKeepSource) != 0;
+    if (sourceLanguage != frame::kEveryLanguage)
+      reader_.SetLanguageFilter(static_cast<std::uint16_t>(sourceLanguage & 0xFFFF));
     writer_.firstError.clear();
     writer_.report.clear();
     frame::Trace(kContextBanner);

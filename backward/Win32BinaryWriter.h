@@ -15,7 +15,8 @@
 namespace backward {
 
 class Win32BinaryWriter final : public frame::ComObject<frame::IEvents, frame::IFileWriter, frame::IWin32BinaryWriter,
-                                                        frame::ISupportErrorInfo, frame::IConversionReport> {
+                                                        frame::ISupportErrorInfo, frame::IConversionReport,
+                                                        frame::IConversionOutcome> {
  public:
   // IEvents
   frame::HRESULT Property(frame::IProperty* property) override;
@@ -27,8 +28,13 @@ class Win32BinaryWriter final : public frame::ComObject<frame::IEvents, frame::I
   frame::HRESULT Tag(frame::ITag* tag) override;
 
   // IFileWriter
-  frame::HRESULT Initialize(const std::u16string& targetPath, std::int32_t, std::int32_t targetLanguage, std::int32_t,
-                            std::int32_t, frame::IContext* context, frame::IEvents** ownSink) override;
+  /// `sourceLanguage` other than frame::kEveryLanguage converts only the
+  /// resources under it and under the neutral language, leaving the others
+  /// as they are; `options` may ask to keep the source resources
+  /// (frame::kWriteKeepSource).
+  frame::HRESULT Initialize(const std::u16string& targetPath, std::int32_t sourceLanguage, std::int32_t targetLanguage,
+                            std::int32_t options, std::int32_t, frame::IContext* context,
+                            frame::IEvents** ownSink) override;
   frame::HRESULT Configure(std::int32_t, std::int32_t) override { return frame::S_OK; }
   frame::HRESULT Notify(std::int32_t) override { return frame::S_OK; }
   frame::HRESULT Write(std::int32_t value) override;
@@ -36,6 +42,7 @@ class Win32BinaryWriter final : public frame::ComObject<frame::IEvents, frame::I
 
   frame::HRESULT InterfaceSupportsErrorInfo(const frame::IID& iid) override;
   frame::HRESULT GetReport(std::u16string* report) override;
+  frame::HRESULT GetOutcome(std::u16string* targetPath, std::int32_t* resourcesWritten) override;
 
   /// The conversion context; its report holds the alerts and warnings.
   const CResourceWriter& Context() const { return writer_; }

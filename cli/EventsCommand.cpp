@@ -9,6 +9,7 @@
 #include "cli/JsonLinesSink.h"
 #include "cli/ParserRun.h"
 #include "cli/RunLog.h"
+#include "cli/SourceLanguage.h"
 #include "frame/Components.h"
 #include "host/CContext.h"
 #include "host/ComponentLoader.h"
@@ -48,9 +49,13 @@ int StreamDocumentEvents(const std::string& file, frame::IEvents* sink, std::str
 int RunEvents(const std::vector<std::string>& arguments) {
   std::string file;
   bool interactive = false;
-  for (const std::string& a : arguments) {
+  std::int32_t sourceLanguage = frame::kEveryLanguage;
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    const std::string& a = arguments[i];
     if (a == "--interactive")
       interactive = true;
+    else if (a == "--source-language" && i + 1 < arguments.size())
+      sourceLanguage = ParseLanguageOption("events", a, arguments[++i]);
     else if (!a.empty() && a[0] == '-')
       throw UsageError("events: unknown option " + a);
     else if (file.empty())
@@ -87,11 +92,11 @@ int RunEvents(const std::vector<std::string>& arguments) {
     sink = own;
   }
   if (LooksLikeBinary(file)) {
-    ParserRunResult result = RunParser(file, sink.Get(), false);
+    ParserRunResult result = RunParser(file, sink.Get(), false, sourceLanguage);
     std::fflush(stdout);
     if (frame::Failed(result.status)) {
       std::fprintf(stderr, "quorvane: %s: %s\n", file.c_str(), result.error.c_str());
-      runLog.PrintEntries(stderr);
+      runLog.PrintEntries(stderr, file);
       return kExitFailure;
     }
     return kExitSuccess;

@@ -1,4 +1,5 @@
-// `quorvane extract BINARY [-o DOC]`: the markup of a binary saved as the
+// `quorvane extract BINARY [-o DOC] [--source-language LCID]`: the markup of
+// a binary (of one of its languages, when it carries several) saved as the
 // host's bilingual document. The document is written atomically: on any
 // failure no document (and no part of one) is left.
 
@@ -8,6 +9,7 @@
 #include "cli/Command.h"
 #include "cli/ParserRun.h"
 #include "cli/RunLog.h"
+#include "cli/SourceLanguage.h"
 #include "host/document/CDocumentError.h"
 #include "host/document/CDocumentRecorder.h"
 #include "host/document/DocumentWriter.h"
@@ -17,11 +19,15 @@ namespace cli {
 
 int RunExtract(const std::vector<std::string>& arguments) {
   std::string binary, document;
+  std::optional<std::uint16_t> requestedLanguage;
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     const std::string& a = arguments[i];
     if (a == "-o" || a == "--output") {
       if (i + 1 >= arguments.size()) throw UsageError("extract: " + a + " needs a file name");
       document = arguments[++i];
+    } else if (a == "--source-language") {
+      if (i + 1 >= arguments.size()) throw UsageError("extract: " + a + " needs a language identifier");
+      requestedLanguage = ParseLanguageOption("extract", a, arguments[++i]);
     } else if (!a.empty() && a[0] == '-') {
       throw UsageError("extract: unknown option " + a);
     } else if (binary.empty()) {
@@ -35,13 +41,15 @@ int RunExtract(const std::vector<std::string>& arguments) {
 
   RunLog runLog;
   try {
+    RefuseNonBinary(binary);
+    const std::optional<std::uint16_t> language = ChooseSourceLanguage(binary, requestedLanguage);
     // The document is written as the events arrive, into a temporary file
     // that takes the document's name only when the whole binary is done.
     // Not flushed to disk: the document is made again from its binary at
     // any time, and flushing tens of megabytes would cost more than the
     // whole extraction. The rename still makes it appear all at once.
     host::CDocumentFileWriter writer(document, platform::CodePages::FromAnsi(AbsolutePath(binary)), std::nullopt,
-                                     platform::AtomicFile::Flush::No);
+                                     platform::AtomicFile::Flush::No, language);
     // What the writer throws is kept for after the parser's run, which goes
     // on without writing: the parser's calls are no place for an exception.
     std::exception_ptr writeFailure;
@@ -54,10 +62,10 @@ int RunExtract(const std::vector<std::string>& arguments) {
             writeFailure = std::current_exception();
           }
         });
-    ParserRunResult result = RunParser(binary, recorder.Get(), true);
+    ParserRunResult result = RunParser(binary, recorder.Get(), true, language.value_or(frame::kEveryLanguage));
     if (frame::Failed(result.status)) {
       std::fprintf(stderr, "quorvane: %s: %s\n", binary.c_str(), result.error.c_str());
-      runLog.PrintEntries(stderr);
+      runLog.PrintEntries(stderr, binary);
       return kExitFailure;
     }
     if (writeFailure) std::rethrow_exception(writeFailure);

@@ -1,6 +1,9 @@
-// `quorvane merge DOC -o TARGET [--language LCID] [--source BINARY]`: the
-// translated document written back into a copy of its source binary under
-// the target language, by the writer component as the host drives it.
+// `quorvane merge DOC -o TARGET [--language LCID] [--source BINARY]
+// [--source-language LCID] [--add]`: the translated document written back
+// into a copy of its source binary under the target language, by the writer
+// component as the host drives it. Only the resources of the document's
+// source language (and neutral) are rewritten; with --add they stay and the
+// translation is written beside them.
 
 #include <algorithm>
 #include <cstdio>
@@ -10,11 +13,14 @@
 #include "cli/Command.h"
 #include "cli/ParserRun.h"
 #include "cli/RunLog.h"
+#include "cli/SourceCheck.h"
+#include "cli/SourceLanguage.h"
 #include "frame/Components.h"
 #include "frame/ErrorReporting.h"
 #include "host/CContext.h"
 #include "host/ComponentLoader.h"
 #include "host/ProgressBar.h"
+#include "host/document/CDocumentRecorder.h"
 #include "host/document/DocumentReader.h"
 #include "host/document/DocumentStreamer.h"
 #include "platform/CodePages.h"
@@ -31,15 +37,6 @@ namespace {
 // the model, the next converts.
 constexpr int kWriteCalls = 3;
 
-std::uint16_t ParseLanguage(const std::string& text) {
-  char* end = nullptr;
-  const unsigned long value = std::strtoul(text.c_str(), &end, 0);
-  if (text.empty() || *end != '\0' || value == 0 || value > 0xFFFF)
-    throw UsageError("merge: --language wants a language identifier in decimal or 0x hex (e.g. 1031 or 0x407), not '" +
-                     text + "'");
-  return static_cast<std::uint16_t>(value);
-}
-
 std::string ErrorText(frame::HRESULT hr) {
   if (std::optional<platform::ErrorInfo> info = platform::TakeThreadErrorInfo())
     return platform::CodePages::ToUtf8(info->description);
@@ -50,7 +47,8 @@ std::string ErrorText(frame::HRESULT hr) {
 
 int RunMerge(const std::vector<std::string>& arguments) {
   std::string documentPath, target, source;
-  std::optional<std::uint16_t> language;
+  std::optional<std::uint16_t> language, sourceLanguage;
+  bool add = false;
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     const std::string& a = arguments[i];
     auto value = [&]() -> const std::string& {
@@ -60,7 +58,11 @@ int RunMerge(const std::vector<std::string>& arguments) {
     if (a == "-o" || a == "--output")
       target = value();
     else if (a == "--language")
-      language = ParseLanguage(value());
+      language = ParseTargetLanguageOption("merge", a, value());
+    else if (a == "--source-language")
+      sourceLanguage = ParseLanguageOption("merge", a, value());
+    else if (a == "--add")
+      add = true;
     else if (a == "--source")
       source = value();
     else if (!a.empty() && a[0] == '-')
@@ -90,35 +92,65 @@ int RunMerge(const std::vector<std::string>& arguments) {
     std::fprintf(stderr, "quorvane: %s\n", error.c_str());
     return kExitFailure;
   }
-  frame::ComPtr<host::CContext> context = frame::MakeObject<host::CContext>(nullptr, nullptr);
+  // As the framework does, a document whose start the writer refused (its
+  // source binary missing) is still written: PassOn's failure then lets the
+  // writer report the failure in its own words.
+  bool startRefused = false;
+  frame::ComPtr<host::CContext> context = frame::MakeObject<host::CContext>(
+      nullptr, [&](std::int32_t) { return startRefused ? frame::E_FAIL : frame::S_OK; });
+  std::string binary;
   frame::ComPtr<frame::IEvents> sink;
   platform::ClearThreadErrorInfo();
   std::optional<host::CDocumentEventSender> sender;
   // The bar follows the reading of the document, the longer half of a merge.
   host::ProgressBar bar(std::filesystem::path(documentPath).filename().string());
   const std::size_t documentSize = bytes->View().size();
+  const std::string_view documentBytes(reinterpret_cast<const char*>(bytes->View().data()), documentSize);
+  // Set once the header has named the source binary and it could be read.
+  std::optional<CSourceCheck> check;
   // The document streams into the writer as it is read, never held whole:
   // what lies behind the reader is let go (a large document is mapped);
   // its header decides the language and the source before the first event.
   try {
-    host::ReadDocumentEvents(
-        std::string_view(reinterpret_cast<const char*>(bytes->View().data()), bytes->View().size()), documentPath,
+    host::ReadPlacedDocumentEvents(
+        documentBytes, documentPath,
         [&](const host::CBilingualDocument& read) {
           host::CBilingualDocument header = read;
           if (!language) {
             if (!header.targetLanguage)
               throw UsageError("merge: " + documentPath + " names no target language; give one with --language LCID");
-            language = static_cast<std::uint16_t>(*header.targetLanguage);
+            language = ParseTargetLanguageOption("merge", documentPath + "'s target-language",
+                                                 std::to_string(*header.targetLanguage));
           }
           if (!source.empty()) header.sourcePath = platform::CodePages::FromAnsi(AbsolutePath(source));
-          hr = writer->Initialize(platform::CodePages::FromAnsi(AbsolutePath(target)), 0, *language, 0, 0,
-                                  context.Get(), sink.Put());
+          if (!sourceLanguage && header.sourceLanguage)
+            sourceLanguage = static_cast<std::uint16_t>(*header.sourceLanguage);
+          // A document of a binary with several languages names its own; one
+          // that does not is refused as extract refuses it, rather than
+          // writing every language's resources under one.
+          binary = platform::CodePages::ToAnsi(header.sourcePath);
+          RefuseNonBinary(binary);
+          sourceLanguage = ChooseSourceLanguage(binary, sourceLanguage);
+          // What the binary gives now, for the document to be checked
+          // against before the writer converts anything. A binary that
+          // cannot be read is the writer's to report.
+          frame::ComPtr<host::CDocumentRecorder> reference = frame::MakeObject<host::CDocumentRecorder>();
+          if (platform::FileExists(binary) &&
+              frame::Succeeded(
+                  RunParser(binary, reference.Get(), false, sourceLanguage.value_or(frame::kEveryLanguage)).status))
+            check.emplace(reference->TakeDocument().events, binary, documentPath, documentBytes);
+          hr = writer->Initialize(platform::CodePages::FromAnsi(AbsolutePath(target)),
+                                  sourceLanguage.value_or(frame::kEveryLanguage), *language,
+                                  add ? frame::kWriteKeepSource : frame::kWriteNoOptions, 0, context.Get(),
+                                  sink.Put());
           if (frame::Succeeded(hr)) {
             sender.emplace(sink.Get());
             hr = sender->Start(header);
+            startRefused = hr == frame::E_ACCESSDENIED;
           }
         },
-        [&](host::DocumentEvent&& event) {
+        [&](host::DocumentEvent&& event, std::size_t offset) {
+          if (check) check->Compare(event, offset);
           if (frame::Succeeded(hr) && sender) hr = sender->Send(event);
         },
         {},
@@ -126,6 +158,7 @@ int RunMerge(const std::vector<std::string>& arguments) {
           bytes->Forget(read);
           bar.Update(static_cast<int>(read * 100 / std::max<std::size_t>(documentSize, 1)));
         });
+    if (check) check->Finish(documentSize);
     bar.Finish();
   } catch (const UsageError&) {
     throw;
@@ -138,16 +171,27 @@ int RunMerge(const std::vector<std::string>& arguments) {
   // conversion builds the models.
   bytes.reset();
   if (frame::Succeeded(hr) && sender) hr = sender->End();
+  if (startRefused) hr = writer->Write(0);
   for (int i = 0; i < kWriteCalls && frame::Succeeded(hr); ++i) hr = writer->Write(0);
   std::u16string report;
   if (frame::ComPtr<frame::IConversionReport> reporter = writer.As<frame::IConversionReport>())
     reporter->GetReport(&report);
   if (frame::Failed(hr)) {
     std::fprintf(stderr, "quorvane: %s\n", ErrorText(hr).c_str());
-    runLog.PrintEntries(stderr);
+    if (startRefused && source.empty())
+      std::fprintf(stderr, "quorvane: %s names this file as its source binary; give the binary's path with --source "
+                   "BINARY\n", documentPath.c_str());
+    runLog.PrintEntries(stderr, binary);
     return kExitFailure;
   }
   if (!report.empty()) std::fprintf(stderr, "%s\n", platform::CodePages::ToUtf8(report).c_str());
+  std::u16string written;
+  std::int32_t resources = 0;
+  if (frame::ComPtr<frame::IConversionOutcome> outcome = writer.As<frame::IConversionOutcome>();
+      outcome && frame::Succeeded(outcome->GetOutcome(&written, &resources)))
+    std::fprintf(stderr, "quorvane: wrote %s: %d %s under the language %s\n",
+                 platform::CodePages::ToUtf8(written).c_str(), resources, resources == 1 ? "resource" : "resources",
+                 DescribeLanguage(*language).c_str());
   sink.Reset();
   writer.Reset();
   return kExitSuccess;

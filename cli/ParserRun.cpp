@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "cli/Command.h"
 #include "frame/Components.h"
 #include "frame/ErrorReporting.h"
 #include "host/CContext.h"
@@ -10,6 +11,7 @@
 #include "platform/CodePages.h"
 #include "platform/ErrorInfo.h"
 #include "platform/FileSystem.h"
+#include "platform/PeImage.h"
 #include "platform/Registry.h"
 
 namespace cli {
@@ -26,11 +28,17 @@ std::string ErrorText(frame::HRESULT hr) {
 
 }  // namespace
 
+void RefuseNonBinary(const std::string& path) {
+  if (platform::FileExists(path) && !platform::PeImage::Open(path))
+    throw JobError(path + " is not a Windows PE binary");
+}
+
 std::string AbsolutePath(const std::string& path) {
   return platform::AbsolutePath(path);
 }
 
-ParserRunResult RunParser(const std::string& binary, frame::IEvents* sink, bool showProgress) {
+ParserRunResult RunParser(const std::string& binary, frame::IEvents* sink, bool showProgress,
+                          std::int32_t sourceLanguage) {
   ParserRunResult result;
   platform::Registry registry;
   host::ComponentLoader loader(registry, host::ComponentLoader::BesideProgram{});
@@ -46,7 +54,7 @@ ParserRunResult RunParser(const std::string& binary, frame::IEvents* sink, bool 
       nullptr);
   platform::ClearThreadErrorInfo();
   const std::u16string path = platform::CodePages::FromAnsi(AbsolutePath(binary));
-  result.status = parser->Initialize(path, 0, 0, 0, 0, context.Get(), sink);
+  result.status = parser->Initialize(path, sourceLanguage, 0, 0, 0, context.Get(), sink);
   if (frame::Succeeded(result.status)) result.status = parser->Parse(0);
   bar.Finish();
   if (frame::Failed(result.status)) result.error = ErrorText(result.status);

@@ -15,9 +15,16 @@ struct ParserRunResult {
   std::string error;  // the component's error text, or the loader's
 };
 
-/// Sends the markup of `binary` to `sink`; a progress bar labelled with the
-/// file name is shown on standard error when `showProgress` and it is a terminal.
-ParserRunResult RunParser(const std::string& binary, frame::IEvents* sink, bool showProgress);
+/// Sends the markup of `binary` to `sink`: of its resources under
+/// `sourceLanguage` and neutral, or of all of them. A progress bar labelled
+/// with the file name is shown on standard error when `showProgress` and it
+/// is a terminal.
+ParserRunResult RunParser(const std::string& binary, frame::IEvents* sink, bool showProgress,
+                          std::int32_t sourceLanguage = frame::kEveryLanguage);
+
+/// A JobError "PATH is not a Windows PE binary" for an existing file that
+/// is not one; a missing file passes, for the components to report.
+void RefuseNonBinary(const std::string& path);
 
 /// The absolute form of `path`, as the host hands paths to components.
 std::string AbsolutePath(const std::string& path);

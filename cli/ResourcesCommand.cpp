@@ -75,13 +75,13 @@ int RunResources(const std::vector<std::string>& arguments) {
   try {
     if (frame::Failed(reader.InitialiseParserSettings(platform::CodePages::FromAnsi(file)))) {
       std::fprintf(stderr, "quorvane: %s: cannot open the file as a Windows binary\n", file.c_str());
-      runLog.PrintEntries(stderr);
+      runLog.PrintEntries(stderr, file);
       return kExitFailure;
     }
     reader.EnumerateResources();
   } catch (const std::exception& e) {
     std::fprintf(stderr, "quorvane: %s: %s\n", file.c_str(), e.what());
-    runLog.PrintEntries(stderr);
+    runLog.PrintEntries(stderr, file);
     return kExitFailure;
   }
   if (json)

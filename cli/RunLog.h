@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 #include "platform/EventLog.h"
 
@@ -13,8 +14,11 @@ namespace cli {
 class RunLog {
  public:
   RunLog();
-  /// Prints the run's entries, one per line, to `stream`.
-  void PrintEntries(std::FILE* stream) const;
+  /// Prints the run's entries, one per line, to `stream`, with "%1" of a
+  /// system message filled with `file`, the file the job was about. The
+  /// failure of the cleanup after a failed conversion (its update file
+  /// missing) is left out: it is no cause of anything.
+  void PrintEntries(std::FILE* stream, const std::string& file) const;
 
  private:
   platform::EventLog log_;

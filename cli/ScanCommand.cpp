@@ -1,8 +1,7 @@
 // `quorvane scan FILE... [--json]`: asks the scanner component, as the host
 // does before a conversion, whether each file can be converted and whether it
 // holds anything to translate. Files are scanned side by side, one scanner
-// per thread, so that the scanner's update test (which waits a second) does
-// not add up over many files.
+// per thread, each update test on a private copy of its own.
 
 #include <algorithm>
 #include <atomic>

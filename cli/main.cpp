@@ -16,18 +16,26 @@ using namespace cli;
 constexpr const char* kVersion = "1.0.0";
 
 const Command kCommands[] = {
-    {"extract", "BINARY [-o DOC]",
+    {"extract", "BINARY [-o DOC] [--source-language LCID]",
      "Write the markup document of a binary's string tables, dialogs, menus and version information to DOC "
-     "(default: BINARY.vqd), the bilingual document a translator works on.",
+     "(default: BINARY.vqd), the bilingual document a translator works on. A binary whose texts stand in "
+     "several languages needs --source-language: only that language's resources (and those under the neutral "
+     "language 0) are taken.",
      RunExtract},
-    {"merge", "DOC -o TARGET [--language LCID] [--source BINARY]",
+    {"merge", "DOC -o TARGET [--language LCID] [--source BINARY] [--source-language LCID] [--add]",
      "Write the translations of DOC into a copy of its source binary under the target language LCID (decimal "
-     "or 0x hex; default: the document's target-language). The report goes to standard error; on failure TARGET "
-     "is left as it was.",
+     "or 0x hex; default: the document's target-language). Only the resources of the source language (default: "
+     "the document's source-language) and neutral are rewritten, once DOC's tags and source texts are found to be "
+     "what the binary gives now; every other language stays as it was. With "
+     "--add the source-language resources stay too and the translation is written beside them. The report goes "
+     "to standard error with the path written and how many resources it holds under which language; TARGET gets "
+     "the source's extension only when it does not end in it already (in any case). On failure TARGET is left as it "
+     "was.",
      RunMerge},
-    {"events", "FILE [--interactive]",
-     "Print the event stream of a binary (the parser's events) or of a document (the events a writer "
-     "receives) as JSON Lines; with --interactive, as the interactive parser hands them on.",
+    {"events", "FILE [--interactive] [--source-language LCID]",
+     "Print the event stream of a binary (the parser's events, of one language with --source-language) or of "
+     "a document (the events a writer receives) as JSON Lines; with --interactive, as the interactive parser "
+     "hands them on.",
      RunEvents},
     {"resources", "FILE [--json]",
      "List the translatable resources of a Windows binary (kind, identifier, language, code page, size, "
@@ -60,7 +68,9 @@ void PrintHelp(std::FILE* stream) {
                "Examples:\n"
                "  quorvane extract app.exe                 (writes app.exe.vqd)\n"
                "  quorvane extract app.dll -o app.vqd\n"
+               "  quorvane extract app.dll --source-language 1033\n"
                "  quorvane merge app.exe.vqd -o app.de.exe --language 0x407\n"
+               "  quorvane merge app.dll.vqd -o app.dll --language 0x407 --add\n"
                "  quorvane events app.exe | head\n"
                "  quorvane resources app.exe\n"
                "  quorvane resources --json app.dll > resources.json\n"
@@ -106,6 +116,9 @@ int main(int argc, char** argv) {
     } catch (const UsageError& e) {
       std::fprintf(stderr, "quorvane: %s\nTry 'quorvane --help'.\n", e.what());
       return kExitUsage;
+    } catch (const JobError& e) {
+      std::fprintf(stderr, "quorvane: %s\n", e.what());
+      return kExitFailure;
     }
   }
   std::fprintf(stderr, "quorvane: unknown command '%s'\nTry 'quorvane --help'.\n", first.c_str());

@@ -37,6 +37,11 @@ void TraceTime(const char* label, std::int64_t stamp) {
                 static_cast<int>(stamp % 1000));
 }
 
+std::optional<std::uint16_t> LanguageFilter(std::int32_t sourceLanguage) {
+  if (sourceLanguage == frame::kEveryLanguage) return std::nullopt;
+  return static_cast<std::uint16_t>(sourceLanguage & 0xFFFF);
+}
+
 const frame::ComponentInfo& Component() {
   return *frame::FindComponent(frame::kClsidWin32BinaryParser);
 }
@@ -53,8 +58,9 @@ frame::HRESULT Win32BinaryParser::InterfaceSupportsErrorInfo(const frame::IID& i
   return iid == frame::IFileParser::kIid || iid == frame::IWin32BinaryParser::kIid ? frame::S_OK : frame::S_FALSE;
 }
 
-frame::HRESULT Win32BinaryParser::Initialize(const std::u16string& sourcePath, std::int32_t, std::int32_t, std::int32_t,
-                                             std::int32_t, frame::IContext* context, frame::IEvents* sink) {
+frame::HRESULT Win32BinaryParser::Initialize(const std::u16string& sourcePath, std::int32_t sourceLanguage, std::int32_t,
+                                             std::int32_t, std::int32_t, frame::IContext* context,
+                                             frame::IEvents* sink) {
   try {
     initTime_ = TimeStamp();
     frame::Trace(kStartBanner);
@@ -65,6 +71,7 @@ frame::HRESULT Win32BinaryParser::Initialize(const std::u16string& sourcePath, s
     reader_.SetEventSink(sink, Component(), frame::IFileParser::kIid);
     reader_.SetBatchSize(4);
     reader_.SetReleaseAfterOutput(true);
+    reader_.SetLanguageFilter(LanguageFilter(sourceLanguage));
     reader_.EnumerateResources();
     if (!reader_.Resources().empty()) reader_.HoldContext(context);
     return frame::S_OK;

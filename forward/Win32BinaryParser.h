@@ -16,8 +16,10 @@ class Win32BinaryParser final
  public:
   Win32BinaryParser();
 
-  frame::HRESULT Initialize(const std::u16string& sourcePath, std::int32_t, std::int32_t, std::int32_t, std::int32_t,
-                            frame::IContext* context, frame::IEvents* sink) override;
+  /// `sourceLanguage` other than frame::kEveryLanguage extracts only the
+  /// resources under it and under the neutral language.
+  frame::HRESULT Initialize(const std::u16string& sourcePath, std::int32_t sourceLanguage, std::int32_t, std::int32_t,
+                            std::int32_t, frame::IContext* context, frame::IEvents* sink) override;
   frame::HRESULT Configure(std::int32_t, std::int32_t) override { return frame::S_OK; }
   frame::HRESULT Notify(std::int32_t) override { return frame::S_OK; }
   frame::HRESULT Parse(std::int32_t) override;

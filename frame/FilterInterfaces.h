@@ -24,10 +24,15 @@ struct IEvents : IUnknown {
   ~IEvents() = default;
 };
 
+/// The source language given to a parser or writer: 0 takes the resources of
+/// every language; another identifier only those under it and under the
+/// neutral language.
+inline constexpr std::int32_t kEveryLanguage = 0;
+
 struct IFileParser : IUnknown {
   static constexpr IID kIid{0xB56C0B5C, 0x48F5, 0x4C53, {0x9A, 0xC7, 0x39, 0x1E, 0xA1, 0xBA, 0x7C, 0xE2}};
-  virtual HRESULT Initialize(const std::u16string& sourcePath, std::int32_t, std::int32_t, std::int32_t, std::int32_t,
-                             IContext* context, IEvents* sink) = 0;
+  virtual HRESULT Initialize(const std::u16string& sourcePath, std::int32_t sourceLanguage, std::int32_t, std::int32_t,
+                             std::int32_t, IContext* context, IEvents* sink) = 0;
   virtual HRESULT Configure(std::int32_t, std::int32_t) = 0;
   virtual HRESULT Notify(std::int32_t) = 0;
   virtual HRESULT Parse(std::int32_t) = 0;
@@ -37,10 +42,16 @@ struct IFileParser : IUnknown {
   ~IFileParser() = default;
 };
 
+/// Options of a writer's Initialize (its fourth argument), or-ed together.
+inline constexpr std::int32_t kWriteNoOptions = 0;
+/// The source-language resources stay; the translation is written beside them.
+inline constexpr std::int32_t kWriteKeepSource = 1;
+
 struct IFileWriter : IUnknown {
   static constexpr IID kIid{0xA2C02C96, 0xB5B3, 0x4028, {0x97, 0x71, 0x0A, 0x09, 0x5B, 0x2C, 0xB1, 0xD2}};
-  virtual HRESULT Initialize(const std::u16string& targetPath, std::int32_t, std::int32_t targetLanguage, std::int32_t,
-                             std::int32_t, IContext* context, IEvents** ownSink) = 0;
+  virtual HRESULT Initialize(const std::u16string& targetPath, std::int32_t sourceLanguage,
+                             std::int32_t targetLanguage, std::int32_t options, std::int32_t, IContext* context,
+                             IEvents** ownSink) = 0;
   virtual HRESULT Configure(std::int32_t, std::int32_t) = 0;
   virtual HRESULT Notify(std::int32_t) = 0;
   virtual HRESULT Write(std::int32_t value) = 0;
@@ -116,6 +127,16 @@ struct IConversionReport : IUnknown {
 
  protected:
   ~IConversionReport() = default;
+};
+
+/// What a backward conversion wrote, once it has run: the path of the
+/// target file and how many resources went into it under the target language.
+struct IConversionOutcome : IUnknown {
+  static constexpr IID kIid{0x5E0B7C1D, 0x2A4F, 0x4E86, {0x9D, 0x3B, 0x71, 0xC2, 0x0A, 0x5F, 0xE4, 0x18}};
+  virtual HRESULT GetOutcome(std::u16string* targetPath, std::int32_t* resourcesWritten) = 0;
+
+ protected:
+  ~IConversionOutcome() = default;
 };
 
 // The components' own (empty) dual interfaces.

@@ -23,6 +23,8 @@ constexpr const char* kForwardBanner = "\n\n##########   Forward conversion star
 constexpr const char* kSourceNotFound =
     "Source file not found, make sure the source file is present in the following path.\n('%s'.)";
 constexpr const char* kClassName = "CResourceParserImpl";
+// Resources under the neutral language belong to every language of a binary.
+constexpr std::uint16_t kNeutralLanguage = 0;
 
 /// A progress call that fails ends the extraction, as a failing host call.
 class ProgressFailure : public std::runtime_error {
@@ -103,6 +105,7 @@ void CResourceParserImpl::EnumerateResources() {
     image_->EnumNames(type, [&](const platform::ResourceId& name) {
       try {
         image_->EnumLanguages(type, name, [&](std::uint16_t language) {
+          if (languageFilter_ && language != *languageFilter_ && language != kNeutralLanguage) return true;
           AddEntry(type, name, language);
           return true;
         });

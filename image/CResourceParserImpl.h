@@ -83,6 +83,10 @@ class CResourceParserImpl {
   /// model::CStringBlockResource::DeferEntries). Only the writer sets it.
   void SetDeferStringEntries(bool defer) { deferStringEntries_ = defer; }
   bool DefersStringEntries() const { return deferStringEntries_; }
+  /// When set, only the resources under `language` and under the neutral
+  /// language (0) are listed: a binary that carries several translations
+  /// is converted one language at a time. Unset, every language is listed.
+  void SetLanguageFilter(std::optional<std::uint16_t> language) { languageFilter_ = language; }
   /// Resources extracted before their output; values below 1 count as 1.
   void SetBatchSize(std::int32_t size) { batchSize_ = size; }
   std::int32_t BatchSize() const { return batchSize_; }
@@ -116,6 +120,7 @@ class CResourceParserImpl {
   bool progressEnabled_ = false;
   bool releaseAfterOutput_ = false;
   bool deferStringEntries_ = false;
+  std::optional<std::uint16_t> languageFilter_;
   std::unique_ptr<platform::PeImage> image_;
   std::uint16_t lastKind_ = 0;
   ResourceList resources_;

@@ -306,6 +306,25 @@ std::string FileNameOf(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+std::optional<std::string> CreatePrivateTemporaryFolder(std::string_view prefix) {
+  std::error_code ec;
+  std::filesystem::path base = std::filesystem::temp_directory_path(ec);
+  if (ec) base = "/tmp";
+  // mkdtemp makes the folder exclusively, with mode 0700.
+  std::string pattern = (base / (std::string(prefix) + "XXXXXX")).string();
+  if (::mkdtemp(pattern.data()) == nullptr) {
+    SetLastErrorFromErrno(errno);
+    return std::nullopt;
+  }
+  return pattern;
+}
+
+bool RemoveEmptyFolder(const std::string& path) {
+  if (::rmdir(path.c_str()) == 0) return true;
+  SetLastErrorFromErrno(errno);
+  return false;
+}
+
 bool CreateExclusive(const std::string& path) {
   UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
   if (!fd) {

@@ -75,6 +75,14 @@ std::string FileNameOf(const std::string& path);
 /// gives `name` alone.
 std::string JoinPath(std::string_view folder, std::string_view name);
 
+/// Creates a new folder that only this user can enter, under the system's
+/// folder for temporary files, with a name no one else has; its path, or
+/// nothing (last error set). The caller removes it.
+std::optional<std::string> CreatePrivateTemporaryFolder(std::string_view prefix);
+
+/// Removes an empty folder; false (last error set) when it cannot.
+bool RemoveEmptyFolder(const std::string& path);
+
 /// Creates `path` as a new empty file (mode 0644 before the umask); fails
 /// with kErrorFileExists when anything already has that name.
 bool CreateExclusive(const std::string& path);

@@ -8,6 +8,7 @@ namespace scanner {
 namespace {
 
 constexpr const char* kSuffix = "_Sniffer";
+constexpr const char* kFolderPrefix = "quorvane-scan-";
 constexpr const char* kExtension = ".exe";
 // The copy's name replaces the file's extension, taken as its last four
 // characters.
@@ -33,21 +34,16 @@ std::string CSnifferCopy::NameFor(const std::string& source, int number) {
 }
 
 std::optional<CSnifferCopy> CSnifferCopy::Create(const std::string& source, std::string* failure) {
-  std::optional<std::string> reserved;
-  for (int number = 0; number <= kMaxNumberedNames && !reserved; ++number) {
-    std::string candidate = NameFor(source, number);
-    if (platform::CreateExclusive(candidate))
-      reserved = std::move(candidate);
-    else if (platform::GetLastError() != platform::kErrorFileExists)
-      break;
-  }
-  if (!reserved) {
+  std::optional<std::string> folder = platform::CreatePrivateTemporaryFolder(kFolderPrefix);
+  if (!folder) {
     if (failure) *failure = LastErrorText();
     return std::nullopt;
   }
-  // From here on the name is ours: the copy replaces the empty file we made.
-  // It is a working copy, removed after the test, so it is not flushed.
-  CSnifferCopy copy(std::move(*reserved));
+  const std::size_t slash = source.rfind('/');
+  const std::string name = slash == std::string::npos ? source : source.substr(slash + 1);
+  // The folder is ours alone, and so is every name in it. The copy is a
+  // working copy, removed after the test, so it is not flushed.
+  CSnifferCopy copy(*folder, platform::JoinPath(*folder, NameFor(name, 0)));
   if (!platform::CopyFile(source, copy.Path(), false, platform::CopyDurability::Scratch)) {
     if (failure) *failure = LastErrorText();
     return std::nullopt;
@@ -55,14 +51,18 @@ std::optional<CSnifferCopy> CSnifferCopy::Create(const std::string& source, std:
   return copy;
 }
 
-CSnifferCopy::CSnifferCopy(CSnifferCopy&& other) noexcept : path_(std::move(other.path_)) {
+CSnifferCopy::CSnifferCopy(CSnifferCopy&& other) noexcept
+    : folder_(std::move(other.folder_)), path_(std::move(other.path_)) {
+  other.folder_.clear();
   other.path_.clear();
 }
 
 CSnifferCopy& CSnifferCopy::operator=(CSnifferCopy&& other) noexcept {
   if (this != &other) {
     Remove();
+    folder_ = std::move(other.folder_);
     path_ = std::move(other.path_);
+    other.folder_.clear();
     other.path_.clear();
   }
   return *this;
@@ -73,14 +73,16 @@ CSnifferCopy::~CSnifferCopy() {
 }
 
 void CSnifferCopy::Remove() {
-  if (path_.empty()) return;
+  if (folder_.empty()) return;
   // The last error of the scan's checks must survive the clean-up.
   const platform::DWORD saved = platform::GetLastError();
   if (platform::PathExists(path_)) {
     if (platform::IsReadOnly(path_).value_or(false)) platform::SetReadOnly(path_, false);
     platform::DeleteFile(path_);
   }
+  platform::RemoveEmptyFolder(folder_);
   platform::SetLastError(saved);
+  folder_.clear();
   path_.clear();
 }
 

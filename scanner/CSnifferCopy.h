@@ -1,9 +1,9 @@
-// The scanner's temporary copy of the file under test: the file with its
-// last four characters replaced by "_Sniffer.exe", in the file's own folder.
-// The copy is the scanner's alone: it is created exclusively, and when the
-// name is taken (another scan of the same file, or a file of the user's) the
-// next free name "_Sniffer.1.exe", "_Sniffer.2.exe"... is used. It is removed
-// when the object goes.
+// The scanner's temporary copy of the file under test: the file's name with
+// its last four characters replaced by "_Sniffer.exe", in a private folder
+// made for this copy alone under the system's folder for temporary files.
+// Nothing is written beside the scanned file, so a file in a read-only
+// folder can be scanned and an interrupted scan leaves nothing there. The
+// copy and its folder are removed when the object goes.
 #pragma once
 
 #include <optional>
@@ -13,10 +13,7 @@ namespace scanner {
 
 class CSnifferCopy {
  public:
-  /// Names tried after the plain one before giving up.
-  static constexpr int kMaxNumberedNames = 100;
-
-  /// Copies `source` (a narrow path) to a free temporary name beside it.
+  /// Copies `source` (a narrow path) into a new private folder.
   /// Nothing when no copy could be made; `failure` then holds the system's
   /// message (the thread's last error is set as well).
   static std::optional<CSnifferCopy> Create(const std::string& source, std::string* failure);
@@ -38,7 +35,8 @@ class CSnifferCopy {
   void Remove();
 
  private:
-  explicit CSnifferCopy(std::string path) : path_(std::move(path)) {}
+  CSnifferCopy(std::string folder, std::string path) : folder_(std::move(folder)), path_(std::move(path)) {}
+  std::string folder_;
   std::string path_;
 };
 

@@ -39,8 +39,10 @@ class Win32BinaryScanner final
     kNoTemporaryCopy = 11,
   };
 
-  /// The wait between removing the tested resource and writing it back.
-  static constexpr std::chrono::milliseconds kDefaultUpdateWait{1000};
+  /// The wait between removing the tested resource and writing it back:
+  /// none, as the update is complete when the platform's call returns;
+  /// there is no other process whose hold on the file must end first.
+  static constexpr std::chrono::milliseconds kDefaultUpdateWait{0};
 
   /// `updateWait` is the update test's wait (tests pass a shorter one).
   explicit Win32BinaryScanner(std::chrono::milliseconds updateWait = kDefaultUpdateWait);

@@ -53,6 +53,9 @@ class CBilingualDocument {
   /// The language (LCID) the document is to be translated into, when known.
   std::optional<std::int32_t> targetLanguage;
   std::vector<DocumentEvent> events;
+  /// The one language (LCID) of the binary's resources the document holds,
+  /// beside those under the neutral language; none when it holds them all.
+  std::optional<std::int32_t> sourceLanguage = std::nullopt;
 
   /// Counts of the segments, and of those that have a target.
   std::size_t SegmentCount() const;

@@ -185,11 +185,16 @@ CXmlPullParser::CXmlPullParser(std::string_view bytes, std::string fileName, Xml
 // Every byte before `offset` has been read, so it is valid UTF-8 and a CR LF
 // is never split.
 XmlPosition CXmlPullParser::PositionOf(std::size_t offset) const {
-  const std::size_t end = std::min(offset, bytes_.size());
+  return PositionIn(bytes_, offset);
+}
+
+XmlPosition PositionIn(std::string_view bytes, std::size_t offset) {
+  const std::size_t end = std::min(offset, bytes.size());
+  const std::size_t bomLength = bytes.starts_with(kByteOrderMark) ? kByteOrderMark.size() : 0;
   XmlPosition position;
-  for (std::size_t i = std::min(bomLength_, end); i < end; ++i) {
-    const char c = bytes_[i];
-    if (c == '\r' || (c == '\n' && !(i > 0 && bytes_[i - 1] == '\r'))) {
+  for (std::size_t i = std::min(bomLength, end); i < end; ++i) {
+    const char c = bytes[i];
+    if (c == '\r' || (c == '\n' && !(i > 0 && bytes[i - 1] == '\r'))) {
       // CR, LF and CR LF each end one line.
       ++position.line;
       position.column = 1;

@@ -45,6 +45,10 @@ struct XmlPosition {
   std::uint64_t column = 1;
 };
 
+/// The line and column of byte `offset` in a document's bytes; a leading
+/// byte order mark takes no column.
+XmlPosition PositionIn(std::string_view bytes, std::size_t offset);
+
 /// An attribute of a start element. Its names point into the document's
 /// bytes and into the parser: like the token, they hold until the next call
 /// of CXmlPullParser::Next().

@@ -20,6 +20,7 @@ inline constexpr std::string_view kUnitElement = "c";
 
 inline constexpr std::string_view kSourceAttribute = "source";
 inline constexpr std::string_view kTargetLanguageAttribute = "target-language";
+inline constexpr std::string_view kSourceLanguageAttribute = "source-language";
 inline constexpr std::string_view kKindAttribute = "kind";
 inline constexpr std::string_view kNameAttribute = "name";
 inline constexpr std::string_view kUnitAttribute = "u";

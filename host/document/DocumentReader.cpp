@@ -1,6 +1,6 @@
 // The .vqd reader: the document's shape over the strict XML pull parser.
 //
-//   document (source | source-utf16, target-language?)
+//   document (source | source-utf16, source-language?, target-language?)
 //     ( tag (kind, name | name-utf16) [text and c]
 //     | text [text and c]
 //     | segment ( source [text, inline tag]*, target [text, inline tag]*? ) )*
@@ -112,13 +112,13 @@ class ShapeReader {
   CBilingualDocument Read() {
     CBilingualDocument document;
     Read(
-        document, [&](DocumentEvent&& event) { document.events.push_back(std::move(event)); }, nullptr);
+        document, [&](DocumentEvent&& event, std::size_t) { document.events.push_back(std::move(event)); }, nullptr);
     return document;
   }
 
   /// Reads the document, handing each event to `onEvent` as it is read;
   /// `onHeader`, when given, sees the root's attributes (in `header`) first.
-  void Read(CBilingualDocument& header, const DocumentEventConsumer& onEvent,
+  void Read(CBilingualDocument& header, const PlacedDocumentEventConsumer& onEvent,
             const std::function<void(const CBilingualDocument&)>& onHeader,
             const DocumentReadProgress& onProgress = {}) {
     const XmlToken& root = parser_.Next();
@@ -149,7 +149,7 @@ class ShapeReader {
       } else {
         Unexpected(token, "<tag>, <text> or <segment>");
       }
-      onEvent(std::move(*event));
+      onEvent(std::move(*event), eventStart);
       if (onProgress && eventStart - reported >= kProgressStep) {
         reported = eventStart;
         onProgress(eventStart);
@@ -251,17 +251,26 @@ class ShapeReader {
     out.assign(value.readable->value);
   }
 
+  // A language attribute of the root, when `attribute` is the one named `name`.
+  bool ReadLanguage(const XmlAttribute& attribute, std::string_view name, std::optional<std::int32_t>& language) {
+    if (!attribute.namespaceUri.empty() || attribute.localName != name) {
+      return false;
+    }
+    language = ParseLanguage(attribute.value);
+    if (!language) {
+      parser_.Fail(attribute.offset, "\"" + std::string(name) + "\" must be a language identifier in decimal");
+    }
+    return true;
+  }
+
   void ReadDocumentAttributes(const XmlToken& root, CBilingualDocument& document) {
     TwoFormValue source;
     for (const XmlAttribute& attribute : root.attributes) {
       if (TakeTwoForm(attribute, format::kSourceAttribute, source)) {
         continue;
       }
-      if (attribute.namespaceUri.empty() && attribute.localName == format::kTargetLanguageAttribute) {
-        document.targetLanguage = ParseLanguage(attribute.value);
-        if (!document.targetLanguage) {
-          parser_.Fail(attribute.offset, "\"target-language\" must be a language identifier in decimal");
-        }
+      if (ReadLanguage(attribute, format::kTargetLanguageAttribute, document.targetLanguage) ||
+          ReadLanguage(attribute, format::kSourceLanguageAttribute, document.sourceLanguage)) {
         continue;
       }
       UnexpectedAttribute(format::kDocumentElement, attribute);
@@ -428,6 +437,15 @@ void ReadDocumentEvents(std::string_view bytes, const std::string& fileName,
                         const std::function<void(const CBilingualDocument&)>& onHeader,
                         const DocumentEventConsumer& onEvent, XmlLimits limits,
                         const DocumentReadProgress& onProgress) {
+  ReadPlacedDocumentEvents(
+      bytes, fileName, onHeader, [&](DocumentEvent&& event, std::size_t) { onEvent(std::move(event)); }, limits,
+      onProgress);
+}
+
+void ReadPlacedDocumentEvents(std::string_view bytes, const std::string& fileName,
+                              const std::function<void(const CBilingualDocument&)>& onHeader,
+                              const PlacedDocumentEventConsumer& onEvent, XmlLimits limits,
+                              const DocumentReadProgress& onProgress) {
   CBilingualDocument header;
   ShapeReader(bytes, fileName, limits).Read(header, onEvent, onHeader, onProgress);
 }

@@ -26,6 +26,10 @@ CBilingualDocument LoadDocument(const std::string& path);
 /// place: what the consumer does not move away is reused for the next one.
 using DocumentEventConsumer = std::function<void(DocumentEvent&&)>;
 
+/// Receives one event of a document with the byte offset of its element,
+/// for PositionIn to place it in the file.
+using PlacedDocumentEventConsumer = std::function<void(DocumentEvent&&, std::size_t offset)>;
+
 /// Told, now and then, how many of the document's bytes lie behind the
 /// reader: the events made from them have been consumed, and the reader
 /// looks at those bytes again only to report a fault.
@@ -39,5 +43,11 @@ void ReadDocumentEvents(std::string_view bytes, const std::string& fileName,
                         const std::function<void(const CBilingualDocument&)>& onHeader,
                         const DocumentEventConsumer& onEvent, XmlLimits limits = {},
                         const DocumentReadProgress& onProgress = {});
+
+/// ReadDocumentEvents, each event handed over with its offset.
+void ReadPlacedDocumentEvents(std::string_view bytes, const std::string& fileName,
+                              const std::function<void(const CBilingualDocument&)>& onHeader,
+                              const PlacedDocumentEventConsumer& onEvent, XmlLimits limits = {},
+                              const DocumentReadProgress& onProgress = {});
 
 }  // namespace host

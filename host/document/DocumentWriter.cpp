@@ -228,16 +228,21 @@ void AppendEvent(std::string& out, const DocumentEvent& event) {
   out += '\n';
 }
 
-void AppendHeader(std::string& out, std::u16string_view sourcePath, std::optional<std::int32_t> targetLanguage) {
+void AppendLanguage(std::string& out, std::string_view name, std::optional<std::int32_t> language) {
+  if (!language) return;
+  out += ' ';
+  out += name;
+  out += "=\"" + std::to_string(*language) + "\"";
+}
+
+void AppendHeader(std::string& out, std::u16string_view sourcePath, std::optional<std::int32_t> targetLanguage,
+                  std::optional<std::int32_t> sourceLanguage) {
   out += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<document xmlns=\"";
   out += format::kNamespace;
   out += '"';
   AppendAttribute(out, format::kSourceAttribute, sourcePath);
-  if (targetLanguage) {
-    out += ' ';
-    out += format::kTargetLanguageAttribute;
-    out += "=\"" + std::to_string(*targetLanguage) + "\"";
-  }
+  AppendLanguage(out, format::kSourceLanguageAttribute, sourceLanguage);
+  AppendLanguage(out, format::kTargetLanguageAttribute, targetLanguage);
   out += ">\n";
 }
 
@@ -247,25 +252,27 @@ constexpr std::string_view kTrailer = "</document>\n";
 
 std::string WriteDocument(const CBilingualDocument& document) {
   std::string out;
-  AppendHeader(out, document.sourcePath, document.targetLanguage);
+  AppendHeader(out, document.sourcePath, document.targetLanguage, document.sourceLanguage);
   for (const DocumentEvent& event : document.events) AppendEvent(out, event);
   out += kTrailer;
   return out;
 }
 
 void SaveDocument(const CBilingualDocument& document, const std::string& path) {
-  CDocumentFileWriter writer(path, document.sourcePath, document.targetLanguage);
+  CDocumentFileWriter writer(path, document.sourcePath, document.targetLanguage, platform::AtomicFile::Flush::Yes,
+                             document.sourceLanguage);
   for (const DocumentEvent& event : document.events) writer.Write(event);
   writer.Commit();
 }
 
 CDocumentFileWriter::CDocumentFileWriter(std::string path, std::u16string_view sourcePath,
-                                         std::optional<std::int32_t> targetLanguage, platform::AtomicFile::Flush flush)
+                                         std::optional<std::int32_t> targetLanguage, platform::AtomicFile::Flush flush,
+                                         std::optional<std::int32_t> sourceLanguage)
     : path_(std::move(path)), flush_(flush), file_(platform::AtomicFile::CreateBeside(path_)) {
   if (!file_) throw CDocumentError::ForLastError(path_, "create the document");
   pending_.reserve(2 * kWriteBytes);
   // The header goes out with the first events, in the same write.
-  AppendHeader(pending_, sourcePath, targetLanguage);
+  AppendHeader(pending_, sourcePath, targetLanguage, sourceLanguage);
 }
 
 void CDocumentFileWriter::Write(const DocumentEvent& event) {

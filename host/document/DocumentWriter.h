@@ -32,7 +32,8 @@ void SaveDocument(const CBilingualDocument& document, const std::string& path);
 class CDocumentFileWriter {
  public:
   CDocumentFileWriter(std::string path, std::u16string_view sourcePath, std::optional<std::int32_t> targetLanguage,
-                      platform::AtomicFile::Flush flush = platform::AtomicFile::Flush::Yes);
+                      platform::AtomicFile::Flush flush = platform::AtomicFile::Flush::Yes,
+                      std::optional<std::int32_t> sourceLanguage = std::nullopt);
   CDocumentFileWriter(const CDocumentFileWriter&) = delete;
   CDocumentFileWriter& operator=(const CDocumentFileWriter&) = delete;
 

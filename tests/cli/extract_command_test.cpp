@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include <algorithm>
 #include <atomic>
 #include <fstream>
@@ -38,14 +40,29 @@ std::vector<std::string> WithoutSegmentMarks(std::vector<std::string> lines) {
   return lines;
 }
 
-// Extracts `binary` and compares the events of the document with those of
-// the binary; empty when they agree, else what differs.
-std::string CompareDocumentEvents(const std::string& binary, const std::filesystem::path& folder) {
+// The languages of a binary's translatable resources besides neutral.
+std::set<std::uint16_t> Languages(const std::string& binary) {
+  std::set<std::uint16_t> languages;
+  auto image = platform::PeImage::Open(binary);
+  if (!image) return languages;
+  for (const auto& r : image->AllResources())
+    if (r.type.isNumber() && r.language != 0 &&
+        (r.type.number() == 4 || r.type.number() == 5 || r.type.number() == 6 || r.type.number() == 16 ||
+         r.type.number() == 240))
+      languages.insert(r.language);
+  return languages;
+}
+
+// Extracts `binary` (of `option`, " --source-language L" or empty) and
+// compares the events of the document with those of the binary; empty when
+// they agree, else what differs.
+std::string CompareDocumentEvents(const std::string& binary, const std::filesystem::path& folder,
+                                  const std::string& option) {
   const std::string doc = (folder / (std::filesystem::path(binary).filename().string() + ".vqd")).string();
   testsupport::CommandResult extract =
-      RunCommand(Program() + " extract " + ShellQuote(binary) + " -o " + ShellQuote(doc));
+      RunCommand(Program() + " extract " + ShellQuote(binary) + " -o " + ShellQuote(doc) + option);
   if (extract.status != 0) return "extract failed: " + extract.err;
-  testsupport::CommandResult fromBinary = RunCommand(Program() + " events " + ShellQuote(binary));
+  testsupport::CommandResult fromBinary = RunCommand(Program() + " events " + ShellQuote(binary) + option);
   testsupport::CommandResult fromDocument = RunCommand(Program() + " events " + ShellQuote(doc));
   if (fromBinary.status != 0 || fromDocument.status != 0) return "events failed: " + fromBinary.err + fromDocument.err;
   std::vector<std::string> a = Lines(fromBinary.out);
@@ -54,6 +71,17 @@ std::string CompareDocumentEvents(const std::string& binary, const std::filesyst
   auto [ia, ib] = std::mismatch(a.begin(), a.end(), b.begin(), b.end());
   return "first difference at event " + std::to_string(ia - a.begin()) + ": binary " + (ia != a.end() ? *ia : "<end>") +
          " / document " + (ib != b.end() ? *ib : "<end>");
+}
+
+// The same for each of the binary's languages when it carries several.
+std::string CompareDocumentEvents(const std::string& binary, const std::filesystem::path& folder) {
+  const std::set<std::uint16_t> languages = Languages(binary);
+  if (languages.size() <= 1) return CompareDocumentEvents(binary, folder, "");
+  for (std::uint16_t language : languages)
+    if (std::string problem = CompareDocumentEvents(binary, folder, " --source-language " + std::to_string(language));
+        !problem.empty())
+      return "language " + std::to_string(language) + ": " + problem;
+  return {};
 }
 
 std::vector<std::string> FixtureBinaries() {
@@ -179,7 +207,7 @@ TEST(ExtractCommandTest, ADamagedResourceFailsWithTheCorruptedDocumentMessageAnd
     int type;
   };
   // The many blocks are made on worker threads, which the failure stops.
-  for (Case c : {Case{"strings_two_languages.exe", 6}, Case{"forward_many_blocks.exe", 6}, Case{"dialogs.exe", 5},
+  for (Case c : {Case{"strings_block_cases.exe", 6}, Case{"forward_many_blocks.exe", 6}, Case{"dialogs.exe", 5},
                  Case{"menus.exe", 4}, Case{"version_dlginit.exe", 16}, Case{"version_dlginit.exe", 240}}) {
     for (const char* arch : {"x86", "x64"}) {
       SCOPED_TRACE(std::string(arch) + "/" + c.fixture + " type " + std::to_string(c.type));

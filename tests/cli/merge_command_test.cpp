@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <set>
 #include <sstream>
 
 #include "host/document/DocumentReader.h"
@@ -89,11 +90,13 @@ void ExpectResourcesMoved(const std::filesystem::path& source, const std::filesy
   EXPECT_EQ(handled, sourceHandled);
 }
 
+const std::set<std::string> kSeveralLanguages = {"strings_two_languages", "dialogs_two_code_pages", "languages_three",
+                                                 "scanner_shared_code_page", "scanner_two_code_pages"};
+
 std::vector<std::string> SingleLanguageFixtures() {
   std::vector<std::string> names;
   for (const auto& item : std::filesystem::directory_iterator(testsupport::Fixture("x64", "")))
-    if (item.path().extension() == ".exe" && item.path().stem() != "strings_two_languages" &&
-        item.path().stem() != "dialogs_two_code_pages")
+    if (item.path().extension() == ".exe" && !kSeveralLanguages.contains(item.path().stem().string()))
       names.push_back(item.path().filename().string());
   std::sort(names.begin(), names.end());
   return names;
@@ -150,6 +153,95 @@ TEST(MergeCommandTest, UsageErrorsExitWithTwo) {
         " merge " + doc.string() + " -o x.exe"}) {
     SCOPED_TRACE(arguments);
     EXPECT_EQ(RunCommand(Program() + arguments).status, 2);
+  }
+}
+
+// Each failure names its true cause: the writer's own message for a missing
+// source (with a hint when the document named it), the file that is not a
+// binary, and never the cleanup's failure after a refused translation.
+TEST(MergeCommandTest, FailuresNameTheirTrueCause) {
+  struct Case {
+    const char* name;
+    std::string command;
+    std::vector<std::string> present, absent;
+  };
+  std::filesystem::path folder = testsupport::FreshFolder("causes");
+  std::filesystem::copy_file(testsupport::Fixture("x64", "languages_three.exe"), folder / "app.exe");
+  std::filesystem::path doc = folder / "app.vqd";
+  ASSERT_EQ(RunCommand(Program() + " extract " + ShellQuote((folder / "app.exe").string()) + " -o " +
+                       ShellQuote(doc.string()) + " --source-language 1031")
+                .status,
+            0);
+  std::ofstream(folder / "notpe.exe") << "not a binary";
+  // A translation that adds a tag: the writer refuses it before its update file exists.
+  std::filesystem::path added = folder / "added.vqd";
+  std::filesystem::copy_file(doc, added);
+  {
+    std::ifstream in(added);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string from = "<text>Datei</text></source>";
+    ASSERT_NE(text.find(from), std::string::npos);
+    text.replace(text.find(from), from.size(),
+                 from + "<target><tag kind=\"inline\" name=\"%s\">%s</tag><text>Datei</text></target>");
+    std::ofstream(added, std::ios::trunc) << text;
+  }
+  std::filesystem::path orphan = folder / "orphan.vqd";
+  std::filesystem::copy_file(folder / "app.exe", folder / "gone.exe");
+  ASSERT_EQ(RunCommand(Program() + " extract " + ShellQuote((folder / "gone.exe").string()) + " -o " +
+                       ShellQuote(orphan.string()) + " --source-language 1031")
+                .status,
+            0);
+  std::filesystem::remove(folder / "gone.exe");
+  const std::string merge = Program() + " merge --language 1031 -o " + ShellQuote((folder / "t.exe").string()) + " ";
+  const std::vector<Case> cases = {
+      {"a missing --source", merge + ShellQuote(doc.string()) + " --source " + ShellQuote((folder / "no.exe").string()),
+       {"Source file not found", (folder / "no.exe").string()},
+       {"Access is denied", "give the binary's path"}},
+      {"the document's source missing", merge + ShellQuote(orphan.string()),
+       {"Source file not found", (folder / "gone.exe").string(), "give the binary's path with --source"},
+       {"Access is denied"}},
+      {"a --source that is no binary",
+       merge + ShellQuote(doc.string()) + " --source " + ShellQuote((folder / "notpe.exe").string()),
+       {"notpe.exe is not a Windows PE binary"},
+       {"Unexpected error", "%1"}},
+      {"extract of a file that is no binary",
+       Program() + " extract " + ShellQuote((folder / "notpe.exe").string()) + " -o " +
+           ShellQuote((folder / "n.vqd").string()),
+       {"notpe.exe is not a Windows PE binary"},
+       {"cannot find", "%1", "parsing"}},
+      {"a translation that adds a tag", merge + ShellQuote(added.string()),
+       {"The tag '%s' has been added"},
+       {"FindFile", "cannot find the file"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testsupport::CommandResult r = RunCommand(c.command);
+    EXPECT_EQ(r.status, 1);
+    for (const std::string& text : c.present) EXPECT_NE(r.err.find(text), std::string::npos) << text << " in " << r.err;
+    for (const std::string& text : c.absent) EXPECT_EQ(r.err.find(text), std::string::npos) << text << " in " << r.err;
+    EXPECT_FALSE(std::filesystem::exists(folder / "t.exe"));
+  }
+}
+
+// A target language the locale table does not know is a usage error that
+// says so.
+TEST(MergeCommandTest, UnknownLanguagesAreUsageErrors) {
+  std::filesystem::path folder = testsupport::FreshFolder("unknown-language");
+  std::filesystem::path doc = Extract(testsupport::Fixture("x64", "menus.exe"), folder);
+  const std::string binary = ShellQuote(testsupport::Fixture("x64", "menus.exe").string());
+  // A document that names the target language itself.
+  host::CBilingualDocument named = host::LoadDocument(doc.string());
+  named.targetLanguage = 0x9999;
+  const std::filesystem::path unknownTarget = folder / "unknown.vqd";
+  host::SaveDocument(named, unknownTarget.string());
+  for (const std::string& arguments :
+       {" merge " + ShellQuote(doc.string()) + " -o x.exe --language 0x9999",
+        " merge " + ShellQuote(doc.string()) + " -o x.exe --language 39321 --source " + binary,
+        " merge " + ShellQuote(unknownTarget.string()) + " -o x.exe"}) {
+    SCOPED_TRACE(arguments);
+    testsupport::CommandResult r = RunCommand(Program() + arguments);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("no language has the identifier 39321 (0x9999)"), std::string::npos) << r.err;
   }
 }
 

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <optional>
 
 #include "platform/PeImage.h"
 #include "tests/support/TestEnvironment.h"
@@ -27,9 +28,10 @@ std::vector<std::uint8_t> Bytes(const std::filesystem::path& file) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-std::filesystem::path Extract(const std::filesystem::path& binary, const std::filesystem::path& doc) {
-  testsupport::CommandResult r =
-      RunCommand(ShellQuote(Program()) + " extract " + ShellQuote(binary.string()) + " -o " + ShellQuote(doc.string()));
+std::filesystem::path Extract(const std::filesystem::path& binary, const std::filesystem::path& doc,
+                              const std::string& option = "") {
+  testsupport::CommandResult r = RunCommand(ShellQuote(Program()) + " extract " + ShellQuote(binary.string()) + " -o " +
+                                            ShellQuote(doc.string()) + option);
   EXPECT_EQ(r.status, 0) << r.err;
   return doc;
 }
@@ -39,7 +41,9 @@ testsupport::CommandResult Merge(const std::filesystem::path& doc, const std::fi
                     ShellQuote(target.string()) + " --language 0x407");
 }
 
-bool AllHandledUnderGerman(const std::filesystem::path& file) {
+// Some handled resources under German and none under `source` (any language
+// but German when not given).
+bool AllHandledUnderGerman(const std::filesystem::path& file, std::optional<std::uint16_t> source = std::nullopt) {
   auto image = platform::PeImage::Open(file.string());
   if (!image) return false;
   std::size_t handled = 0;
@@ -47,7 +51,8 @@ bool AllHandledUnderGerman(const std::filesystem::path& file) {
     if (!r.type.isNumber()) continue;
     const auto t = r.type.number();
     if (t != 4 && t != 5 && t != 6 && t != 16 && t != 240) continue;
-    if (r.language != 0x0407) return false;
+    if (source ? r.language == *source : r.language != 0x0407) return false;
+    if (r.language != 0x0407) continue;
     ++handled;
   }
   return handled > 0;
@@ -106,7 +111,8 @@ TEST(MergeFilesTest, AConversionKilledAtAnyMomentNeverLeavesAPartialTarget) {
   std::filesystem::path source = "/usr/lib/x86_64-linux-gnu/wine/x86_64-windows/comctl32.dll";
   if (!std::filesystem::exists(source)) source = testsupport::Fixture("x64", "dialogs_controls.exe");
   std::filesystem::copy_file(source, folder / "source.dll");
-  const auto doc = Extract(folder / "source.dll", folder / "source.vqd");
+  // English, with its neutral resources: the real binary carries more languages.
+  const auto doc = Extract(folder / "source.dll", folder / "source.vqd", " --source-language 1033");
   const std::vector<std::uint8_t> old = Bytes(folder / "source.dll");
 
   int asWas = 0, complete = 0;
@@ -129,7 +135,7 @@ TEST(MergeFilesTest, AConversionKilledAtAnyMomentNeverLeavesAPartialTarget) {
     if (now == old) {
       ++asWas;
     } else {
-      EXPECT_TRUE(AllHandledUnderGerman(target)) << "the target is neither the old file nor a complete conversion";
+      EXPECT_TRUE(AllHandledUnderGerman(target, 0x0409)) << "the target is neither the old file nor a complete conversion";
       ++complete;
     }
   }

@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <atomic>
 #include <mutex>
-#include <set>
 #include <thread>
 
 #include "host/document/DocumentReader.h"
@@ -115,20 +114,11 @@ TEST(MergeTranslationTest, AnEmptyStringFailsTheConversionAndLeavesTheTargetAlon
 }
 
 // Binaries whose resources stand in dozens of languages: every handled
-// resource ends under the target language, in a file both readers accept.
+// resource of the language converted (English, when there are several) ends
+// under the target language, in a file both readers accept.
 bool IsHandledType(const platform::ResourceId& type) {
   return type.isNumber() && (type.number() == 4 || type.number() == 5 || type.number() == 6 ||
                              type.number() == 16 || type.number() == 240);
-}
-
-// How many languages other than the neutral one the handled resources of
-// `file` stand under.
-std::size_t HandledLanguages(const std::filesystem::path& file) {
-  std::set<std::uint16_t> languages;
-  if (auto image = platform::PeImage::Open(file.string()))
-    for (const auto& e : image->AllResources())
-      if (IsHandledType(e.type) && e.language != 0) languages.insert(e.language);
-  return languages.size();
 }
 
 TEST(MergeTranslationTest, RealBinariesConvertBackUnderTheTargetLanguage) {
@@ -163,9 +153,11 @@ TEST(MergeTranslationTest, RealBinariesConvertBackUnderTheTargetLanguage) {
         std::lock_guard<std::mutex> guard(mutex);
         failures.push_back(source.string() + ": " + what);
       };
-      if (RunCommand(Program() + " extract " + ShellQuote(source.string()) + " -o " + ShellQuote(doc.string()))
-              .status != 0)
-        continue;  // nothing the reader can convert
+      const std::string extract = Program() + " extract " + ShellQuote(source.string()) + " -o " + ShellQuote(doc.string());
+      testsupport::CommandResult extracted = RunCommand(extract);
+      const bool english = extracted.status != 0 && extracted.err.find("--source-language") != std::string::npos;
+      if (english) extracted = RunCommand(extract + " --source-language 1033");
+      if (extracted.status != 0) continue;  // nothing the reader can convert
       testsupport::CommandResult r = RunCommand(Program() + " merge " + ShellQuote(doc.string()) + " -o " +
                                                 ShellQuote(target.string()) + " --language 1031");
       if (r.status != 0) {
@@ -177,7 +169,7 @@ TEST(MergeTranslationTest, RealBinariesConvertBackUnderTheTargetLanguage) {
         fail("the result does not read back");
       } else {
         for (const auto& e : image->AllResources()) {
-          if (IsHandledType(e.type) && e.language != 1031) {
+          if (IsHandledType(e.type) && (english ? e.language == 1033 || e.language == 0 : e.language != 1031)) {
             fail("resource " + e.type.toString() + "/" + e.name.toString() + " still under language " +
                  std::to_string(e.language));
             break;
@@ -186,9 +178,9 @@ TEST(MergeTranslationTest, RealBinariesConvertBackUnderTheTargetLanguage) {
       }
       if (RunCommand("llvm-readobj --coff-resources " + ShellQuote(target.string()) + " >/dev/null").status != 0)
         fail("llvm-readobj cannot read the result");
-      // The document was not translated: every text comes back as it was,
-      // where the binary holds one language (of several, one is kept).
-      if (HandledLanguages(source) <= 1)
+      // The document was not translated: every text comes back as it was
+      // (the other languages of a binary of several stay as they were).
+      if (!english)
         if (testsupport::CommandResult same = testsupport::SameTexts(source, target, 1031); same.status != 0)
           fail("the texts changed: " + same.out.substr(0, 400) + same.err);
       ++converted;

@@ -244,7 +244,9 @@ TEST(ResourcesCommandStatusTest, FailuresNameTheFileAndShowTheRunsEventLogEntrie
   testsupport::CommandResult notPe = RunCommand(Program() + " resources " + ShellQuote((folder / "text.exe").string()));
   EXPECT_EQ(notPe.status, 1);
   EXPECT_NE(notPe.err.find("text.exe"), std::string::npos) << notPe.err;
-  EXPECT_NE(notPe.err.find("event log: Error Quorvane 0xC0000004: %1 is not a valid Win32 application."),
+  // The system's message names the file.
+  EXPECT_NE(notPe.err.find("event log: Error Quorvane 0xC0000004: " + (folder / "text.exe").string() +
+                           " is not a valid Win32 application."),
             std::string::npos)
       << notPe.err;
 }

@@ -3,6 +3,7 @@
 // corkami corpus and the wine DLLs, when installed).
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -97,7 +98,7 @@ TEST(ScanCommandTest, UsageErrors) {
 }
 
 // Sixteen files, among them exe/dll pairs whose temporary copies would have
-// the same name, are scanned side by side: about the one-second wait of one.
+// the same name, are scanned side by side, each on its own copy.
 TEST(ScanCommandTest, SixteenFilesTakeLittleMoreThanOne) {
   std::vector<std::pair<std::string, std::string>> fixtures;
   std::vector<std::string> names;
@@ -186,6 +187,30 @@ TEST(ScanCommandTest, SoundWineDllsPassTheUpdateTest) {
   }
   EXPECT_GT(translatable, 0u);
   EXPECT_EQ(FolderContent(folder).size(), names.size());
+}
+
+}  // namespace
+
+namespace {
+
+// The scanner's copy goes into a private folder of its own: a file in a
+// folder that takes no new files is scanned, and nothing is left beside it.
+TEST(ScanCommandTest, AFileInAReadOnlyFolderIsScannedAndNothingIsLeftBesideIt) {
+  fs::path folder = FolderWith("scan-read-only", {{"dialogs.exe", "app.exe"}, {"menus.dll", "menus.dll"}});
+  // Read-only for its owner; for root, which writes anyway, immutable.
+  const std::string quoted = ShellQuote(folder.string());
+  fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
+  const bool immutable = ::access(folder.c_str(), W_OK) == 0 && RunCommand("chattr +i " + quoted).status == 0;
+  if (::access(folder.c_str(), W_OK) == 0 && !immutable) {
+    fs::permissions(folder, fs::perms::owner_all);
+    GTEST_SKIP() << "the folder cannot be made to refuse new files here";
+  }
+  auto r = ScanIn(folder, {"app.exe", "menus.dll"});
+  if (immutable) RunCommand("chattr -i " + quoted);
+  fs::permissions(folder, fs::perms::owner_all);
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(r.out, "app.exe: translatable\nmenus.dll: translatable\n");
+  EXPECT_EQ(FolderContent(folder), (std::set<std::string>{"app.exe", "menus.dll"}));
 }
 
 }  // namespace

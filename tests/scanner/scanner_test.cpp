@@ -250,21 +250,16 @@ class LockedFolder {
   bool immutable_ = false;
 };
 
-TEST(ScannerTest, AFolderThatTakesNoNewFilesGivesAClearRejection) {
+// The temporary copy goes into a private folder of its own: a file in a
+// folder that takes no new files is scanned all the same, and nothing is
+// ever left beside it.
+TEST(ScannerTest, AFileInAFolderThatTakesNoNewFilesIsScanned) {
   fs::path file = Place("x64", "dialogs.exe");
   LockedFolder lock(file.parent_path());
   if (!lock.Locked()) GTEST_SKIP() << "the folder cannot be made to refuse new files here";
   ScanResult r = Scan(file);
-  EXPECT_EQ(r.scan, E_FAIL);
-  EXPECT_EQ(r.translatable, VARIANT_FALSE);
-  ASSERT_TRUE(r.error);
-  const std::string message = platform::CodePages::ToUtf8(r.error->description);
-  EXPECT_EQ(message.rfind("The selected file cannot be scanned\n(A temporary copy of it cannot be created in its "
-                          "folder: ",
-                          0),
-            0u)
-      << message;
-  EXPECT_EQ(message.substr(message.size() - 2), ").");
+  EXPECT_EQ(r.scan, S_OK) << (r.error ? platform::CodePages::ToUtf8(r.error->description) : "");
+  EXPECT_EQ(r.translatable, VARIANT_TRUE);
   EXPECT_EQ(FolderContent(file.parent_path()), std::set<std::string>{"dialogs.exe"});
 }
 
