@@ -178,11 +178,11 @@ TEST(MergeTranslationTest, RealBinariesConvertBackUnderTheTargetLanguage) {
       }
       if (RunCommand("llvm-readobj --coff-resources " + ShellQuote(target.string()) + " >/dev/null").status != 0)
         fail("llvm-readobj cannot read the result");
-      // The document was not translated: every text comes back as it was
-      // (the other languages of a binary of several stay as they were).
-      if (!english)
-        if (testsupport::CommandResult same = testsupport::SameTexts(source, target, 1031); same.status != 0)
-          fail("the texts changed: " + same.out.substr(0, 400) + same.err);
+      // The document was not translated: every text comes back as it was,
+      // and the other languages of a binary of several stay as they were.
+      const std::optional<std::uint16_t> chosen = english ? std::optional<std::uint16_t>(1033) : std::nullopt;
+      if (testsupport::CommandResult same = testsupport::SameTexts(source, target, 1031, chosen); same.status != 0)
+        fail("the texts changed: " + same.out.substr(0, 400) + same.err);
       ++converted;
       std::filesystem::remove(doc);
       std::filesystem::remove(target);

@@ -91,10 +91,11 @@ CommandResult RunCommand(const std::string& command) {
 }
 
 CommandResult SameTexts(const std::filesystem::path& source, const std::filesystem::path& target,
-                        std::uint16_t language) {
+                        std::uint16_t language, std::optional<std::uint16_t> sourceLanguage) {
   return RunCommand("python3 " + ShellQuote(std::string(QUORVANE_SOURCE_DIR) + "/tests/support/resdecode.py") +
                     " same-texts " + ShellQuote(source.string()) + " " + ShellQuote(target.string()) +
-                    " --target-language " + std::to_string(language));
+                    " --target-language " + std::to_string(language) +
+                    (sourceLanguage ? " --source-language " + std::to_string(*sourceLanguage) : ""));
 }
 
 }  // namespace testsupport

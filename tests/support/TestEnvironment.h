@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 namespace testsupport {
@@ -31,9 +32,11 @@ std::string ShellQuote(const std::string& text);
 
 /// The independent resource decoder's `same-texts` check (tests/support/
 /// resdecode.py): whether every handled resource of `source` stands in
-/// `target` once, under `language`, with the same decoded content. The
+/// `target` once, under `language`, with the same decoded content. With a
+/// `sourceLanguage`, only the resources under it or the neutral language go
+/// to `language`; the others must stand unchanged under their own. The
 /// output names each difference.
 CommandResult SameTexts(const std::filesystem::path& source, const std::filesystem::path& target,
-                        std::uint16_t language);
+                        std::uint16_t language, std::optional<std::uint16_t> sourceLanguage = std::nullopt);
 
 }  // namespace testsupport

@@ -19,7 +19,8 @@ Usage:
       The texts a translator sees, per resource (kind, name) without the
       language: string table entries, dialog captions and control titles,
       menu item texts, version string values, dialog init data items.
-  resdecode.py same-texts SOURCE TARGET [--target-language L] [--code-page N]
+  resdecode.py same-texts SOURCE TARGET [--target-language L [--source-language S]]
+                         [--code-page N]
       Exit 0 when every handled resource of SOURCE has the same decoded
       content in TARGET, 1 with the differences printed otherwise, 2 on a
       file that cannot be read.
@@ -30,6 +31,9 @@ Rules of same-texts:
     under no other language; every SOURCE instance of it is compared with
     that one.  Without it, TARGET must hold the resource under exactly the
     languages SOURCE does, and instances are compared language by language.
+    With --source-language S as well, only the SOURCE instances under S or
+    the neutral language 0 go to L; those of every other language must stand
+    in TARGET under their own language, unchanged.
   * Dialogs: a standard dialog (DLGTEMPLATE) may come back extended
     (DLGTEMPLATEEX).  Then only their common fields are compared (styles,
     geometry, menu, class, caption, font size and face, and each control's
@@ -586,7 +590,7 @@ def _label(res):
     return "%s %s (language %d)" % (HANDLED.get(res["type"], res["type"]), json.dumps(res["name"]), res["language"])
 
 
-def same_texts(source, target, language):
+def same_texts(source, target, language, source_language=None):
     """The list of difference lines (empty when the files agree)."""
     by_key = {}
     for res in target:
@@ -601,17 +605,32 @@ def same_texts(source, target, language):
         found = by_key.get(key, [])
         label = "%s %s" % (HANDLED[key[0]], json.dumps(key[1]))
         pairs = []
-        if language is not None:
+        # With --source-language, the instances of the other languages stay
+        # as they were, each under its own language.
+        kept = []
+        if language is not None and source_language is not None:
+            kept = [r for r in sources if r["language"] not in (source_language, 0)]
+            sources = [r for r in sources if r["language"] in (source_language, 0)]
+            for k in kept:
+                match = [r for r in found if r["language"] == k["language"]]
+                if len(match) != 1:
+                    lines.append("%s: languages: the kept language %d is held %d times"
+                                 % (label, k["language"], len(match)))
+                else:
+                    pairs.append((k, match[0]))
+        if language is not None and sources:
             wanted = [r for r in found if r["language"] == language]
-            others = sorted(r["language"] for r in found if r["language"] != language)
+            kept_languages = set(r["language"] for r in kept)
+            others = sorted(r["language"] for r in found
+                            if r["language"] != language and r["language"] not in kept_languages)
             if len(wanted) != 1:
                 lines.append("%s: languages: source has it, target holds it %d times under language %d"
                              % (label, len(wanted), language))
             if others:
                 lines.append("%s: languages: target also holds it under %s" % (label, others))
             if len(wanted) == 1:
-                pairs = [(s, wanted[0]) for s in sources]
-        else:
+                pairs += [(s, wanted[0]) for s in sources]
+        elif language is None:
             src_langs = sorted(r["language"] for r in sources)
             tgt_langs = sorted(r["language"] for r in found)
             if src_langs != tgt_langs:
@@ -621,7 +640,7 @@ def same_texts(source, target, language):
                 if len(match) == 1:
                     pairs.append((s, match[0]))
         for s, t in pairs:
-            a, b, problems = comparable(s, t, language is None)
+            a, b, problems = comparable(s, t, language is None or s in kept)
             where = "%s -> %s" % (_label(s), _label(t))
             for field, value, expected in problems:
                 lines.append("%s: %s: %s, expected %s" % (where, field, json.dumps(value, ensure_ascii=False), expected))
@@ -661,7 +680,7 @@ def main(argv):
     positional = []
     i = 0
     while i < len(args):
-        if args[i] in ("--code-page", "--target-language"):
+        if args[i] in ("--code-page", "--target-language", "--source-language"):
             if i + 1 >= len(args):
                 raise SystemExit("resdecode: %s needs a value" % args[i])
             options[args[i]] = _parse_number(args[i + 1])
@@ -697,7 +716,8 @@ def main(argv):
         json.dump(texts_document(decoded[0]), sys.stdout, ensure_ascii=False, indent=1)
         print()
     else:
-        lines = same_texts(decoded[0], decoded[1], options.get("--target-language"))
+        lines = same_texts(decoded[0], decoded[1], options.get("--target-language"),
+                           options.get("--source-language"))
         for line in lines:
             print(line)
         return 1 if lines else 0
