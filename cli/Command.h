@@ -32,5 +32,6 @@ int RunMerge(const std::vector<std::string>& arguments);
 int RunScan(const std::vector<std::string>& arguments);
 int RunRegister(const std::vector<std::string>& arguments);
 int RunUnregister(const std::vector<std::string>& arguments);
+int RunStats(const std::vector<std::string>& arguments);
 
 }  // namespace cli

@@ -35,6 +35,10 @@ const Command kCommands[] = {
      RunResources},
     {"scan", "FILE... [--json]",
      "Tell for each FILE whether it can be converted and whether it holds anything to translate.", RunScan},
+    {"stats", "DOC... [--json]",
+     "Count the segments, words and characters of each document and of all together, translated, marked for "
+     "review and untranslated, by resource kind.",
+     RunStats},
     {"register", "", "Register the component module installed beside this program.", RunRegister},
     {"unregister", "", "Remove the component module's registration.", RunUnregister},
 };
@@ -65,6 +69,7 @@ void PrintHelp(std::FILE* stream) {
                "  quorvane resources app.exe\n"
                "  quorvane resources --json app.dll > resources.json\n"
                "  quorvane scan *.dll\n"
+               "  quorvane stats app.exe.vqd\n"
                "\n"
                "Environment:\n"
                "  QUORVANE_REGISTRY   folder of the registry files (default: the user's data folder)\n"
