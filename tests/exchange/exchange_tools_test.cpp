@@ -235,3 +235,69 @@ TEST(PoToolsTest, ExportsPassGettextsCheckAndPocountAgreesWithStats) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every single-line entry that does not end in a line feed translated: its
+// msgstr becomes its msgid with a mark after the first word.
+constexpr const char* kFillPo = R"PY(
+def fill(m):
+    text = m.group(1)
+    if text.endswith('\\n'): return m.group(0)
+    return 'msgid "%s"\nmsgstr "%s"' % (text, text.replace(' ', 'ß ', 1) if ' ' in text else text + 'ß')
+s = re.sub(r'msgid "([^"\n]+)"\nmsgstr ""', fill, s)
+)PY";
+
+TEST(PoToolsTest, TranslationsComeBackThroughGettextAndAChangedPlaceholderIsRefused) {
+  if (!Installed("msgfmt") || !Installed("msgmerge")) GTEST_SKIP() << "gettext is not installed";
+  const auto folder = testsupport::FreshFolder("po-round-trip");
+  const auto doc = exchangetest::ExtractTo(testsupport::Fixture("x64", "strings_block_cases.exe"), folder);
+  const auto po = folder / "strings.po";
+  ASSERT_EQ(Quorvane("export " + Q(doc) + " -o " + Q(po) + " --language 0x407").status, 0);
+  EditWithPython(po, kFillPo);
+  ASSERT_EQ(RunCommand("msgfmt --check -o /dev/null " + Q(po)).status, 0);
+  // The template of the "new version" (here the same binary): msgmerge keeps every translation.
+  ASSERT_EQ(Quorvane("export " + Q(doc) + " -o " + Q(folder / "strings.pot")).status, 0);
+  const auto merged = RunCommand("msgmerge -q -o " + Q(folder / "merged.po") + " " + Q(po) + " " + Q(folder / "strings.pot"));
+  ASSERT_EQ(merged.status, 0) << merged.err;
+  const auto imported = Quorvane("import " + Q(folder / "merged.po") + " " + Q(doc));
+  ASSERT_EQ(imported.status, 0) << imported.err;
+  const host::CBilingualDocument document = host::LoadDocument(doc.string());
+  EXPECT_EQ(document.TranslatedSegmentCount(), document.SegmentCount() - 2);  // the two with a line feed stay
+  const std::string text = ReadText(doc);
+  EXPECT_NE(text.find("<target><text>Files:ß </text><tag kind=\"inline\" name=\"%d\">%d</tag></target>"),
+            std::string::npos);
+  EXPECT_NE(text.find("<target><text>100</text><tag kind=\"inline\" name=\"%%\">%%</tag><text>ß done</text></target>"),
+            std::string::npos);
+  ASSERT_EQ(Quorvane("merge " + Q(doc) + " -o " + Q(folder / "de.exe") + " --language 0x407").status, 0);
+
+  // A placeholder changed: gettext's check and the merge both refuse it.
+  EditWithPython(po, R"(s = s.replace('msgstr "Files:ß %d"', 'msgstr "Files:ß %s"'))");
+  EXPECT_NE(RunCommand("msgfmt --check -o /dev/null " + Q(po)).status, 0);
+  ASSERT_EQ(Quorvane("import " + Q(po) + " " + Q(doc)).status, 0);
+  const auto refused = Quorvane("merge " + Q(doc) + " -o " + Q(folder / "de2.exe") + " --language 0x407");
+  EXPECT_EQ(refused.status, 1) << refused.err;
+  EXPECT_FALSE(std::filesystem::exists(folder / "de2.exe"));
+}
+
+TEST(PoToolsTest, FuzzyEntriesComeOnlyWhenAskedForAndThenMarkedForReview) {
+  const auto folder = testsupport::FreshFolder("po-fuzzy");
+  const auto doc = exchangetest::ExtractTo(testsupport::Fixture("x64", "strings_block_cases.exe"), folder);
+  const auto po = folder / "strings.po";
+  ASSERT_EQ(Quorvane("export " + Q(doc) + " -o " + Q(po)).status, 0);
+  EditWithPython(po, R"(s = s.replace('msgctxt "string:0:text"\nmsgid "First"\nmsgstr ""', '#, fuzzy\nmsgctxt "string:0:text"\nmsgid "First"\nmsgstr "Erste"'))");
+  const auto skipped = Quorvane("import " + Q(po) + " " + Q(doc));
+  ASSERT_EQ(skipped.status, 0) << skipped.err;
+  EXPECT_NE(skipped.err.find("0 targets filled; 1 fuzzy entries left out"), std::string::npos) << skipped.err;
+  ASSERT_EQ(Quorvane("import --fuzzy " + Q(po) + " " + Q(doc)).status, 0);
+  EXPECT_NE(ReadText(doc).find("<segment review=\"yes\"><source><text>First</text></source><target><text>Erste</text>"),
+            std::string::npos);
+  // Exported again, the review mark is the formats' own.
+  ASSERT_EQ(Quorvane("export " + Q(doc) + " -o " + Q(folder / "again.po")).status, 0);
+  EXPECT_NE(ReadText(folder / "again.po").find("#, fuzzy\nmsgctxt \"string:0:text\""), std::string::npos);
+  ASSERT_EQ(Quorvane("export " + Q(doc) + " -o " + Q(folder / "again.xlf") + " --xliff 1.2").status, 0);
+  EXPECT_NE(ReadText(folder / "again.xlf").find("<target state=\"needs-review-translation\">Erste</target>"),
+            std::string::npos);
+}
+
+}  // namespace
