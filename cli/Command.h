@@ -35,5 +35,6 @@ int RunUnregister(const std::vector<std::string>& arguments);
 int RunStats(const std::vector<std::string>& arguments);
 int RunExport(const std::vector<std::string>& arguments);
 int RunImport(const std::vector<std::string>& arguments);
+int RunPseudo(const std::vector<std::string>& arguments);
 
 }  // namespace cli

@@ -45,6 +45,11 @@ const Command kCommands[] = {
      "file whose source texts are not DOC's, or a target that drops a code, is refused and DOC stays as it was. "
      "Fuzzy PO entries are left out unless --fuzzy (they come marked for review).",
      RunImport},
+    {"pseudo", "DOC -o DOC [--expand PERCENT] [--language LCID]",
+     "Fill every target with an accented, bracketed form of its source, longer by PERCENT (default 30), keeping "
+     "hotkeys, placeholders and escapes, under LCID (default 0x501, the pseudo-locale): merged, it shows cut labels "
+     "and texts that never went through the document.",
+     RunPseudo},
     {"stats", "DOC... [--json]",
      "Count the segments, words and characters of each document and of all together, translated, marked for "
      "review and untranslated, by resource kind.",
