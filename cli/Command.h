@@ -38,5 +38,9 @@ int RunMerge(const std::vector<std::string>& arguments);
 int RunScan(const std::vector<std::string>& arguments);
 int RunRegister(const std::vector<std::string>& arguments);
 int RunUnregister(const std::vector<std::string>& arguments);
+int RunStats(const std::vector<std::string>& arguments);
+int RunExport(const std::vector<std::string>& arguments);
+int RunImport(const std::vector<std::string>& arguments);
+int RunPseudo(const std::vector<std::string>& arguments);
 
 }  // namespace cli

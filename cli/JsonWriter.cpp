@@ -96,6 +96,12 @@ JsonObject& JsonObject::Add(std::string_view key, std::int64_t number) {
   return *this;
 }
 
+JsonObject& JsonObject::AddJson(std::string_view key, std::string_view json) {
+  Key(key);
+  body_ += json;
+  return *this;
+}
+
 JsonObject& JsonObject::AddBool(std::string_view key, bool value) {
   Key(key);
   body_ += value ? "true" : "false";

@@ -22,6 +22,8 @@ class JsonObject {
   JsonObject& Add(std::string_view key, std::int64_t number);
   JsonObject& AddBool(std::string_view key, bool value);
   JsonObject& AddNull(std::string_view key);
+  /// A value already in JSON (a nested object or array).
+  JsonObject& AddJson(std::string_view key, std::string_view json);
   std::string Text() const { return body_ + "}"; }
 
  private:

@@ -43,6 +43,25 @@ const Command kCommands[] = {
      RunResources},
     {"scan", "FILE... [--json]",
      "Tell for each FILE whether it can be converted and whether it holds anything to translate.", RunScan},
+    {"export", "DOC -o FILE [--xliff 1.2|2.0] [--source-language LCID] [--language LCID]",
+     "Write DOC's segments for translation tools: FILE.xlf as XLIFF (2.0 unless --xliff 1.2), FILE.po as a PO "
+     "file, FILE.pot as a PO template. Each unit is named by its segment's identifier; placeholders and escapes "
+     "are protected codes. Languages default to 0x409 and the document's target language.",
+     RunExport},
+    {"import", "FILE DOC [-o DOC] [--fuzzy]",
+     "Fill the targets of DOC (or write the result to -o DOC) from the XLIFF or PO file FILE, unit by unit; a "
+     "file whose source texts are not DOC's, or a target that drops a code, is refused and DOC stays as it was. "
+     "Fuzzy PO entries are left out unless --fuzzy (they come marked for review).",
+     RunImport},
+    {"pseudo", "DOC -o DOC [--expand PERCENT] [--language LCID]",
+     "Fill every target with an accented, bracketed form of its source, longer by PERCENT (default 30), keeping "
+     "hotkeys, placeholders and escapes, under LCID (default 0x501, the pseudo-locale): merged, it shows cut labels "
+     "and texts that never went through the document.",
+     RunPseudo},
+    {"stats", "DOC... [--json]",
+     "Count the segments, words and characters of each document and of all together, translated, marked for "
+     "review and untranslated, by resource kind.",
+     RunStats},
     {"register", "", "Register the component module installed beside this program.", RunRegister},
     {"unregister", "", "Remove the component module's registration.", RunUnregister},
 };
@@ -75,6 +94,9 @@ void PrintHelp(std::FILE* stream) {
                "  quorvane resources app.exe\n"
                "  quorvane resources --json app.dll > resources.json\n"
                "  quorvane scan *.dll\n"
+               "  quorvane stats app.exe.vqd\n"
+               "  quorvane export app.exe.vqd -o app.de.xlf --language 0x407\n"
+               "  quorvane import app.de.xlf app.exe.vqd\n"
                "\n"
                "Environment:\n"
                "  QUORVANE_REGISTRY   folder of the registry files (default: the user's data folder)\n"

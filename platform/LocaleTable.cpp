@@ -20,6 +20,8 @@ constexpr std::uint32_t kUnicodeOnlyOem = 1;   // LOCALE_IDEFAULTCODEPAGE "1"
 constexpr LocaleInfo kLocales[] = {
     // Invariant locale: no name, Western code pages.
     {0x007F, "", 1252, 437},
+    // The pseudo-locale reserved for testing localisation (accented Latin).
+    {0x0501, "qps-ploc", 1252, 850},
 
     // Arabic
     {0x0001, "ar", 1256, 720},

@@ -41,6 +41,9 @@ using SegmentPieces = std::vector<SegmentPiece>;
 struct DocumentSegment {
   SegmentPieces source;
   std::optional<SegmentPieces> target;
+  /// The target was carried over from a source text that has changed since
+  /// and waits for a translator's look (written as review="yes").
+  bool review = false;
   bool operator==(const DocumentSegment&) const = default;
 };
 

@@ -54,6 +54,7 @@ void CDocumentRecorder::CloseSegment() {
   auto& segment = std::get<DocumentSegment>(segmentEvent_);
   segment.source.resize(segmentPieces_, DocumentText{});
   segment.target.reset();
+  segment.review = false;
   consumer_(std::move(segmentEvent_));
 }
 

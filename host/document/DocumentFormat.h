@@ -24,6 +24,9 @@ inline constexpr std::string_view kSourceLanguageAttribute = "source-language";
 inline constexpr std::string_view kKindAttribute = "kind";
 inline constexpr std::string_view kNameAttribute = "name";
 inline constexpr std::string_view kUnitAttribute = "u";
+/// On <segment>, optional: "yes" when its target needs a translator's review.
+inline constexpr std::string_view kReviewAttribute = "review";
+inline constexpr std::string_view kReviewYes = "yes";
 /// Attribute values that XML cannot carry are written twice: readable, with
 /// U+FFFD in place of what it cannot carry, and exact, as the UTF-16 units
 /// in hex ("0041 0001") in the attribute of this suffix, which wins on reading.

@@ -3,7 +3,7 @@
 //   document (source | source-utf16, source-language?, target-language?)
 //     ( tag (kind, name | name-utf16) [text and c]
 //     | text [text and c]
-//     | segment ( source [text, inline tag]*, target [text, inline tag]*? ) )*
+//     | segment (review?) ( source [text, inline tag]*, target [text, inline tag]*? ) )*
 //
 // White space between elements is insignificant; inside tag and text
 // elements every character counts.
@@ -394,7 +394,16 @@ class ShapeReader {
   }
 
   void ReadSegment(const XmlToken& token, DocumentSegment& segment) {
-    ExpectNoAttributes(token);
+    segment.review = false;
+    for (const XmlAttribute& attribute : token.attributes) {
+      if (!attribute.namespaceUri.empty() || attribute.localName != format::kReviewAttribute) {
+        UnexpectedAttribute(format::kSegmentElement, attribute);
+      }
+      if (attribute.value != u"yes" && attribute.value != u"no") {
+        parser_.Fail(attribute.offset, "\"review\" must be \"yes\" or \"no\"");
+      }
+      segment.review = attribute.value == u"yes";
+    }
     const XmlToken& source = NextElementOrEnd(format::kSegmentElement);
     ExpectElement(source, format::kSourceElement, "the first child of <segment>");
     ExpectNoAttributes(source);

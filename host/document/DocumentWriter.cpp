@@ -220,7 +220,15 @@ void AppendEvent(std::string& out, const DocumentEvent& event) {
     const DocumentSegment& segment = std::get<DocumentSegment>(event);
     CheckPieces(segment.source);
     if (segment.target) CheckPieces(*segment.target);
-    out += "<segment>";
+    out += "<segment";
+    if (segment.review) {
+      out += ' ';
+      out += format::kReviewAttribute;
+      out += "=\"";
+      out += format::kReviewYes;
+      out += '"';
+    }
+    out += '>';
     AppendPieces(out, format::kSourceElement, segment.source);
     if (segment.target) AppendPieces(out, format::kTargetElement, *segment.target);
     out += "</segment>";

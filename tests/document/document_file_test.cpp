@@ -529,7 +529,7 @@ TEST(DocumentFileTest, StreamedEventsDoNotInheritFromTheEventsBeforeThem) {
   const DocumentTag exact{DocumentTagKind::kInline, u"\x01", u"\x01"};  // written with name-utf16
   document.events = {
       DocumentSegment{{DocumentText{u"One"}, amp, DocumentText{u"two three"}},
-                      host::SegmentPieces{DocumentText{u"Eins"}, exact, DocumentText{u"zwei drei"}}},
+                      host::SegmentPieces{DocumentText{u"Eins"}, exact, DocumentText{u"zwei drei"}}, true},
       DocumentSegment{{amp}, std::nullopt},
       DocumentSegment{{DocumentText{u"a"}, DocumentText{u"b"}}, host::SegmentPieces{DocumentText{u"x"}}},
       DocumentSegment{{DocumentText{u"c"}}, host::SegmentPieces{}},
