@@ -25,6 +25,11 @@ const Command kCommands[] = {
      "or 0x hex; default: the document's target-language). The report goes to standard error; on failure TARGET "
      "is left as it was.",
      RunMerge},
+    {"verify", "DOC [--source BINARY] [--json]",
+     "Check the translation in DOC against its source binary without writing anything: every problem (changed, "
+     "missing or added tags, empty or over-long texts, hotkeys, shortcuts, placeholders, combo boxes) as "
+     "DOC:LINE:COL: error|warning|note: TEXT, then a summary. Exit 0 when the verification is complete.",
+     RunVerify},
     {"events", "FILE [--interactive]",
      "Print the event stream of a binary (the parser's events) or of a document (the events a writer "
      "receives) as JSON Lines; with --interactive, as the interactive parser hands them on.",
@@ -61,6 +66,7 @@ void PrintHelp(std::FILE* stream) {
                "  quorvane extract app.exe                 (writes app.exe.vqd)\n"
                "  quorvane extract app.dll -o app.vqd\n"
                "  quorvane merge app.exe.vqd -o app.de.exe --language 0x407\n"
+               "  quorvane verify app.exe.vqd\n"
                "  quorvane events app.exe | head\n"
                "  quorvane resources app.exe\n"
                "  quorvane resources --json app.dll > resources.json\n"
