@@ -143,7 +143,12 @@ int RunMerge(const std::vector<std::string>& arguments) {
   if (frame::ComPtr<frame::IConversionReport> reporter = writer.As<frame::IConversionReport>())
     reporter->GetReport(&report);
   if (frame::Failed(hr)) {
-    std::fprintf(stderr, "quorvane: %s\n", ErrorText(hr).c_str());
+    // The writer's fixed hint names the editor's plug-in; here it is `verify`.
+    std::string text = ErrorText(hr);
+    const std::string hint = "Please run the tag verification plug-in";
+    if (const std::size_t at = text.find(hint); at != std::string::npos)
+      text.replace(at, hint.size(), "Please run `quorvane verify " + documentPath + "`");
+    std::fprintf(stderr, "quorvane: %s\n", text.c_str());
     runLog.PrintEntries(stderr);
     return kExitFailure;
   }

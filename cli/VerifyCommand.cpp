@@ -88,15 +88,12 @@ std::string ErrorText(frame::HRESULT hr) {
 
 // One run of the plug-in over the document at `path`; the findings, or
 // nothing with `error` set.
-std::optional<std::vector<host::Finding>> VerifyOnce(frame::IVerificationPlugIn& plugIn, const Options& options,
+std::optional<std::vector<host::Finding>> VerifyOnce(frame::IVerificationPlugIn& plugIn, host::CEditorDocument& document,
                                                      bool untranslated, std::string* error) {
   host::DocumentApplicationClass applicationClass(untranslated);
-  frame::ComPtr<host::CEditorDocument> document = host::CEditorDocument::Open(options.document);
-  if (!options.source.empty()) document->OverrideSourceBinary(platform::CodePages::FromUtf8(AbsolutePath(options.source)));
-  if (untranslated) document->ShowUntranslated();
   frame::ComPtr<host::CReportSink> sink = frame::MakeObject<host::CReportSink>();
   platform::ClearThreadErrorInfo();
-  const frame::HRESULT hr = plugIn.Verify(document.Get(), sink.Get());
+  const frame::HRESULT hr = plugIn.Verify(&document, sink.Get());
   if (frame::Failed(hr)) {
     *error = ErrorText(hr);
     return std::nullopt;
@@ -107,7 +104,7 @@ std::optional<std::vector<host::Finding>> VerifyOnce(frame::IVerificationPlugIn&
 // Where a finding stands for the comparison with the untranslated document:
 // inside a segment, the segment (a translation's finding stands on its
 // target, the source's on its source); elsewhere, its own place.
-std::tuple<std::u16string, std::int32_t, std::int64_t, std::int32_t> PlaceKey(const host::CEditorDocument& document,
+std::tuple<std::u16string, std::int32_t, std::int64_t, std::int32_t> PlaceKey(host::CEditorDocument& document,
                                                                                 const host::Finding& finding) {
   if (auto segment = document.SegmentAt(finding.position[0], finding.position[1]))
     return {finding.text, finding.number, -1 - static_cast<std::int64_t>(*segment), 0};
@@ -142,7 +139,7 @@ int RunVerify(const std::vector<std::string>& arguments) {
                    options.document.c_str(), platform::CodePages::ToUtf8(name).c_str());
       return kExitFailure;
     }
-    std::optional<std::vector<host::Finding>> findings = VerifyOnce(*plugIn.Get(), options, false, &error);
+    std::optional<std::vector<host::Finding>> findings = VerifyOnce(*plugIn.Get(), *document.Get(), false, &error);
     if (!findings) {
       std::fprintf(stderr, "quorvane: %s: %s\n", options.document.c_str(), error.c_str());
       return kExitFailure;
@@ -153,7 +150,7 @@ int RunVerify(const std::vector<std::string>& arguments) {
     const bool anyProblem = std::any_of(findings->begin(), findings->end(),
                                         [](const host::Finding& f) { return f.level > 1 && !IsIncompleteNotice(f); });
     if (anyProblem && document->Document().TranslatedSegmentCount() > 0) {
-      if (auto original = VerifyOnce(*plugIn.Get(), options, true, &error)) {
+      if (auto original = VerifyOnce(*plugIn.Get(), *document.Get(), true, &error)) {
         std::map<decltype(PlaceKey(*document.Get(), {})), int> seen;
         for (const host::Finding& f : *original) ++seen[PlaceKey(*document.Get(), f)];
         for (std::size_t i = 0; i < findings->size(); ++i)

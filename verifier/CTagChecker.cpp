@@ -1,7 +1,6 @@
 #include "verifier/CTagChecker.h"
 
 #include <algorithm>
-#include <deque>
 #include <map>
 #include <unordered_map>
 
@@ -44,12 +43,20 @@ constexpr int kNumberInserted = 16;
 constexpr int kNumberSegment = 63;
 constexpr int kNumberDeleted = 17;
 
-// Controls that extraction writes into a dialog's items without text of
-// their own to translate (list boxes with their initial items, edit
-// controls with their initial text): the markup rules name neither, yet an
-// untouched document holds them, so the tag checks accept them where the
-// other controls may stand.
-const std::map<std::string, std::vector<std::string>> kQuietControlSuccessors = {
+// What extraction writes beyond the markup rules, so that an untouched
+// document passes the tag checks: controls in a dialog's items without text
+// of their own to translate (list boxes with their initial items, edit
+// controls with their initial text), accepted where the other controls may
+// stand; and the fields of a version resource that holds the texts of
+// several languages, each language's fields in order after the last's.
+const std::vector<std::string> kVersionFields = {"comments", "legalcopyright", "productversion", "productname",
+                                                 "legaltrademarks"};
+const std::map<std::string, std::vector<std::string>> kExtractionSuccessors = {
+    {"/comments", kVersionFields},
+    {"/legalcopyright", kVersionFields},
+    {"/productversion", kVersionFields},
+    {"/productname", kVersionFields},
+    {"/legaltrademarks", kVersionFields},
     {"items", {"listbox", "edit"}},
     {"/label", {"listbox", "edit"}},
     {"/button", {"listbox", "edit"}},
@@ -128,8 +135,8 @@ void CTagChecker::Send(const std::u16string& text, int level, int number, const 
 bool CTagChecker::CanFollow(const CTagLabelPiece& tag, const CTagLabelPiece& previous) const {
   const std::string key = markup::GetTagKey(tag), previousKey = markup::GetTagKey(previous);
   if (rules_.CanFollow(key, previousKey)) return true;
-  const auto quiet = kQuietControlSuccessors.find(previousKey);
-  return quiet != kQuietControlSuccessors.end() &&
+  const auto quiet = kExtractionSuccessors.find(previousKey);
+  return quiet != kExtractionSuccessors.end() &&
          std::find(quiet->second.begin(), quiet->second.end(), key) != quiet->second.end();
 }
 
@@ -269,9 +276,15 @@ bool CTagChecker::Compare(const TagList& source, const TagList& target, const CT
     }
     return keyed;
   };
-  std::map<std::string, std::deque<const CTagLabelPiece*>> held;
+  // The target's tags by key, each key's in document order; a source tag
+  // takes the first one not taken yet.
+  struct Held {
+    std::vector<const CTagLabelPiece*> tags;
+    std::size_t taken = 0;
+  };
+  std::unordered_map<std::string, Held> held;
   for (auto& [key, tag] : keysOf(target))
-    if (!IsEndOnly(*tag)) held[key].push_back(tag);
+    if (!IsEndOnly(*tag)) held[std::move(key)].tags.push_back(tag);
 
   bool failed = false;
   const CTagLabelPiece* lastMatched = nullptr;
@@ -293,10 +306,9 @@ bool CTagChecker::Compare(const TagList& source, const TagList& target, const CT
   for (auto& [key, tag] : keysOf(source)) {
     if (IsEndOnly(*tag)) continue;
     auto found = held.find(key);
-    if (found != held.end() && !found->second.empty()) {
-      lastMatched = found->second.front();
+    if (found != held.end() && found->second.taken < found->second.tags.size()) {
+      lastMatched = found->second.tags[found->second.taken++];
       if (!markup::IsShortcutStartTag(*lastMatched)) lastMatchedNotShortcut = lastMatched;
-      found->second.pop_front();
       continue;
     }
     const std::u16string cut = CutAtColon(tag->tagText);
@@ -320,8 +332,14 @@ bool CTagChecker::Compare(const TagList& source, const TagList& target, const CT
     if (at) reporter_.Report(text, findingLevel, kNumberDeleted, *at);
     failed = failed || fails;
   }
-  for (auto& [key, tags] : held) {
-    for (const CTagLabelPiece* tag : tags) {
+  // What no source tag took is inserted: key by key in ascending byte order.
+  std::vector<std::pair<const std::string*, const Held*>> left;
+  for (const auto& [key, tags] : held)
+    if (tags.taken < tags.tags.size()) left.emplace_back(&key, &tags);
+  std::sort(left.begin(), left.end(), [](const auto& a, const auto& b) { return *a.first < *b.first; });
+  for (const auto& [key, tags] : left) {
+    for (std::size_t i = tags->taken; i < tags->tags.size(); ++i) {
+      const CTagLabelPiece* tag = tags->tags[i];
       const std::u16string cut = CutAtColon(tag->tagText);
       std::u16string text = FormatMessage(kTagInserted, {cut});
       int findingLevel = level;

@@ -1,5 +1,6 @@
 #include "verifier/Win32BinaryVerifier.h"
 
+#include <algorithm>
 #include <ctime>
 #include <unordered_set>
 
@@ -91,6 +92,20 @@ std::vector<TagList> ResourcesOf(const TagList& tags, Opens opens, Ends ends) {
   }
   return resources;
 }
+
+// Walks a list of positions in document order alongside the pieces.
+class PositionCursor {
+ public:
+  explicit PositionCursor(const std::vector<Win32BinaryVerifier::Position>& positions) : positions_(positions) {}
+  bool Holds(const Win32BinaryVerifier::Position& position) {
+    while (at_ < positions_.size() && positions_[at_] < position) ++at_;
+    return at_ < positions_.size() && positions_[at_] == position;
+  }
+
+ private:
+  const std::vector<Win32BinaryVerifier::Position>& positions_;
+  std::size_t at_ = 0;
+};
 
 const TagList* PartnerOf(const std::vector<TagList>& resources, const CTagLabelPiece& start) {
   for (const TagList& resource : resources)
@@ -268,35 +283,39 @@ void Win32BinaryVerifier::WalkSegments() {
     frame::ComPtr<frame::ISegmentPart> sourcePart, targetPart;
     std::vector<Position> source;
     if (frame::Succeeded(segment->get_SourcePart(sourcePart.Put())) && sourcePart) source = childPositions(*sourcePart.Get());
-    sourcePositions_.insert(source.begin(), source.end());
+    sourcePositions_.insert(sourcePositions_.end(), source.begin(), source.end());
     // A segment without a target is not translated yet: it stands for its
     // source text, so that untranslated labels are neither empty nor lost.
     if (segment->get_TargetPart(targetPart.Put()) != frame::S_OK || !targetPart) {
-      untranslatedPositions_.insert(source.begin(), source.end());
+      untranslatedPositions_.insert(untranslatedPositions_.end(), source.begin(), source.end());
       continue;
     }
     const std::vector<Position> target = childPositions(*targetPart.Get());
-    targetPositions_.insert(target.begin(), target.end());
-    if (target.empty() && !source.empty()) emptyTranslationPositions_.insert(source.front());
+    targetPositions_.insert(targetPositions_.end(), target.begin(), target.end());
+    if (target.empty() && !source.empty()) emptyTranslationPositions_.push_back(source.front());
   }
 }
 
 void Win32BinaryVerifier::SplitSides() {
   source_.clear();
   target_.clear();
+  // The pieces and the position lists are all in document order: each list
+  // is walked on as the pieces go.
+  PositionCursor source(sourcePositions_), untranslated(untranslatedPositions_),
+      emptyTranslation(emptyTranslationPositions_), target(targetPositions_);
   for (const auto& piece : pieces_) {
     const Position& position = piece->position;
-    if (sourcePositions_.count(position)) {
+    if (source.Holds(position)) {
       source_.push_back(piece);
-      if (untranslatedPositions_.count(position)) target_.push_back(piece);
-      if (emptyTranslationPositions_.count(position)) {
+      if (untranslated.Holds(position)) target_.push_back(piece);
+      if (emptyTranslation.Holds(position)) {
         // A translation to nothing: an empty translated text where it stands.
         auto empty = markup::MakeTextPiece(u"");
         empty->segmentText = 1;
         empty->position = position;
         target_.push_back(std::move(empty));
       }
-    } else if (targetPositions_.count(position)) {
+    } else if (target.Holds(position)) {
       if (piece->PieceKind() == markup::CLabelPiece::Kind::Text)
         static_cast<markup::CTextLabelPiece&>(*piece).segmentText = 1;
       target_.push_back(piece);

@@ -8,7 +8,7 @@
 
 #include <array>
 #include <cstdint>
-#include <set>
+#include <vector>
 #include <string>
 
 #include "frame/ComObject.h"
@@ -58,14 +58,16 @@ class Win32BinaryVerifier
   markup::LabelPieceList source_;
   markup::LabelPieceList target_;
   markup::LabelPieceList pieces_;  // every piece of the document
-  std::set<Position> sourcePositions_;
-  std::set<Position> targetPositions_;
+  // Positions come in the order of the document, which is theirs: the lists
+  // are sorted as they are filled.
+  std::vector<Position> sourcePositions_;
+  std::vector<Position> targetPositions_;
   // The source children of segments not translated yet: they stand for
   // their translation as well.
-  std::set<Position> untranslatedPositions_;
+  std::vector<Position> untranslatedPositions_;
   // The first source child of each segment translated to nothing, where the
   // target side gets an empty translated text.
-  std::set<Position> emptyTranslationPositions_;
+  std::vector<Position> emptyTranslationPositions_;
 };
 
 /// The class factory's creator of the component.

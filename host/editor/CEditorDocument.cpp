@@ -4,7 +4,9 @@
 
 #include "host/document/CDocumentError.h"
 #include "host/document/DocumentReader.h"
+#include "platform/AtomicFile.h"
 #include "platform/CodePages.h"
+#include "platform/ErrorInfo.h"
 #include "platform/FileSystem.h"
 
 namespace host {
@@ -27,17 +29,23 @@ class CLineIndex {
     }
   }
 
-  std::pair<std::int32_t, std::int32_t> PlaceOf(std::size_t offset) const {
-    const auto after = std::upper_bound(starts_.begin(), starts_.end(), offset);
-    const std::size_t line = static_cast<std::size_t>(after - starts_.begin());  // from 1
-    const std::size_t start = starts_[line - 1];
-    std::int32_t column = 1;
-    for (std::size_t i = start; i < offset && i < bytes_.size(); ++i)
-      if ((static_cast<unsigned char>(bytes_[i]) & 0xC0) != 0x80) ++column;
-    return {static_cast<std::int32_t>(line), column};
+  /// The line and column of `offset`. The elements are asked for in the
+  /// order of the file, so a place on the line of the last one is counted
+  /// on from there.
+  std::pair<std::int32_t, std::int32_t> PlaceOf(std::size_t offset) {
+    if (!(lastLine_ > 0 && offset >= lastOffset_ && (lastLine_ == starts_.size() || offset < starts_[lastLine_]))) {
+      const auto after = std::upper_bound(starts_.begin(), starts_.end(), offset);
+      lastLine_ = static_cast<std::size_t>(after - starts_.begin());  // from 1
+      lastOffset_ = starts_[lastLine_ - 1];
+      lastColumn_ = 1;
+    }
+    for (std::size_t i = lastOffset_; i < offset && i < bytes_.size(); ++i)
+      if ((static_cast<unsigned char>(bytes_[i]) & 0xC0) != 0x80) ++lastColumn_;
+    lastOffset_ = offset;
+    return {static_cast<std::int32_t>(lastLine_), lastColumn_};
   }
 
-  ElementPosition PositionOf(const ElementSpan& span) const {
+  ElementPosition PositionOf(const ElementSpan& span) {
     const auto [startLine, startColumn] = PlaceOf(span.first);
     const auto [endLine, endColumn] = PlaceOf(span.last);
     return {startLine, startColumn, endLine, endColumn};
@@ -46,6 +54,9 @@ class CLineIndex {
  private:
   std::string_view bytes_;
   std::vector<std::size_t> starts_;
+  std::size_t lastLine_ = 0;
+  std::size_t lastOffset_ = 0;
+  std::int32_t lastColumn_ = 1;
 };
 
 class CTagInformation final : public frame::ComObject<frame::ITagInformation> {
@@ -225,17 +236,38 @@ HRESULT CElementCollection::Item(std::int32_t index, frame::IDocumentElement** e
 
 frame::ComPtr<CEditorDocument> CEditorDocument::Open(const std::string& path) {
   frame::ComPtr<CEditorDocument> opened(new CEditorDocument());
-  const auto bytes = platform::ReadWholeFile(path);
+  std::optional<platform::ImageBytes> bytes = platform::MapWholeFile(path);
   if (!bytes) throw CDocumentError::ForLastError(path, "read the document");
-  opened->bytes_.assign(bytes->begin(), bytes->end());
-  std::vector<EventSpans> spans;
-  opened->document_ = ReadDocumentWithSpans(opened->bytes_, path, spans);
-  opened->Index(spans);
+  opened->bytes_ = std::move(*bytes);
+  opened->path_ = path;
+  // The header alone: a host asks a document for its source before it
+  // walks it, and most runs stop there.
+  struct HeaderRead {};
+  try {
+    ReadDocumentEvents(
+        opened->Bytes(), path,
+        [&](const CBilingualDocument& header) {
+          opened->document_.sourcePath = header.sourcePath;
+          opened->document_.targetLanguage = header.targetLanguage;
+          throw HeaderRead{};
+        },
+        [](DocumentEvent&&) {});
+  } catch (const HeaderRead&) {
+  }
   return opened;
 }
 
+void CEditorDocument::ReadElements() {
+  if (elementsRead_) return;
+  std::vector<EventSpans> spans;
+  document_ = ReadDocumentWithSpans(Bytes(), path_, spans);
+  Index(spans);
+  elementsRead_ = true;
+}
+
 void CEditorDocument::Index(const std::vector<EventSpans>& spans) {
-  const CLineIndex lines(bytes_);
+  CLineIndex lines(Bytes());
+  elements_.reserve(document_.events.size() * 2);
   for (std::size_t i = 0; i < document_.events.size(); ++i) {
     const DocumentEvent& event = document_.events[i];
     Element element;
@@ -294,18 +326,32 @@ HRESULT CEditorDocument::get_SourceBinaryPath(std::u16string* path) {
 }
 
 HRESULT CEditorDocument::SaveCopyAs(const std::u16string& name) {
-  const std::vector<std::uint8_t> bytes(bytes_.begin(), bytes_.end());
-  return platform::WriteFileAtomically(platform::CodePages::ToUtf8(name), bytes) ? frame::S_OK : frame::E_FAIL;
+  const auto view = bytes_.View();
+  const bool saved = platform::WriteFileAtomically(
+      platform::CodePages::ToUtf8(name), [&](platform::AtomicFile& file) { return file.Write(view.data(), view.size()); });
+  return saved ? frame::S_OK : frame::E_FAIL;
 }
 
 HRESULT CEditorDocument::GoToStart() {
+  if (const HRESULT hr = ReadElementsForWalk(); frame::Failed(hr)) return hr;
   walkAt_ = 0;
   return frame::S_OK;
+}
+
+HRESULT CEditorDocument::ReadElementsForWalk() {
+  try {
+    ReadElements();
+    return frame::S_OK;
+  } catch (const CDocumentError& e) {
+    platform::SetThreadErrorInfo({platform::CodePages::FromUtf8(e.what()), u"", frame::IEditorDocument::kIid});
+    return frame::E_FAIL;
+  }
 }
 
 HRESULT CEditorDocument::NextElement(std::int32_t selector, frame::IDocumentElement** element) {
   if (!element) return frame::E_POINTER;
   *element = nullptr;
+  if (const HRESULT hr = ReadElementsForWalk(); frame::Failed(hr)) return hr;
   while (walkAt_ < elements_.size()) {
     const Element& next = elements_[walkAt_++];
     if (selector == frame::kSegmentsOnly && next.kind != frame::kElementSegment) continue;
@@ -317,7 +363,8 @@ HRESULT CEditorDocument::NextElement(std::int32_t selector, frame::IDocumentElem
   return frame::S_FALSE;
 }
 
-std::optional<std::size_t> CEditorDocument::SegmentAt(std::int32_t line, std::int32_t column) const {
+std::optional<std::size_t> CEditorDocument::SegmentAt(std::int32_t line, std::int32_t column) {
+  ReadElements();
   const std::array<std::int32_t, 2> place{line, column};
   for (std::size_t s = 0; s < segmentElements_.size(); ++s) {
     const ElementPosition& p = elements_[segmentElements_[s]].position;

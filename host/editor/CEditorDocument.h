@@ -15,6 +15,7 @@
 #include "frame/ComObject.h"
 #include "frame/EditorInterfaces.h"
 #include "host/document/CBilingualDocument.h"
+#include "platform/ImageBytes.h"
 
 namespace host {
 
@@ -26,8 +27,10 @@ using ElementPosition = std::array<std::int32_t, 4>;
 
 class CEditorDocument final : public frame::ComObject<frame::IEditorDocument> {
  public:
-  /// Reads the document at `path`; throws CDocumentError when it cannot be
-  /// read or is not a document.
+  /// Opens the document at `path`, reading its header; its elements are
+  /// read when first asked for. Throws CDocumentError when the file cannot
+  /// be read or its header is not a document's, and later, from the walk,
+  /// when its elements are not.
   static frame::ComPtr<CEditorDocument> Open(const std::string& path);
 
   frame::HRESULT get_SourceFileName(std::u16string* name) override;
@@ -43,8 +46,15 @@ class CEditorDocument final : public frame::ComObject<frame::IEditorDocument> {
   void ShowUntranslated() { untranslated_ = true; }
   /// The index of the segment whose element holds the place starting at
   /// (line, column), if any.
-  std::optional<std::size_t> SegmentAt(std::int32_t line, std::int32_t column) const;
-  const CBilingualDocument& Document() const { return document_; }
+  std::optional<std::size_t> SegmentAt(std::int32_t line, std::int32_t column);
+  /// Reads the elements now (OpenDocument of the application does, so that
+  /// a document that cannot be read fails to open).
+  void Read() { ReadElements(); }
+  /// The whole document, read.
+  const CBilingualDocument& Document() {
+    ReadElements();
+    return document_;
+  }
 
   /// One element of the walk; a part child names its segment and part.
   struct Element {
@@ -59,9 +69,21 @@ class CEditorDocument final : public frame::ComObject<frame::IEditorDocument> {
 
  private:
   CEditorDocument() = default;
+  /// Reads the elements once; throws CDocumentError.
+  void ReadElements();
+  /// The same for the walk: E_FAIL with the reason as error information.
+  frame::HRESULT ReadElementsForWalk();
   void Index(const std::vector<EventSpans>& spans);
 
-  std::string bytes_;
+  std::string_view Bytes() const {
+    const auto view = bytes_.View();
+    return {reinterpret_cast<const char*>(view.data()), view.size()};
+  }
+
+  // The file as read (mapped when large), kept for the saved copy.
+  platform::ImageBytes bytes_;
+  std::string path_;
+  bool elementsRead_ = false;
   CBilingualDocument document_;
   // The walk: every element with its place; the children of a segment's
   // parts come right after it, source first.
