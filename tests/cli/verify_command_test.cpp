@@ -1,0 +1,278 @@
+// `quorvane verify` end to end: documents extracted from the fixtures,
+// edited as a translator (or a careless one) would, verified through the
+// plug-in that the program loads from the registry. Each finding is checked
+// with its level, number and the line of the element it stands on.
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <regex>
+#include <sstream>
+
+#include "tests/support/TestEnvironment.h"
+
+namespace {
+
+using testsupport::RunCommand;
+using testsupport::ShellQuote;
+
+std::string Program() {
+  return ShellQuote((testsupport::BinaryFolder() / "quorvane").string());
+}
+
+std::string ReadText(const std::filesystem::path& path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+void WriteText(const std::filesystem::path& path, const std::string& text) {
+  std::ofstream(path, std::ios::trunc) << text;
+}
+
+std::filesystem::path Extract(const std::filesystem::path& binary, const std::filesystem::path& doc) {
+  testsupport::CommandResult r =
+      RunCommand(Program() + " extract " + ShellQuote(binary.string()) + " -o " + ShellQuote(doc.string()));
+  EXPECT_EQ(r.status, 0) << r.err;
+  return doc;
+}
+
+// The line (from 1) of the `occurrence`-th line of `text` holding `needle`; 0 when none does.
+int LineOf(const std::string& text, const std::string& needle, int occurrence = 1) {
+  std::size_t at = text.find(needle);
+  while (at != std::string::npos && --occurrence > 0) at = text.find(needle, at + 1);
+  if (at == std::string::npos) return 0;
+  return 1 + static_cast<int>(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(at), '\n'));
+}
+
+struct Finding {
+  int line = 0;
+  int level = 0;
+  int number = 0;
+  std::string message;
+  bool alsoInSource = false;
+};
+
+// A JSON string's text (the escapes the program writes).
+std::string Unescape(const std::string& json) {
+  std::string text;
+  for (std::size_t i = 0; i < json.size(); ++i) {
+    if (json[i] != '\\' || i + 1 == json.size()) {
+      text += json[i];
+      continue;
+    }
+    const char c = json[++i];
+    text += c == 'n' ? '\n' : c == 't' ? '\t' : c;
+  }
+  return text;
+}
+
+struct Verified {
+  testsupport::CommandResult result;
+  std::vector<Finding> findings;
+};
+
+Verified Verify(const std::filesystem::path& doc, const std::string& extra = "") {
+  Verified v{RunCommand(Program() + " verify --json " + ShellQuote(doc.string()) + extra), {}};
+  static const std::regex object(
+      R"re(\{"line":(\d+),"column":\d+,"endLine":\d+,"endColumn":\d+,"level":(\d+),"number":(\d+),"message":"((?:[^"\\]|\\.)*)","alsoInSource":(true|false)\})re");
+  for (auto it = std::sregex_iterator(v.result.out.begin(), v.result.out.end(), object); it != std::sregex_iterator();
+       ++it) {
+    const std::smatch& m = *it;
+    v.findings.push_back({std::stoi(m[1]), std::stoi(m[2]), std::stoi(m[3]), Unescape(m[4]), m[5] == "true"});
+  }
+  return v;
+}
+
+std::string Describe(const std::vector<Finding>& findings) {
+  std::string out;
+  for (const Finding& f : findings)
+    out += std::to_string(f.line) + " L" + std::to_string(f.level) + " #" + std::to_string(f.number) + " " +
+           f.message + (f.alsoInSource ? " (also)" : "") + "\n";
+  return out;
+}
+
+constexpr char kIncomplete[] =
+    "The Verification is incomplete.Please correct the existing errors and run the verification again.";
+
+// A translation of the segment whose source ends with `sourceEnd`.
+std::pair<std::string, std::string> Translate(const std::string& sourceEnd, const std::string& target) {
+  return {sourceEnd + "</source></segment>", sourceEnd + "</source><target>" + target + "</target></segment>"};
+}
+
+std::string Text(const std::string& text) {
+  return "<text>" + text + "</text>";
+}
+std::string Inline(const std::string& text) {
+  return "<tag kind=\"inline\" name=\"" + text + "\">" + text + "</tag>";
+}
+
+struct ExpectedFinding {
+  std::string lineHolding;  // the element's line: the first line of the edited document holding this
+  int level;
+  int number;
+  std::string message;
+  bool alsoInSource = false;
+  int occurrence = 1;  // of `lineHolding`
+};
+
+struct Case {
+  const char* name;
+  std::vector<std::pair<std::string, std::string>> edits;
+  std::vector<ExpectedFinding> findings;  // in document order, the closing notice left out
+  bool complete;
+};
+
+const std::string kString1 = "<tag kind=\"inline\" name=\"%2\">%2</tag>";  // the end of string 1's source
+const std::string kString2 = Text(" files");
+const std::string kString3 = Text("Second line");
+const std::string kExit = Text("xit");
+const std::string kSave = Text("Save");
+const std::string kRed = Text("red");
+
+const Case kCases[] = {
+    {"a clean translation",
+     {Translate(kSave, Inline("&amp;") + Text("Speichern")), Translate(kString2, Inline("%s") + Text(": ") +
+                                                                            Inline("%d") + Text(" Dateien")),
+      Translate(kRed, Text("rot")), Translate(Text("green"), Text("gr\xC3\xBCn")), Translate(kString1, Text("Kopiere ") + Inline("%1") + Text(" von ") + Inline("%2"))},
+     {},
+     true},
+    {"an empty string",
+     {Translate(kString2, "")},
+     {{"&lt;string id=\"2\"&gt;", 3, 95, "The text content is empty."}},
+     false},
+    {"an empty menu item",
+     {Translate(kExit, "")},
+     {{"&lt;item id=\"102\"&gt;", 2, 95, "The text content is empty."}},
+     false},
+    {"a string of 4097 characters",
+     {Translate(kString2, Text(std::string(4097, 'x')))},
+     {{"<target><text>xxx", 3, 95, "The text length is longer than the allowed 4096 characters "}},
+     false},
+    {"a menu item of 256 characters", {Translate(kExit, Inline("&amp;") + Text(std::string(255, 'x')))}, {}, true},
+    {"a menu item of 257 characters",
+     {Translate(kExit, Inline("&amp;") + Text(std::string(256, 'x')))},
+     {{"<text>xxx", 3, 95, "The text length is longer than the allowed 256 characters "}},
+     false},
+    {"a string of a placeholder alone", {Translate(kString1, Inline("%1") + Inline("%2"))}, {}, true},
+    {"a hotkey taken twice, once in the original already",
+     {Translate(kExit, Inline("&amp;") + Text("schliessen"))},
+     {{"<text>Send</text>", 2, 8, "The hotkey 'S' has been duplicated.", true},
+      {"<text>schliessen", 2, 8, "The hotkey 'S' has been duplicated."}},
+     true},
+    {"a hotkey marker at the end of a label",
+     {Translate(kExit, Text("Ende") + Inline("&amp;"))},
+     {{"<text>Ende", 2, 9, "Some Text has to follow the hotkey '&' placeholder."}},
+     true},
+    {"a combo box translated in part",
+     {Translate(kRed, Text("rot"))},
+     {{"&lt;combobox", 1, 96,
+       "All Text Item in the combo box control \t\t\t\t\t\t\t\t\t\t\t\thave not been translated. "
+       "\t\t\t\t\t\t\t\t\t\t\t\t\n\n Please translate all the text item and then try again."}},
+     true},
+    {"numbered placeholders swapped",
+     {Translate(kString1, Inline("%2") + Text(" von ") + Inline("%1"))},
+     {{"<target><tag kind=\"inline\" name=\"%2\">", 1, 40, "Tag order has been changed. Tag '%1' was expected."},
+      {"<target><tag kind=\"inline\" name=\"%2\">", 1, 40, "Tag order has been changed. Tag '%2' was expected."}},
+     true},
+    {"a line break escape dropped",
+     {Translate(kString3, Text("Erste Zeile Zweite Zeile"))},
+     {{"&lt;string id=\"3\"&gt;", 2, 17, "The tag '\\n' has been deleted."}},
+     true},
+    {"an unnumbered placeholder dropped",
+     {Translate(kString2, Text("Dateien: ") + Inline("%d"))},
+     {{"&lt;string id=\"2\"&gt;", 3, 17, "The tag '%s' has been deleted."}},
+     false},
+    {"a document without its resources tag",
+     {{"<tag kind=\"start\" name=\"resources\">&lt;resources&gt;</tag>", ""}},
+     {{"&lt;menus&gt;", 3, 40, "Tag order has been changed. Tag '<Resources>' was expected."}},
+     false},
+    {"a second resources tag",
+     {{"<tag kind=\"start\" name=\"stringtable\">", "<tag kind=\"start\" name=\"resources\">&lt;resources&gt;</tag>"
+                                                "<tag kind=\"start\" name=\"stringtable\">"}},
+     {{"<tag kind=\"start\" name=\"resources\">&lt;resources&gt;</tag><tag", 3, 40,
+       "Tag order has been changed. Tag '<Resources>' is not expected."}},
+     false},
+    {"a dialog twice",
+     {{"<tag kind=\"end\" name=\"dialogs\">",
+       "<tag kind=\"start\" name=\"dialog\">&lt;dialog id=\"300\"&gt;</tag><tag kind=\"end\" "
+       "name=\"dialog\">&lt;/dialog&gt;</tag><tag kind=\"end\" name=\"dialogs\">"}},
+     {{"&lt;dialog id=\"300\"&gt;</tag><tag", 3, 91, "The tag '<dialog id=\"300\">' is a duplicate tag."},
+      {"&lt;dialog id=\"300\"&gt;</tag><tag", 3, 56, "Unexpected tag '</dialog>' detected ."}},
+     false},
+    // The order check meets the caption's successor first; the balance check
+    // of the same case is in the checker's own tests.
+    {"a missing caption end tag",
+     {{"<tag kind=\"end\" name=\"caption\">&lt;/caption&gt;</tag>", ""}},
+     {{"&lt;items&gt;", 3, 56, "Unexpected tag '<items>' detected ."}},
+     false},
+    {"a changed menu id",
+     {{"&lt;menu id=\"1\"&gt;", "&lt;menu id=\"2\"&gt;"}},
+     {{"&lt;menus&gt;", 3, 17, "The tag '<menu id=\"1\">' has been deleted."},
+      {"&lt;menu id=\"2\"&gt;", 3, 16, "The tag '<menu id=\"2\">' has been inserted."}},
+     false},
+    {"a deleted shortcut",
+     {{"<tag kind=\"start\" name=\"shortcut\">&lt;shortcut&gt;</tag>", ""},
+      {"<segment><source><text>Ctrl</text><tag kind=\"inline\" name=\"+\">+</tag><text>S</text></source></segment>",
+       ""},
+      {"<tag kind=\"end\" name=\"shortcut\">&lt;/shortcut&gt;</tag>", ""}},
+     {{"&lt;item id=\"100\"&gt;", 2, 17, "The shortcut segment has been deleted."},
+      {"<text>Save</text>", 2, 17, "The tag '+' has been deleted."}},
+     true},
+    {"a deleted separator",
+     {{"<tag kind=\"standalone\" name=\"separator\">&lt;separator/&gt;</tag>", ""}},
+     // On the tag where the label before it ended.
+     {{"&lt;/item&gt;", 3, 17, "The tag '<separator/>' has been deleted.", false, 3}},
+     false},
+};
+
+class VerifyCommandTest : public ::testing::TestWithParam<Case> {};
+
+TEST_P(VerifyCommandTest, FindsWhatTheEditBroke) {
+  const Case& c = GetParam();
+  static const std::filesystem::path folder = testsupport::FreshFolder("verify-cases");
+  static const std::string untouched =
+      ReadText(Extract(testsupport::Fixture("x64", "verify_cases.exe"), folder / "untouched.vqd"));
+  std::string text = untouched;
+  for (const auto& [from, to] : c.edits) {
+    const std::size_t at = text.find(from);
+    ASSERT_NE(at, std::string::npos) << from;
+    text.replace(at, from.size(), to);
+  }
+  const std::filesystem::path doc = folder / "edited.vqd";
+  WriteText(doc, text);
+  Verified v = Verify(doc);
+  EXPECT_EQ(v.result.status, c.complete ? 0 : 1) << v.result.err << Describe(v.findings);
+  std::vector<Finding> findings = v.findings;
+  // Without a translation of the hotkeys, the original's doubled S is all there is of them.
+  if (!c.complete) {
+    ASSERT_FALSE(findings.empty());
+    EXPECT_EQ(findings.back().message, kIncomplete);
+    EXPECT_EQ(findings.back().level, 1);
+    EXPECT_EQ(findings.back().number, 5);
+    findings.pop_back();
+  }
+  std::erase_if(findings, [&](const Finding& f) {
+    return f.message == "The hotkey 'S' has been duplicated." && f.line == LineOf(text, "<text>Send</text>") &&
+           std::none_of(c.findings.begin(), c.findings.end(),
+                        [](const ExpectedFinding& e) { return e.lineHolding == "<text>Send</text>"; });
+  });
+  std::vector<Finding> expected;
+  for (const ExpectedFinding& e : c.findings) {
+    const int line = LineOf(text, e.lineHolding, e.occurrence);
+    ASSERT_NE(line, 0) << e.lineHolding;
+    expected.push_back({line, e.level, e.number, e.message, e.alsoInSource});
+  }
+  EXPECT_EQ(Describe(findings), Describe(expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(Edits, VerifyCommandTest, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<Case>& info) {
+                           std::string name;
+                           for (char ch : std::string(info.param.name))
+                             name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+                           return name;
+                         });
+
+}  // namespace
