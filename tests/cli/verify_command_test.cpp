@@ -5,10 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <regex>
 #include <sstream>
 
+#include "host/document/DocumentReader.h"
+#include "host/document/DocumentWriter.h"
 #include "tests/support/TestEnvironment.h"
 
 namespace {
@@ -274,5 +277,190 @@ INSTANTIATE_TEST_SUITE_P(Edits, VerifyCommandTest, ::testing::ValuesIn(kCases),
                              name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
                            return name;
                          });
+
+}  // namespace
+
+namespace {
+
+// Every text of every segment translated: the source with " \u00DC" after each
+// text run, inline tags as they are; texts near a limit keep their length.
+void TranslateAll(const std::filesystem::path& doc) {
+  host::CBilingualDocument document = host::LoadDocument(doc.string());
+  for (auto& event : document.events) {
+    auto* segment = std::get_if<host::DocumentSegment>(&event);
+    if (!segment) continue;
+    host::SegmentPieces target = segment->source;
+    for (auto& piece : target)
+      if (auto* text = std::get_if<host::DocumentText>(&piece); text && text->text.size() < 200) text->text += u" \u00DC";
+    segment->target = std::move(target);
+  }
+  host::SaveDocument(document, doc.string());
+}
+
+std::vector<std::filesystem::path> FixtureBinaries() {
+  std::vector<std::filesystem::path> files;
+  for (const char* arch : {"x86", "x64"})
+    for (const auto& item : std::filesystem::directory_iterator(testsupport::Fixture(arch, "").parent_path()))
+      if (item.path().extension() == ".exe") files.push_back(item.path());
+  files.push_back(std::filesystem::path(QUORVANE_SOURCE_DIR) / "docs/example/example.exe");
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+// An untouched document and a cleanly translated one verify complete.
+void ExpectCompleteBothWays(const std::filesystem::path& binary, const std::filesystem::path& folder) {
+  SCOPED_TRACE(binary.string());
+  const std::filesystem::path doc = folder / (binary.parent_path().filename().string() + "-" +
+                                              binary.filename().string() + ".vqd");
+  if (RunCommand(Program() + " extract " + ShellQuote(binary.string()) + " -o " + ShellQuote(doc.string())).status != 0)
+    return;  // nothing the reader converts
+  Verified untouched = Verify(doc);
+  EXPECT_EQ(untouched.result.status, 0) << untouched.result.err << Describe(untouched.findings);
+  TranslateAll(doc);
+  Verified translated = Verify(doc);
+  EXPECT_EQ(translated.result.status, 0) << translated.result.err << Describe(translated.findings);
+}
+
+TEST(VerifyCommandTest, EveryFixtureVerifiesCompleteUntouchedAndTranslated) {
+  const std::filesystem::path folder = testsupport::FreshFolder("verify-fixtures");
+  for (const auto& binary : FixtureBinaries()) ExpectCompleteBothWays(binary, folder);
+}
+
+TEST(VerifyCommandTest, RealBinariesVerifyCompleteUntouchedAndTranslated) {
+  std::vector<std::filesystem::path> files;
+  std::error_code ec;
+  for (const auto& item : std::filesystem::directory_iterator("/usr/lib/x86_64-linux-gnu/wine/x86_64-windows", ec))
+    if (item.path().extension() == ".dll" || item.path().extension() == ".exe") files.push_back(item.path());
+  if (files.empty()) GTEST_SKIP() << "no real PE binaries installed (Debian package wine64)";
+  std::sort(files.begin(), files.end());
+  const std::filesystem::path folder = testsupport::FreshFolder("verify-real");
+  // A sample across the folder: the whole of it takes minutes.
+  for (std::size_t i = 0; i < files.size(); i += 23) {
+    const std::filesystem::path source = folder / files[i].filename();
+    std::filesystem::copy_file(files[i], source);
+    ExpectCompleteBothWays(source, folder);
+  }
+}
+
+std::filesystem::path DocumentOf(const std::filesystem::path& folder, const std::string& binaryName) {
+  const std::filesystem::path binary = folder / binaryName;
+  std::filesystem::copy_file(testsupport::Fixture("x64", "verify_cases.exe"), binary);
+  return Extract(binary, folder / (binaryName + ".vqd"));
+}
+
+TEST(VerifyCommandTest, TheExtensionOfTheSourceIsComparedWithoutRegardToCase) {
+  const std::filesystem::path folder = testsupport::FreshFolder("verify-extension");
+  Verified capitals = Verify(DocumentOf(folder, "APP.EXE"));
+  EXPECT_EQ(capitals.result.status, 0) << capitals.result.err;
+  EXPECT_NE(capitals.result.out.find("hotkey 'S'"), std::string::npos) << "the document was verified";
+  // Another file type is not this plug-in's: the program says so instead of
+  // reporting a verification that never ran.
+  for (const char* name : {"app.bin", "app"}) {
+    testsupport::CommandResult r = RunCommand(Program() + " verify " + ShellQuote(DocumentOf(folder, name).string()));
+    EXPECT_EQ(r.status, 1) << name;
+    EXPECT_NE(r.err.find("does not apply"), std::string::npos) << r.err;
+    EXPECT_EQ(r.out, "");
+  }
+}
+
+bool IsEmptyFolder(const std::filesystem::path& folder) {
+  return std::filesystem::is_empty(folder);
+}
+
+TEST(VerifyCommandTest, TheSavedCopyLivesInAPrivateFolderThatGoesOnEveryOutcome) {
+  const std::filesystem::path folder = testsupport::FreshFolder("verify-copy");
+  const std::filesystem::path temporary = folder / "tmp";
+  const std::filesystem::path readOnly = folder / "read-only";
+  std::filesystem::create_directories(temporary);
+  std::filesystem::create_directories(readOnly);
+  const std::filesystem::path doc = DocumentOf(folder, "app.exe");
+  std::filesystem::permissions(readOnly, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+  const std::string environment = "cd " + ShellQuote(readOnly.string()) + " && TMPDIR=" + ShellQuote(temporary.string()) + " ";
+  // Two runs at once, from a folder that takes no files.
+  testsupport::CommandResult both =
+      RunCommand(environment + "sh -c " +
+                 ShellQuote(Program() + " verify " + ShellQuote(doc.string()) + " >/dev/null & " + Program() +
+                            " verify " + ShellQuote(doc.string()) + " >/dev/null & wait %1 && wait %2"));
+  EXPECT_EQ(both.status, 0) << both.err;
+  EXPECT_TRUE(IsEmptyFolder(temporary));
+  // A run that fails after saving its copy: a source that is no binary.
+  std::ofstream(folder / "not-a-binary.exe") << "text";
+  testsupport::CommandResult failed = RunCommand(environment + Program() + " verify " + ShellQuote(doc.string()) +
+                                                 " --source " + ShellQuote((folder / "not-a-binary.exe").string()));
+  EXPECT_EQ(failed.status, 1);
+  EXPECT_NE(failed.err.find("Unexpected Fatal error when Verification."), std::string::npos) << failed.err;
+  EXPECT_TRUE(IsEmptyFolder(temporary));
+  std::filesystem::permissions(readOnly, std::filesystem::perms::owner_all);
+}
+
+TEST(VerifyCommandTest, ADocumentThatCannotBeReadFailsAndAnEmptyOneVerifiesComplete) {
+  const std::filesystem::path folder = testsupport::FreshFolder("verify-unreadable");
+  const std::filesystem::path doc = DocumentOf(folder, "app.exe");
+  std::string text = ReadText(doc);
+  text.replace(text.find("</document>"), 11, "</documen>");
+  WriteText(doc, text);
+  testsupport::CommandResult broken = RunCommand(Program() + " verify " + ShellQuote(doc.string()));
+  EXPECT_EQ(broken.status, 1);
+  EXPECT_NE(broken.err.find(doc.string() + ":"), std::string::npos) << broken.err;
+  EXPECT_EQ(RunCommand(Program() + " verify " + ShellQuote((folder / "missing.vqd").string())).status, 1);
+  // Nothing to translate.
+  const std::filesystem::path empty = folder / "empty.exe";
+  std::filesystem::copy_file(testsupport::Fixture("x64", "forward_no_texts.exe"), empty);
+  Verified nothing = Verify(Extract(empty, folder / "empty.vqd"));
+  EXPECT_EQ(nothing.result.status, 0) << nothing.result.err << Describe(nothing.findings);
+}
+
+TEST(VerifyCommandTest, WithoutItsBinaryTheDocumentIsVerifiedAgainstItselfWithAWarning) {
+  const std::filesystem::path folder = testsupport::FreshFolder("verify-moved");
+  const std::filesystem::path doc = DocumentOf(folder, "app.exe");
+  std::filesystem::rename(folder / "app.exe", folder / "moved.exe");
+  // A string removed from the translation, with its tags.
+  std::string text = ReadText(doc);
+  const std::size_t from = text.find("<tag kind=\"start\" name=\"string\">&lt;string id=\"3\"&gt;");
+  const std::string end = "<tag kind=\"end\" name=\"string\">&lt;/string&gt;</tag>\n";
+  const std::size_t to = text.find(end, from) + end.size();
+  text.erase(from, to - from);
+  WriteText(doc, text);
+  const std::filesystem::path trace = folder / "trace.txt";
+  testsupport::CommandResult r =
+      RunCommand("QUORVANE_TRACE=" + ShellQuote(trace.string()) + " " + Program() + " verify " + ShellQuote(doc.string()));
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("warning: The source binary '" + (folder / "app.exe").string() + "' was not found"),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(ReadText(trace).find("++++++++++++The file \"" + (folder / "app.exe").string() + "\" not foud"),
+            std::string::npos);
+  // With the binary named, the lost string is found.
+  Verified named = Verify(doc, " --source " + ShellQuote((folder / "moved.exe").string()));
+  EXPECT_EQ(named.result.status, 1);
+  EXPECT_NE(Describe(named.findings).find("The tag '<string id=\"3\">' has been deleted."), std::string::npos)
+      << Describe(named.findings);
+}
+
+TEST(VerifyCommandTest, TextOutputIsCompilerStyleInDocumentOrderWithASummary) {
+  const std::filesystem::path folder = testsupport::FreshFolder("verify-text");
+  const std::filesystem::path doc = DocumentOf(folder, "app.exe");
+  std::string text = ReadText(doc);
+  auto [from, to] = Translate(kString2, "");
+  text.replace(text.find(from), from.size(), to);
+  WriteText(doc, text);
+  testsupport::CommandResult r = RunCommand(Program() + " verify " + ShellQuote(doc.string()));
+  EXPECT_EQ(r.status, 1);
+  const std::string prefix = doc.string() + ":";
+  EXPECT_NE(r.out.find(prefix + std::to_string(LineOf(text, "<text>Send</text>")) +
+                       ":18: warning: The hotkey 'S' has been duplicated. (also in the source)\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find(prefix + std::to_string(LineOf(text, "&lt;string id=\"2\"&gt;")) +
+                       ":1: error: The text content is empty.\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find(": note: The Verification is incomplete."), std::string::npos);
+  EXPECT_NE(r.out.find(doc.string() + ": verification incomplete: 1 error(s), 1 warning(s), 0 note(s)\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_EQ(RunCommand(Program() + " verify").status, 2);
+  EXPECT_EQ(RunCommand(Program() + " verify " + ShellQuote(doc.string()) + " --bogus").status, 2);
+}
 
 }  // namespace
