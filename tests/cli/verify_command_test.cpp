@@ -206,6 +206,18 @@ const Case kCases[] = {
      false},
     // The order check meets the caption's successor first; the balance check
     // of the same case is in the checker's own tests.
+    // Repeats of one finding on one element go; different findings on one
+    // element all stay.
+    {"a dialog three times, twice where it may not stand",
+     {{"<tag kind=\"end\" name=\"caption\">&lt;/caption&gt;</tag>\n",
+       "<tag kind=\"end\" name=\"caption\">&lt;/caption&gt;</tag>\n"
+       "<tag kind=\"start\" name=\"dialog\">&lt;dialog id=\"300\"&gt;</tag>\n"
+       "<tag kind=\"start\" name=\"dialog\">&lt;dialog id=\"300\"&gt;</tag>\n"}},
+     {{"&lt;dialog id=\"300\"&gt;", 3, 91, "The tag '<dialog id=\"300\">' is a duplicate tag.", false, 2},
+      {"&lt;dialog id=\"300\"&gt;", 3, 56, "Unexpected tag '<dialog id=\"300\">' detected .", false, 2},
+      {"&lt;dialog id=\"300\"&gt;", 3, 91, "The tag '<dialog id=\"300\">' is a duplicate tag.", false, 3},
+      {"&lt;dialog id=\"300\"&gt;", 3, 56, "Unexpected tag '<dialog id=\"300\">' detected .", false, 3}},
+     false},
     {"a missing caption end tag",
      {{"<tag kind=\"end\" name=\"caption\">&lt;/caption&gt;</tag>", ""}},
      {{"&lt;items&gt;", 3, 56, "Unexpected tag '<items>' detected ."}},
