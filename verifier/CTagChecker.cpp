@@ -101,6 +101,39 @@ std::u16string Name(const CTagLabelPiece& tag) {
   return platform::CodePages::FromAnsi(markup::GetTagName(tag));
 }
 
+// The key of a tag in a comparison: its text, and the texts of the item
+// and the resource it stands in, each when there is one.
+struct TagKey {
+  const std::u16string* text;
+  const std::u16string* item;
+  const std::u16string* resource;
+
+  static bool Same(const std::u16string* a, const std::u16string* b) {
+    return a == b || (a && b && *a == *b);
+  }
+  bool operator==(const TagKey& other) const {
+    return *text == *other.text && Same(item, other.item) && Same(resource, other.resource);
+  }
+  bool IsOnly(std::u16string_view alone) const { return !item && !resource && *text == alone; }
+  /// The key as the markup spells it: "TEXT:ITEM:RESOURCE", narrow.
+  std::string Spelt() const {
+    std::string spelt = platform::CodePages::ToAnsi(*text);
+    if (item) spelt += ":" + platform::CodePages::ToAnsi(*item);
+    if (resource) spelt += ":" + platform::CodePages::ToAnsi(*resource);
+    return spelt;
+  }
+};
+
+struct TagKeyHash {
+  std::size_t operator()(const TagKey& key) const {
+    const std::hash<std::u16string_view> hash;
+    std::size_t h = hash(*key.text);
+    if (key.item) h = h * 31 + hash(*key.item);
+    if (key.resource) h = h * 131 + hash(*key.resource);
+    return h;
+  }
+};
+
 }  // namespace
 
 bool HasIdAttribute(const CTagLabelPiece& tag) {
@@ -251,40 +284,53 @@ bool CTagChecker::EndTagStep(const CTagLabelPiece& tag) {
 bool CTagChecker::Compare(const TagList& source, const TagList& target, const CTagLabelPiece* anchor, int level) {
   if (!anchor && !target.empty()) anchor = target.front();
   // The key of every tag: its text, then the item and the resource it
-  // stands in, so that equal tags of different places never pair.
+  // stands in, so that equal tags of different places never pair. The key
+  // points at the tags' texts: it is spelt out only to order what is left.
   auto keysOf = [](const TagList& tags) {
-    std::vector<std::pair<std::string, const CTagLabelPiece*>> keyed;
-    std::string resourcePrefix, itemPrefix;
+    std::vector<std::pair<TagKey, const CTagLabelPiece*>> keyed;
+    keyed.reserve(tags.size());
+    const std::u16string* resourcePrefix = nullptr;
+    const std::u16string* itemPrefix = nullptr;
     bool inComboBox = false;
     for (const CTagLabelPiece* tag : tags) {
       if (markup::IsResourcesEndTag(*tag)) break;
-      std::string key = platform::CodePages::ToAnsi(tag->tagText);
-      const std::string own = ":" + key;
       if (markup::IsResourceStartTag(*tag)) {
-        resourcePrefix = own;
-        itemPrefix.clear();
+        resourcePrefix = &tag->tagText;
+        itemPrefix = nullptr;
       } else if (tag->IsStart() && !tag->IsEnd() &&
                  markup::ContainsAnyText(tag->tagText, {u"item id", u"combobox"})) {
-        itemPrefix = own;
+        itemPrefix = &tag->tagText;
         if (markup::ContainsText(tag->tagText, u"combobox")) inComboBox = true;
       }
-      if (!markup::IsGroupStartTag(*tag)) key += itemPrefix + resourcePrefix;
+      const bool groupStart = markup::IsGroupStartTag(*tag);
+      // End tags take no part in the comparison; they only end items.
+      if (!IsEndOnly(*tag))
+        keyed.emplace_back(TagKey{&tag->tagText, groupStart ? nullptr : itemPrefix, groupStart ? nullptr : resourcePrefix},
+                           tag);
       const bool endsItem = IsEndOnly(*tag) && markup::ContainsText(tag->tagText, u"item");
       const bool endsComboBox = IsEndOnly(*tag) && markup::ContainsText(tag->tagText, u"combobox");
-      if (inComboBox ? endsComboBox : (endsItem || endsComboBox || markup::IsGroupStartTag(*tag))) itemPrefix.clear();
-      keyed.emplace_back(std::move(key), tag);
+      if (inComboBox ? endsComboBox : (endsItem || endsComboBox || groupStart)) itemPrefix = nullptr;
     }
     return keyed;
   };
-  // The target's tags by key, each key's in document order; a source tag
-  // takes the first one not taken yet.
-  struct Held {
-    std::vector<const CTagLabelPiece*> tags;
-    std::size_t taken = 0;
+  // The target's tags by key, each key's in document order (a chain through
+  // `next`); a source tag takes the first one not taken yet.
+  const auto targetKeys = keysOf(target);
+  constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+  struct Chain {
+    std::size_t untaken;
+    std::size_t last;
   };
-  std::unordered_map<std::string, Held> held;
-  for (auto& [key, tag] : keysOf(target))
-    if (!IsEndOnly(*tag)) held[std::move(key)].tags.push_back(tag);
+  std::unordered_map<TagKey, Chain, TagKeyHash> held;
+  held.reserve(targetKeys.size());
+  std::vector<std::size_t> next(targetKeys.size(), kNone);
+  for (std::size_t i = 0; i < targetKeys.size(); ++i) {
+    auto [chain, added] = held.try_emplace(targetKeys[i].first, Chain{i, i});
+    if (!added) {
+      next[chain->second.last] = i;
+      chain->second.last = i;
+    }
+  }
 
   bool failed = false;
   const CTagLabelPiece* lastMatched = nullptr;
@@ -303,11 +349,11 @@ bool CTagChecker::Compare(const TagList& source, const TagList& target, const CT
     }
     return {};
   };
-  for (auto& [key, tag] : keysOf(source)) {
-    if (IsEndOnly(*tag)) continue;
+  for (const auto& [key, tag] : keysOf(source)) {
     auto found = held.find(key);
-    if (found != held.end() && found->second.taken < found->second.tags.size()) {
-      lastMatched = found->second.tags[found->second.taken++];
+    if (found != held.end() && found->second.untaken != kNone) {
+      lastMatched = targetKeys[found->second.untaken].second;
+      found->second.untaken = next[found->second.untaken];
       if (!markup::IsShortcutStartTag(*lastMatched)) lastMatchedNotShortcut = lastMatched;
       continue;
     }
@@ -315,7 +361,7 @@ bool CTagChecker::Compare(const TagList& source, const TagList& target, const CT
     std::u16string text = FormatMessage(kTagDeleted, {cut});
     int findingLevel = level;
     bool fails = true;
-    if (key == "<separator/>") {
+    if (key.IsOnly(u"<separator/>")) {
       findingLevel = kError;
     } else if (IsShortcutTag(*tag)) {
       text = kShortcutDeleted;
@@ -333,13 +379,13 @@ bool CTagChecker::Compare(const TagList& source, const TagList& target, const CT
     failed = failed || fails;
   }
   // What no source tag took is inserted: key by key in ascending byte order.
-  std::vector<std::pair<const std::string*, const Held*>> left;
-  for (const auto& [key, tags] : held)
-    if (tags.taken < tags.tags.size()) left.emplace_back(&key, &tags);
-  std::sort(left.begin(), left.end(), [](const auto& a, const auto& b) { return *a.first < *b.first; });
-  for (const auto& [key, tags] : left) {
-    for (std::size_t i = tags->taken; i < tags->tags.size(); ++i) {
-      const CTagLabelPiece* tag = tags->tags[i];
+  std::vector<std::pair<std::string, std::size_t>> left;
+  for (const auto& [key, chain] : held)
+    if (chain.untaken != kNone) left.emplace_back(key.Spelt(), chain.untaken);
+  std::sort(left.begin(), left.end());
+  for (const auto& [key, untaken] : left) {
+    for (std::size_t i = untaken; i != kNone; i = next[i]) {
+      const CTagLabelPiece* tag = targetKeys[i].second;
       const std::u16string cut = CutAtColon(tag->tagText);
       std::u16string text = FormatMessage(kTagInserted, {cut});
       int findingLevel = level;

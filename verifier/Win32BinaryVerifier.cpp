@@ -93,6 +93,19 @@ std::vector<TagList> ResourcesOf(const TagList& tags, Opens opens, Ends ends) {
   return resources;
 }
 
+// The tags of one group, from its group start tag to its group end tag (the
+// whole list for kNoGroup; nothing when the group is not there).
+TagList GroupOf(const TagList& tags, int group) {
+  if (group == markup::kNoGroup) return tags;
+  auto first = std::find_if(tags.begin(), tags.end(), [&](const CTagLabelPiece* t) {
+    return markup::IsGroupStartTag(*t) && markup::GetGroupOfStartTag(*t) == group;
+  });
+  auto last = std::find_if(first, tags.end(), [&](const CTagLabelPiece* t) {
+    return markup::IsGroupEndTag(*t) && markup::GetGroupOfEndTag(*t) == group;
+  });
+  return TagList(first, last == tags.end() ? last : last + 1);
+}
+
 // Walks a list of positions in document order alongside the pieces.
 class PositionCursor {
  public:
@@ -351,9 +364,9 @@ bool Win32BinaryVerifier::RunChecks(frame::IReportSink& sink) {
   CTagChecker checker(reporter);
   // One comparison of the tags `keep` chooses from both sides, with its
   // order check when it passed.
-  auto compare = [&](auto keep, const CTagLabelPiece* anchor, bool withOrder) {
+  auto compare = [&](auto keep, const CTagLabelPiece* anchor, bool withOrder, int group = markup::kNoGroup) {
     if (failed) return;
-    const TagList s = Filter(source, keep), t = Filter(target, keep);
+    const TagList s = Filter(GroupOf(source, group), keep), t = Filter(GroupOf(target, group), keep);
     failed = checker.Compare(s, t, anchor, kError);
     if (!failed && withOrder) failed = checker.CheckOrder(s, t, kError);
   };
@@ -362,11 +375,12 @@ bool Win32BinaryVerifier::RunChecks(frame::IReportSink& sink) {
 
   // Menus: the menu resources, then each one's popups and popup items.
   auto isMenuResource = [](const CTagLabelPiece& t) { return markup::IsMenuStartTag(t) && HasIdAttribute(t); };
-  compare([&](const CTagLabelPiece& t) { return markup::IsMenusStartTag(t) || isMenuResource(t); }, nullptr, true);
-  auto compareResources = [&](auto opens, auto ends, auto keep) {
+  compare([&](const CTagLabelPiece& t) { return markup::IsMenusStartTag(t) || isMenuResource(t); }, nullptr, true,
+          markup::kMenusGroup);
+  auto compareResources = [&](int group, auto opens, auto ends, auto keep) {
     if (failed) return;
-    const auto sourceResources = ResourcesOf(source, opens, ends);
-    const auto targetResources = ResourcesOf(target, opens, ends);
+    const auto sourceResources = ResourcesOf(GroupOf(source, group), opens, ends);
+    const auto targetResources = ResourcesOf(GroupOf(target, group), opens, ends);
     bool anyFailed = false;
     for (const TagList& resource : sourceResources) {
       const TagList* partner = PartnerOf(targetResources, *resource.front());
@@ -376,7 +390,7 @@ bool Win32BinaryVerifier::RunChecks(frame::IReportSink& sink) {
     }
     failed = anyFailed;
   };
-  compareResources(isMenuResource, [](const CTagLabelPiece& t) { return markup::IsMenusEndTag(t); },
+  compareResources(markup::kMenusGroup, isMenuResource, [](const CTagLabelPiece& t) { return markup::IsMenusEndTag(t); },
                    [&](const CTagLabelPiece& t) {
                      return isMenuResource(t) || (IsStart(t) && !HasIdAttribute(t) &&
                                                   (markup::IsMenuStartTag(t) || markup::IsItemStartTag(t)));
@@ -384,14 +398,16 @@ bool Win32BinaryVerifier::RunChecks(frame::IReportSink& sink) {
 
   // Dialogs: the dialog resources, then the tags of each dialog.
   auto isDialog = [](const CTagLabelPiece& t) { return markup::IsDialogStartTag(t) && !markup::IsDialogsStartTag(t); };
-  compare([](const CTagLabelPiece& t) { return markup::IsDialogStartTag(t); }, nullptr, true);
-  compareResources(isDialog,
+  compare([](const CTagLabelPiece& t) { return markup::IsDialogStartTag(t); }, nullptr, true, markup::kDialogsGroup);
+  compareResources(markup::kDialogsGroup, isDialog,
                    [](const CTagLabelPiece& t) { return markup::IsDialogEndTag(t) && !markup::IsDialogsEndTag(t); },
                    [](const CTagLabelPiece&) { return true; });
 
-  compare([](const CTagLabelPiece& t) { return markup::IsStringStartTag(t); }, nullptr, true);
-  compare([](const CTagLabelPiece& t) { return markup::IsVersionFieldStartTag(t); }, nullptr, true);
-  const TagList versionTags = Filter(target, [](const CTagLabelPiece& t) { return markup::IsVersionFieldStartTag(t); });
+  compare([](const CTagLabelPiece& t) { return markup::IsStringStartTag(t); }, nullptr, true,
+          markup::kStringTableGroup);
+  auto isVersionField = [](const CTagLabelPiece& t) { return markup::IsVersionFieldStartTag(t); };
+  compare(isVersionField, nullptr, true, markup::kVersionInfoGroup);
+  const TagList versionTags = Filter(GroupOf(target, markup::kVersionInfoGroup), isVersionField);
   compare([](const CTagLabelPiece&) { return true; }, versionTags.empty() ? nullptr : versionTags.front(), true);
 
   RemoveRepeatedFindings(sink);

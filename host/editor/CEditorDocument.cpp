@@ -15,34 +15,26 @@ namespace {
 
 using frame::HRESULT;
 
-// The lines of a file, so that the place of each of many offsets is found
-// without counting from the start every time. CR, LF and CR LF each end a
-// line; a column counts characters (bytes that are not UTF-8 continuation
-// bytes), the byte order mark not among them.
-class CLineIndex {
+// The places of offsets of a file, asked for in the order of the file: one
+// walk over its bytes answers them all. CR, LF and CR LF each end a line; a
+// column counts characters (bytes that are not UTF-8 continuation bytes),
+// the byte order mark not among them.
+class CPlaceCounter {
  public:
-  explicit CLineIndex(std::string_view bytes) : bytes_(bytes) {
-    starts_.push_back(bytes.starts_with("\xEF\xBB\xBF") ? 3 : 0);
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-      if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') ++i;
-      if (bytes[i] == '\r' || bytes[i] == '\n') starts_.push_back(i + 1);
-    }
-  }
+  explicit CPlaceCounter(std::string_view bytes) : bytes_(bytes) { Restart(); }
 
-  /// The line and column of `offset`. The elements are asked for in the
-  /// order of the file, so a place on the line of the last one is counted
-  /// on from there.
   std::pair<std::int32_t, std::int32_t> PlaceOf(std::size_t offset) {
-    if (!(lastLine_ > 0 && offset >= lastOffset_ && (lastLine_ == starts_.size() || offset < starts_[lastLine_]))) {
-      const auto after = std::upper_bound(starts_.begin(), starts_.end(), offset);
-      lastLine_ = static_cast<std::size_t>(after - starts_.begin());  // from 1
-      lastOffset_ = starts_[lastLine_ - 1];
-      lastColumn_ = 1;
+    if (offset < at_) Restart();  // not in order: count again from the start
+    for (; at_ < offset && at_ < bytes_.size(); ++at_) {
+      const char c = bytes_[at_];
+      if (c == '\r' || (c == '\n' && !(at_ > 0 && bytes_[at_ - 1] == '\r'))) {
+        ++line_;
+        column_ = 1;
+      } else if (c != '\n' && (static_cast<unsigned char>(c) & 0xC0) != 0x80) {
+        ++column_;
+      }
     }
-    for (std::size_t i = lastOffset_; i < offset && i < bytes_.size(); ++i)
-      if ((static_cast<unsigned char>(bytes_[i]) & 0xC0) != 0x80) ++lastColumn_;
-    lastOffset_ = offset;
-    return {static_cast<std::int32_t>(lastLine_), lastColumn_};
+    return {line_, column_};
   }
 
   ElementPosition PositionOf(const ElementSpan& span) {
@@ -52,11 +44,16 @@ class CLineIndex {
   }
 
  private:
+  void Restart() {
+    at_ = bytes_.starts_with("\xEF\xBB\xBF") ? 3 : 0;
+    line_ = 1;
+    column_ = 1;
+  }
+
   std::string_view bytes_;
-  std::vector<std::size_t> starts_;
-  std::size_t lastLine_ = 0;
-  std::size_t lastOffset_ = 0;
-  std::int32_t lastColumn_ = 1;
+  std::size_t at_ = 0;
+  std::int32_t line_ = 1;
+  std::int32_t column_ = 1;
 };
 
 class CTagInformation final : public frame::ComObject<frame::ITagInformation> {
@@ -266,13 +263,13 @@ void CEditorDocument::ReadElements() {
 }
 
 void CEditorDocument::Index(const std::vector<EventSpans>& spans) {
-  CLineIndex lines(Bytes());
+  CPlaceCounter lines(Bytes());
   elements_.reserve(document_.events.size() * 2);
   for (std::size_t i = 0; i < document_.events.size(); ++i) {
     const DocumentEvent& event = document_.events[i];
     Element element;
     element.event = i;
-    element.position = lines.PositionOf(spans[i].element);
+    if (!std::holds_alternative<DocumentSegment>(event)) element.position = lines.PositionOf(spans[i].element);
     if (const auto* tag = std::get_if<DocumentTag>(&event)) {
       element.kind = frame::kElementTag;
       element.tag = tag;
@@ -289,6 +286,11 @@ void CEditorDocument::Index(const std::vector<EventSpans>& spans) {
     element.kind = frame::kElementSegment;
     element.segmentWalkAt = elements_.size();
     segmentElements_.push_back(elements_.size());
+    // The places are counted in the order of the file: the segment's start,
+    // its children, then its end.
+    const auto [startLine, startColumn] = lines.PlaceOf(spans[i].element.first);
+    element.position[0] = startLine;
+    element.position[1] = startColumn;
     elements_.push_back(element);
     auto addChildren = [&](const SegmentPieces& pieces, const std::vector<ElementSpan>& childSpans, bool target) {
       for (std::size_t k = 0; k < pieces.size(); ++k) {
@@ -308,6 +310,9 @@ void CEditorDocument::Index(const std::vector<EventSpans>& spans) {
     };
     addChildren(segment.source, spans[i].source, false);
     if (segment.target) addChildren(*segment.target, spans[i].target, true);
+    const auto [endLine, endColumn] = lines.PlaceOf(spans[i].element.last);
+    elements_[element.segmentWalkAt].position[2] = endLine;
+    elements_[element.segmentWalkAt].position[3] = endColumn;
   }
 }
 
