@@ -99,8 +99,16 @@ std::string Describe(const std::vector<Finding>& findings) {
 constexpr char kIncomplete[] =
     "The Verification is incomplete.Please correct the existing errors and run the verification again.";
 
+// Replaces the first `from` with `to`; with `through`, replaces the text
+// from `from` to the end of the next `through` after it.
+struct Edit {
+  std::string from;
+  std::string to;
+  std::string through = {};
+};
+
 // A translation of the segment whose source ends with `sourceEnd`.
-std::pair<std::string, std::string> Translate(const std::string& sourceEnd, const std::string& target) {
+Edit Translate(const std::string& sourceEnd, const std::string& target) {
   return {sourceEnd + "</source></segment>", sourceEnd + "</source><target>" + target + "</target></segment>"};
 }
 
@@ -122,7 +130,7 @@ struct ExpectedFinding {
 
 struct Case {
   const char* name;
-  std::vector<std::pair<std::string, std::string>> edits;
+  std::vector<Edit> edits;
   std::vector<ExpectedFinding> findings;  // in document order, the closing notice left out
   bool complete;
 };
@@ -235,6 +243,32 @@ const Case kCases[] = {
      {{"&lt;item id=\"100\"&gt;", 2, 17, "The shortcut segment has been deleted."},
       {"<text>Save</text>", 2, 17, "The tag '+' has been deleted."}},
      true},
+    {"a popup's label deleted",
+     {{"<tag kind=\"start\" name=\"item\">&lt;item&gt;</tag>", "", "&lt;/item&gt;</tag>\n"}},
+     {{"&lt;menu id=\"1\"&gt;", 3, 17, "An '<item>' segment has been deleted within the resource '<menu id=\"1\">'."}},
+     false},
+    {"a shortcut given to a command, the same as another's",
+     {{"<text>Send</text></source></segment>\n",
+       "<text>Send</text></source></segment>\n<tag kind=\"start\" name=\"shortcut\">&lt;shortcut&gt;</tag>\n"
+       "<segment><source><text>Ctrl</text>" +
+           Inline("+") + "<text>S</text></source></segment>\n<tag kind=\"end\" name=\"shortcut\">&lt;/shortcut&gt;</tag>\n"}},
+     {{"<text>Send</text>", 2, 8, "The hotkey 'S' has been duplicated."},
+      {"&lt;shortcut&gt;", 2, 10, "The shortcut 'Ctrl+S' has been duplicated.", false, 2},
+      {"&lt;shortcut&gt;", 2, 16, "The shortcut segment has been inserted.", false, 2},
+      {"<text>Ctrl</text>", 2, 16, "The tag '+' has been inserted.", false, 2}},
+     true},
+    {"a group box deleted with its controls",
+     {{"<tag kind=\"start\" name=\"groupbox\">", "", "&lt;/groupbox&gt;</tag>\n"}},
+     {{"&lt;dialog id=\"300\"&gt;", 3, 17,
+       "The '<groupbox x=\"5\" y=\"5\" width=\"190\" height=\"80\" id=\"310\">' segment has been deleted within the "
+       "resource '<dialog id=\"300\">'."},
+      // The rest on the tag matched last; one finding of the three items.
+      {"&lt;items&gt;", 3, 17, "The tag '<caption>' has been deleted."},
+      {"&lt;items&gt;", 3, 17, "The tag '<items>' has been deleted."},
+      {"&lt;items&gt;", 3, 17, "The tag '<combobox x=\"10\" y=\"20\" width=\"140\" height=\"60\" id=\"301\">' has been deleted."},
+      {"&lt;items&gt;", 3, 17, "The tag '<listbox x=\"10\" y=\"40\" width=\"140\" height=\"30\" id=\"302\">' has been deleted."},
+      {"&lt;items&gt;", 3, 17, "The tag '<item>' has been deleted."}},
+     false},
     {"a deleted separator",
      {{"<tag kind=\"standalone\" name=\"separator\">&lt;separator/&gt;</tag>", ""}},
      // On the tag where the label before it ended.
@@ -250,10 +284,16 @@ TEST_P(VerifyCommandTest, FindsWhatTheEditBroke) {
   static const std::string untouched =
       ReadText(Extract(testsupport::Fixture("x64", "verify_cases.exe"), folder / "untouched.vqd"));
   std::string text = untouched;
-  for (const auto& [from, to] : c.edits) {
-    const std::size_t at = text.find(from);
-    ASSERT_NE(at, std::string::npos) << from;
-    text.replace(at, from.size(), to);
+  for (const Edit& edit : c.edits) {
+    const std::size_t at = text.find(edit.from);
+    ASSERT_NE(at, std::string::npos) << edit.from;
+    std::size_t length = edit.from.size();
+    if (!edit.through.empty()) {
+      const std::size_t end = text.find(edit.through, at);
+      ASSERT_NE(end, std::string::npos) << edit.through;
+      length = end + edit.through.size() - at;
+    }
+    text.replace(at, length, edit.to);
   }
   const std::filesystem::path doc = folder / "edited.vqd";
   WriteText(doc, text);
@@ -453,8 +493,8 @@ TEST(VerifyCommandTest, TextOutputIsCompilerStyleInDocumentOrderWithASummary) {
   const std::filesystem::path folder = testsupport::FreshFolder("verify-text");
   const std::filesystem::path doc = DocumentOf(folder, "app.exe");
   std::string text = ReadText(doc);
-  auto [from, to] = Translate(kString2, "");
-  text.replace(text.find(from), from.size(), to);
+  const Edit edit = Translate(kString2, "");
+  text.replace(text.find(edit.from), edit.from.size(), edit.to);
   WriteText(doc, text);
   testsupport::CommandResult r = RunCommand(Program() + " verify " + ShellQuote(doc.string()));
   EXPECT_EQ(r.status, 1);

@@ -95,3 +95,20 @@ TEST(TagCheckerTest, TheOrderCheckPassesOverShortcutTags) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(TagCheckerTest, ATagOfNoGroupInsideADialogIsAnUnexpectedSegment) {
+  auto found = Check(&verifier::CTagChecker::CheckTagBalance,
+                     Tags({{"<resources>", 's'},
+                           {"<dialogs>", 's'},
+                           {"<dialog id=\"1\">", 's'},
+                           {"<picture>", 's'},
+                           {"</picture>", 'e'},
+                           {"</dialog>", 'e'},
+                           {"</dialogs>", 'e'},
+                           {"</resources>", 'e'}}));
+  EXPECT_EQ(found, (std::vector<std::pair<int, std::u16string>>{{4, u"Unexpected segment has been found."}}));
+}
+
+}  // namespace
