@@ -26,7 +26,6 @@ class CFindingReporter {
   void Report(const std::u16string& text, std::int32_t level, std::int32_t number, const markup::CLabelPiece& at) {
     Report(text, level, number, at.position);
   }
-  frame::IReportSink* Sink() const { return sink_; }
 
  private:
   frame::IReportSink* sink_;

@@ -293,23 +293,25 @@ bool CTagChecker::Compare(const TagList& source, const TagList& target, const CT
     const std::u16string* itemPrefix = nullptr;
     bool inComboBox = false;
     for (const CTagLabelPiece* tag : tags) {
-      if (markup::IsResourcesEndTag(*tag)) break;
+      if (IsEndOnly(*tag)) {
+        // End tags take no part in the comparison; they end the document
+        // and items.
+        if (markup::IsResourcesEndTag(*tag)) break;
+        const bool endsComboBox = markup::ContainsText(tag->tagText, u"combobox");
+        if (endsComboBox || (!inComboBox && markup::ContainsText(tag->tagText, u"item"))) itemPrefix = nullptr;
+        continue;
+      }
       if (markup::IsResourceStartTag(*tag)) {
         resourcePrefix = &tag->tagText;
         itemPrefix = nullptr;
-      } else if (tag->IsStart() && !tag->IsEnd() &&
-                 markup::ContainsAnyText(tag->tagText, {u"item id", u"combobox"})) {
+      } else if (tag->IsStart() && markup::ContainsAnyText(tag->tagText, {u"item id", u"combobox"})) {
         itemPrefix = &tag->tagText;
         if (markup::ContainsText(tag->tagText, u"combobox")) inComboBox = true;
       }
       const bool groupStart = markup::IsGroupStartTag(*tag);
-      // End tags take no part in the comparison; they only end items.
-      if (!IsEndOnly(*tag))
-        keyed.emplace_back(TagKey{&tag->tagText, groupStart ? nullptr : itemPrefix, groupStart ? nullptr : resourcePrefix},
-                           tag);
-      const bool endsItem = IsEndOnly(*tag) && markup::ContainsText(tag->tagText, u"item");
-      const bool endsComboBox = IsEndOnly(*tag) && markup::ContainsText(tag->tagText, u"combobox");
-      if (inComboBox ? endsComboBox : (endsItem || endsComboBox || groupStart)) itemPrefix = nullptr;
+      keyed.emplace_back(TagKey{&tag->tagText, groupStart ? nullptr : itemPrefix, groupStart ? nullptr : resourcePrefix},
+                         tag);
+      if (groupStart && !inComboBox) itemPrefix = nullptr;
     }
     return keyed;
   };

@@ -197,6 +197,9 @@ void Win32BinaryVerifier::Run(frame::IEditorDocument& document, frame::IReportSi
 
   LoadDocumentPieces(pieces_);
   WalkSegments();
+  // The pieces hold what the checks need: the editor's copy can go.
+  document_.Reset();
+  application_.Reset();
   SplitSides();
   const std::string binary = platform::CodePages::ToUtf8(sourceBinaryPath_);
   if (!binary.empty() && platform::FileExists(binary)) {
