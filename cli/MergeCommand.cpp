@@ -43,6 +43,14 @@ std::string ErrorText(frame::HRESULT hr) {
   return platform::CodePages::ToUtf8(frame::ComErrorText(hr));
 }
 
+// The writer's fixed hint names the editor's plug-in; here it is `verify`.
+std::string NamingVerify(std::string text, const std::string& documentPath) {
+  const std::string hint = "Please run the tag verification plug-in";
+  if (const std::size_t at = text.find(hint); at != std::string::npos)
+    text.replace(at, hint.size(), "Please run `quorvane verify " + documentPath + "`");
+  return text;
+}
+
 }  // namespace
 
 int RunMerge(const std::vector<std::string>& arguments) {
@@ -177,14 +185,15 @@ int RunMerge(const std::vector<std::string>& arguments) {
   if (frame::ComPtr<frame::IConversionReport> reporter = writer.As<frame::IConversionReport>())
     reporter->GetReport(&report);
   if (frame::Failed(hr)) {
-    std::fprintf(stderr, "quorvane: %s\n", ErrorText(hr).c_str());
+    std::fprintf(stderr, "quorvane: %s\n", NamingVerify(ErrorText(hr), documentPath).c_str());
     if (startRefused && source.empty())
       std::fprintf(stderr, "quorvane: %s names this file as its source binary; give the binary's path with --source "
                    "BINARY\n", documentPath.c_str());
     runLog.PrintEntries(stderr, binary);
     return kExitFailure;
   }
-  if (!report.empty()) std::fprintf(stderr, "%s\n", platform::CodePages::ToUtf8(report).c_str());
+  if (!report.empty())
+    std::fprintf(stderr, "%s\n", NamingVerify(platform::CodePages::ToUtf8(report), documentPath).c_str());
   std::u16string written;
   std::int32_t resources = 0;
   if (frame::ComPtr<frame::IConversionOutcome> outcome = writer.As<frame::IConversionOutcome>();

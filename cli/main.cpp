@@ -32,6 +32,11 @@ const Command kCommands[] = {
      "the source's extension only when it does not end in it already (in any case). On failure TARGET is left as it "
      "was.",
      RunMerge},
+    {"verify", "DOC [--source BINARY] [--json]",
+     "Check the translation in DOC against its source binary without writing anything: every problem (changed, "
+     "missing or added tags, empty or over-long texts, hotkeys, shortcuts, placeholders, combo boxes) as "
+     "DOC:LINE:COL: error|warning|note: TEXT, then a summary. Exit 0 when the verification is complete.",
+     RunVerify},
     {"events", "FILE [--interactive] [--source-language LCID]",
      "Print the event stream of a binary (the parser's events, of one language with --source-language) or of "
      "a document (the events a writer receives) as JSON Lines; with --interactive, as the interactive parser "
@@ -90,6 +95,7 @@ void PrintHelp(std::FILE* stream) {
                "  quorvane extract app.dll --source-language 1033\n"
                "  quorvane merge app.exe.vqd -o app.de.exe --language 0x407\n"
                "  quorvane merge app.dll.vqd -o app.dll --language 0x407 --add\n"
+               "  quorvane verify app.exe.vqd\n"
                "  quorvane events app.exe | head\n"
                "  quorvane resources app.exe\n"
                "  quorvane resources --json app.dll > resources.json\n"

@@ -16,6 +16,7 @@
 #include "frame/Registration.h"
 #include "platform/Registry.h"
 #include "scanner/Win32BinaryScanner.h"
+#include "verifier/Win32BinaryVerifier.h"
 
 namespace {
 
@@ -34,7 +35,7 @@ const ComponentEntry kCreators[] = {
     {kClsidWin32BinaryPreviewWriter, nullptr},
     {kClsidWin32BinaryScanner, scanner::CreateWin32BinaryScanner},
     {kClsidWin32BinaryInteractiveParser, forward::CreateWin32BinaryInteractiveParser},
-    {kClsidWin32BinaryVerifier, nullptr},
+    {kClsidWin32BinaryVerifier, verifier::CreateWin32BinaryVerifier},
 };
 
 ComponentCreator CreatorOf(const CLSID& clsid) {

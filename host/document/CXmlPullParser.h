@@ -106,6 +106,10 @@ class CXmlPullParser {
   /// allocated again. The token's text is left unspecified.
   void TakeText(std::u16string& out);
 
+  /// The byte offset the parser has reached: after an end token, the one
+  /// after the end tag's ">" (or the "/>" of an empty element).
+  std::size_t Offset() const { return pos_; }
+
   /// The line and column of a byte offset the parser has reached.
   XmlPosition PositionOf(std::size_t offset) const;
 

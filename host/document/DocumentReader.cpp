@@ -109,6 +109,9 @@ class ShapeReader {
   ShapeReader(std::string_view bytes, const std::string& fileName, XmlLimits limits)
       : parser_(bytes, fileName, limits), limits_(limits) {}
 
+  /// Spans of the events read are appended to `spans` from now on.
+  void RecordSpans(std::vector<EventSpans>& spans) { spans_ = &spans; }
+
   CBilingualDocument Read() {
     CBilingualDocument document;
     Read(
@@ -136,6 +139,7 @@ class ShapeReader {
       }
       const std::size_t eventStart = token.offset;  // the token is refilled as the event is read
       const std::string_view name = ElementName(token, "<tag>, <text> or <segment>");
+      if (spans_) spans_->push_back(EventSpans{{eventStart, 0}, {}, {}});
       DocumentEvent* event;
       if (name == format::kTagElement) {
         ReadTag(token, Refill<DocumentTag>(tag));
@@ -149,6 +153,7 @@ class ShapeReader {
       } else {
         Unexpected(token, "<tag>, <text> or <segment>");
       }
+      if (spans_) spans_->back().element.last = parser_.Offset() - 1;
       onEvent(std::move(*event), eventStart);
       if (onProgress && eventStart - reported >= kProgressStep) {
         reported = eventStart;
@@ -364,7 +369,7 @@ class ShapeReader {
 
   // Refills `pieces` in place: a piece keeps its buffers when the piece
   // before it in the last segment was of the same kind.
-  void ReadPieces(std::string_view element, SegmentPieces& pieces) {
+  void ReadPieces(std::string_view element, SegmentPieces& pieces, std::vector<ElementSpan>* spans) {
     std::size_t count = 0;
     for (;;) {
       const XmlToken& token = NextElementOrEnd(element);
@@ -376,6 +381,7 @@ class ShapeReader {
         pieces.emplace_back();
       }
       SegmentPiece& piece = pieces[count++];
+      const std::size_t pieceStart = token.offset;
       const std::string_view name = ElementName(token, "<text> or an inline <tag>");
       if (name == format::kTextElement) {
         ReadText(token, Refill<DocumentText>(piece));
@@ -390,6 +396,7 @@ class ShapeReader {
       } else {
         Unexpected(token, "<text> or an inline <tag>");
       }
+      if (spans) spans->push_back({pieceStart, parser_.Offset() - 1});
     }
   }
 
@@ -407,7 +414,7 @@ class ShapeReader {
     const XmlToken& source = NextElementOrEnd(format::kSegmentElement);
     ExpectElement(source, format::kSourceElement, "the first child of <segment>");
     ExpectNoAttributes(source);
-    ReadPieces(format::kSourceElement, segment.source);
+    ReadPieces(format::kSourceElement, segment.source, spans_ ? &spans_->back().source : nullptr);
     const XmlToken& next = NextElementOrEnd(format::kSegmentElement);
     if (next.kind == XmlTokenKind::kEndElement) {
       if (segment.target) {
@@ -423,7 +430,7 @@ class ShapeReader {
     if (!segment.target) {
       segment.target.emplace(std::move(spareTarget_));
     }
-    ReadPieces(format::kTargetElement, *segment.target);
+    ReadPieces(format::kTargetElement, *segment.target, spans_ ? &spans_->back().target : nullptr);
     const XmlToken& end = NextElementOrEnd(format::kSegmentElement);
     if (end.kind != XmlTokenKind::kEndElement) {
       Unexpected(end, "</segment>");
@@ -434,12 +441,20 @@ class ShapeReader {
   XmlLimits limits_;
   // The target pieces of the last translated segment, kept for the next one.
   SegmentPieces spareTarget_;
+  std::vector<EventSpans>* spans_ = nullptr;
 };
 
 }  // namespace
 
 CBilingualDocument ReadDocument(std::string_view bytes, const std::string& fileName, XmlLimits limits) {
   return ShapeReader(bytes, fileName, limits).Read();
+}
+
+CBilingualDocument ReadDocumentWithSpans(std::string_view bytes, const std::string& fileName,
+                                         std::vector<EventSpans>& spans, XmlLimits limits) {
+  ShapeReader reader(bytes, fileName, limits);
+  reader.RecordSpans(spans);
+  return reader.Read();
 }
 
 void ReadDocumentEvents(std::string_view bytes, const std::string& fileName,

@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "host/document/CBilingualDocument.h"
 #include "host/document/CXmlPullParser.h"
@@ -21,6 +22,26 @@ CBilingualDocument ReadDocument(std::string_view bytes, const std::string& fileN
 /// Reads the .vqd file at `path`. Throws CDocumentError, also when the file
 /// cannot be read.
 CBilingualDocument LoadDocument(const std::string& path);
+
+/// Where one element stands in the file: the byte offsets of its first
+/// character (its "<") and of its last (the ">" of its end tag).
+struct ElementSpan {
+  std::size_t first = 0;
+  std::size_t last = 0;
+};
+
+/// Where one event of a document stands; of a segment, also the children
+/// of its source and target, in order.
+struct EventSpans {
+  ElementSpan element;
+  std::vector<ElementSpan> source;
+  std::vector<ElementSpan> target;
+};
+
+/// Reads a document as ReadDocument does and records in `spans` where each
+/// of its events stands, one entry per event.
+CBilingualDocument ReadDocumentWithSpans(std::string_view bytes, const std::string& fileName,
+                                         std::vector<EventSpans>& spans, XmlLimits limits = {});
 
 /// Receives one event of a document. The reader refills its events in
 /// place: what the consumer does not move away is reused for the next one.

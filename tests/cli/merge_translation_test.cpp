@@ -106,7 +106,9 @@ TEST(MergeTranslationTest, AnEmptyStringFailsTheConversionAndLeavesTheTargetAlon
   EXPECT_NE(r.err.find("Error: There is no text between the opening and the closing tag (string resource"),
             std::string::npos)
       << r.err;
-  EXPECT_NE(r.err.find("Please run the tag verification plug-in for more detailed information."), std::string::npos);
+  EXPECT_NE(r.err.find("Please run `quorvane verify " + doc.string() + "` for more detailed information."),
+            std::string::npos)
+      << r.err;
   auto before = platform::PeImage::Open(source.string());
   auto after = platform::PeImage::Open(target.string());
   ASSERT_TRUE(before && after);
