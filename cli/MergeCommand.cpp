@@ -31,15 +31,6 @@ namespace {
 // the model, the next converts.
 constexpr int kWriteCalls = 3;
 
-std::uint16_t ParseLanguage(const std::string& text) {
-  char* end = nullptr;
-  const unsigned long value = std::strtoul(text.c_str(), &end, 0);
-  if (text.empty() || *end != '\0' || value == 0 || value > 0xFFFF)
-    throw UsageError("merge: --language wants a language identifier in decimal or 0x hex (e.g. 1031 or 0x407), not '" +
-                     text + "'");
-  return static_cast<std::uint16_t>(value);
-}
-
 std::string ErrorText(frame::HRESULT hr) {
   if (std::optional<platform::ErrorInfo> info = platform::TakeThreadErrorInfo())
     return platform::CodePages::ToUtf8(info->description);
@@ -60,7 +51,7 @@ int RunMerge(const std::vector<std::string>& arguments) {
     if (a == "-o" || a == "--output")
       target = value();
     else if (a == "--language")
-      language = ParseLanguage(value());
+      language = ParseLanguageOption("merge", value());
     else if (a == "--source")
       source = value();
     else if (!a.empty() && a[0] == '-')

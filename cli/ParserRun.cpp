@@ -1,6 +1,9 @@
 #include "cli/ParserRun.h"
 
+#include <cstdlib>
 #include <filesystem>
+
+#include "cli/Command.h"
 
 #include "frame/Components.h"
 #include "frame/ErrorReporting.h"
@@ -53,6 +56,15 @@ ParserRunResult RunParser(const std::string& binary, frame::IEvents* sink, bool 
   // The component goes before the loader unloads its module.
   parser.Reset();
   return result;
+}
+
+std::uint16_t ParseLanguageOption(const std::string& command, const std::string& text) {
+  char* end = nullptr;
+  const unsigned long value = std::strtoul(text.c_str(), &end, 0);
+  if (text.empty() || *end != '\0' || value == 0 || value > 0xFFFF)
+    throw UsageError(command + ": --language wants a language identifier in decimal or 0x hex (e.g. 1031 or 0x407), not '" +
+                     text + "'");
+  return static_cast<std::uint16_t>(value);
 }
 
 }  // namespace cli

@@ -3,6 +3,7 @@
 // context object and the event sink, then Parse.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "frame/ComTypes.h"
@@ -21,5 +22,9 @@ ParserRunResult RunParser(const std::string& binary, frame::IEvents* sink, bool 
 
 /// The absolute form of `path`, as the host hands paths to components.
 std::string AbsolutePath(const std::string& path);
+
+/// The language identifier of a --language option of `command`, in
+/// decimal or 0x hex; throws UsageError for anything else.
+std::uint16_t ParseLanguageOption(const std::string& command, const std::string& text);
 
 }  // namespace cli

@@ -25,6 +25,11 @@ const Command kCommands[] = {
      "or 0x hex; default: the document's target-language). The report goes to standard error; on failure TARGET "
      "is left as it was.",
      RunMerge},
+    {"preview", "DOC --at LINE[:COL] [-o PREVIEW] [--language LCID] [--dual] [--source-side]",
+     "Show the dialog or menu at LINE (and COL) of DOC as it will look translated (with --source-side, "
+     "untranslated): writes the translated binary to PREVIEW (default: DOC.preview plus the source's "
+     "extension), starts the previewer on it and prints the path of the page the previewer writes.",
+     RunPreview},
     {"events", "FILE [--interactive]",
      "Print the event stream of a binary (the parser's events) or of a document (the events a writer "
      "receives) as JSON Lines; with --interactive, as the interactive parser hands them on.",
@@ -61,6 +66,7 @@ void PrintHelp(std::FILE* stream) {
                "  quorvane extract app.exe                 (writes app.exe.vqd)\n"
                "  quorvane extract app.dll -o app.vqd\n"
                "  quorvane merge app.exe.vqd -o app.de.exe --language 0x407\n"
+               "  quorvane preview app.de.vqd --at 120\n"
                "  quorvane events app.exe | head\n"
                "  quorvane resources app.exe\n"
                "  quorvane resources --json app.dll > resources.json\n"

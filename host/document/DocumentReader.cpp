@@ -112,13 +112,13 @@ class ShapeReader {
   CBilingualDocument Read() {
     CBilingualDocument document;
     Read(
-        document, [&](DocumentEvent&& event) { document.events.push_back(std::move(event)); }, nullptr);
+        document, [&](DocumentEvent&& event, std::size_t) { document.events.push_back(std::move(event)); }, nullptr);
     return document;
   }
 
   /// Reads the document, handing each event to `onEvent` as it is read;
   /// `onHeader`, when given, sees the root's attributes (in `header`) first.
-  void Read(CBilingualDocument& header, const DocumentEventConsumer& onEvent,
+  void Read(CBilingualDocument& header, const PlacedDocumentEventConsumer& onEvent,
             const std::function<void(const CBilingualDocument&)>& onHeader,
             const DocumentReadProgress& onProgress = {}) {
     const XmlToken& root = parser_.Next();
@@ -149,7 +149,7 @@ class ShapeReader {
       } else {
         Unexpected(token, "<tag>, <text> or <segment>");
       }
-      onEvent(std::move(*event));
+      onEvent(std::move(*event), eventStart);
       if (onProgress && eventStart - reported >= kProgressStep) {
         reported = eventStart;
         onProgress(eventStart);
@@ -429,7 +429,16 @@ void ReadDocumentEvents(std::string_view bytes, const std::string& fileName,
                         const DocumentEventConsumer& onEvent, XmlLimits limits,
                         const DocumentReadProgress& onProgress) {
   CBilingualDocument header;
-  ShapeReader(bytes, fileName, limits).Read(header, onEvent, onHeader, onProgress);
+  ShapeReader(bytes, fileName, limits)
+      .Read(
+          header, [&](DocumentEvent&& event, std::size_t) { onEvent(std::move(event)); }, onHeader, onProgress);
+}
+
+void ReadPlacedDocumentEvents(std::string_view bytes, const std::string& fileName,
+                              const std::function<void(const CBilingualDocument&)>& onHeader,
+                              const PlacedDocumentEventConsumer& onEvent, XmlLimits limits) {
+  CBilingualDocument header;
+  ShapeReader(bytes, fileName, limits).Read(header, onEvent, onHeader);
 }
 
 CBilingualDocument LoadDocument(const std::string& path) {

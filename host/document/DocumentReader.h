@@ -40,4 +40,15 @@ void ReadDocumentEvents(std::string_view bytes, const std::string& fileName,
                         const DocumentEventConsumer& onEvent, XmlLimits limits = {},
                         const DocumentReadProgress& onProgress = {});
 
+/// Receives one event with the byte offset where its element begins in the
+/// file (the "<" of its tag, text or segment element).
+using PlacedDocumentEventConsumer = std::function<void(DocumentEvent&&, std::size_t offset)>;
+
+/// ReadDocumentEvents, telling each event where it stands in the file: for
+/// a host that relates a position in the file (a line and column) to the
+/// events, as an editor's cursor does.
+void ReadPlacedDocumentEvents(std::string_view bytes, const std::string& fileName,
+                              const std::function<void(const CBilingualDocument&)>& onHeader,
+                              const PlacedDocumentEventConsumer& onEvent, XmlLimits limits = {});
+
 }  // namespace host
