@@ -188,7 +188,7 @@ std::string DialogBody(const ResourceData& dialog, const std::optional<ResourceD
     } else if (look.classes.starts_with("list")) {
       inner = ItemsHtml(init.Items(control.id), initCodePage);
     } else {
-      inner = LabelHtml(text, look.prefix);
+      inner = "<span>" + LabelHtml(text, look.prefix) + "</span>";
     }
     const std::string name = "control " + std::to_string(control.id);
     html += "<div class=\"control " + look.classes + "\" data-id=\"" + std::to_string(control.id) + "\" data-name=\"" +

@@ -7,9 +7,11 @@ cd "$(dirname "$0")/.."
 # linkers for the fixtures (32-bit and 64-bit); llvm-readobj, the reference
 # the resource listing is compared with; wine64, whose ~700 PE binaries are
 # the real-world corpus; mimalloc, the program's allocator.
+# Chromium and the system Python's WebSocket client drive the previewer's
+# pages in the browser test.
 bash scripts/install-deps.sh cmake ninja-build g++ libgtest-dev libgmock-dev \
   binutils-mingw-w64-i686 binutils-mingw-w64-x86-64 gcc-mingw-w64-i686-win32 gcc-mingw-w64-x86-64-win32 \
-  llvm wine64 libmimalloc-dev
+  llvm wine64 libmimalloc-dev chromium python3-websocket
 jobs=$(nproc)
 cmake -S . -B build -G Ninja -DQUORVANE_TESTS=ON >/dev/null
 cmake --build build -j "$jobs"
