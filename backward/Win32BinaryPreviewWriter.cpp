@@ -38,6 +38,8 @@ constexpr std::uint16_t kKindMenu = 4;
 constexpr std::uint16_t kKindDialog = 5;
 constexpr std::uint16_t kKindStringTable = 6;
 constexpr std::uint16_t kKindVersionInfo = 16;
+// The identifier remembered for version information, of which a binary has one.
+constexpr char kVersionInfoId = '1';
 
 const frame::ComponentInfo& Component() {
   return *frame::FindComponent(frame::kClsidWin32BinaryPreviewWriter);
@@ -215,7 +217,7 @@ void Win32BinaryPreviewWriter::TrackCursor(const markup::CTagLabelPiece& piece) 
       rememberedId_ = QuotedId(text);
     } else if (markup::ContainsText(text, u"versioninfo")) {
       rememberedKind_ = kKindVersionInfo;
-      rememberedId_ = "1";
+      rememberedId_ = std::string(1, kVersionInfoId);
     } else if (markup::ContainsText(text, u"stringtable")) {
       rememberedKind_ = kKindStringTable;
     }
@@ -242,8 +244,9 @@ void Win32BinaryPreviewWriter::Preview() {
   if (!writer_.firstError.empty()) return;
   const std::string file = CodePages::ToAnsi(writer_.targetPath);
   // The mark lets the next preview delete this file even when its previewer
-  // has ended by then; a file system without marks keeps it instead.
-  platform::MarkAsPreview(file);
+  // has ended by then (a file system without marks keeps it instead), and
+  // tells the previewer the language of the translated resources.
+  platform::MarkAsPreview(file, writer_.targetLanguage);
   PreviewRequest request;
   request.previewFile = file;
   request.kind = rememberedKind_;

@@ -11,21 +11,32 @@ namespace platform {
 namespace {
 
 constexpr const char* kMarkAttribute = "user.quorvane.preview";
-constexpr const char kMarkValue[] = "1";
 constexpr const char* kPageSuffix = ".html";
 
 }  // namespace
 
-bool MarkAsPreview(const std::string& path) {
-  if (::setxattr(path.c_str(), kMarkAttribute, kMarkValue, sizeof kMarkValue - 1, 0) == 0) return true;
+bool MarkAsPreview(const std::string& path, std::uint16_t language) {
+  const std::string value = std::to_string(language);
+  if (::setxattr(path.c_str(), kMarkAttribute, value.data(), value.size(), 0) == 0) return true;
   SetLastError(errno == ENOENT ? kErrorFileNotFound : kErrorNotSupported);
   return false;
 }
 
+std::optional<std::uint16_t> PreviewLanguage(const std::string& path) {
+  char value[8] = {};
+  const ssize_t length = ::getxattr(path.c_str(), kMarkAttribute, value, sizeof value - 1);
+  if (length <= 0) return std::nullopt;
+  std::uint32_t language = 0;
+  for (ssize_t i = 0; i < length; ++i) {
+    if (value[i] < '0' || value[i] > '9') return std::nullopt;
+    language = language * 10 + static_cast<std::uint32_t>(value[i] - '0');
+  }
+  if (language > 0xFFFF) return std::nullopt;
+  return static_cast<std::uint16_t>(language);
+}
+
 bool IsMarkedPreview(const std::string& path) {
-  char value[sizeof kMarkValue] = {};
-  const ssize_t length = ::getxattr(path.c_str(), kMarkAttribute, value, sizeof value);
-  return length == static_cast<ssize_t>(sizeof kMarkValue - 1) && value[0] == kMarkValue[0];
+  return PreviewLanguage(path).has_value();
 }
 
 std::string PreviewPagePath(const std::string& previewFile) {

@@ -2,6 +2,8 @@
 
 #include <stdexcept>
 
+#include "platform/PreviewFiles.h"
+
 namespace previewer {
 
 namespace {
@@ -19,14 +21,15 @@ CPreviewImage::CPreviewImage(const std::string& path) {
   std::string reason;
   image_ = platform::PeImage::Open(path, &reason);
   if (!image_) throw std::runtime_error(path + ": cannot read the preview file: " + reason);
+  language_ = platform::PreviewLanguage(path);
 }
 
 std::optional<ResourceData> CPreviewImage::Find(std::uint16_t type, const std::string& id) const {
   const platform::ResourceId name = IdOf(id);
   std::optional<std::uint16_t> language;
   image_->EnumLanguages(type, name, [&](std::uint16_t found) {
-    language = found;
-    return false;
+    if (!language || found == language_) language = found;
+    return found != language_;
   });
   if (!language) return std::nullopt;
   const std::optional<platform::ResourceHandle> handle = image_->Find(type, name, *language);

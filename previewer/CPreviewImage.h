@@ -24,12 +24,13 @@ class CPreviewImage {
   explicit CPreviewImage(const std::string& path);
 
   /// The resource of `type` named `id` (a number when it holds only digits,
-  /// else a name), in the first language it is found in; nothing when the
-  /// image has none.
+  /// else a name) in the language of the preview's mark, or else in the
+  /// first language it is found in; nothing when the image has none.
   std::optional<ResourceData> Find(std::uint16_t type, const std::string& id) const;
 
  private:
   std::unique_ptr<platform::PeImage> image_;
+  std::optional<std::uint16_t> language_;
 };
 
 }  // namespace previewer

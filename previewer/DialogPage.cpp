@@ -187,6 +187,9 @@ std::string DialogBody(const ResourceData& dialog, const std::optional<ResourceD
       if (!control.title && control.titleOrdinal) inner = "icon " + std::to_string(control.titleOrdinal);
     } else if (look.classes.starts_with("list")) {
       inner = ItemsHtml(init.Items(control.id), initCodePage);
+    } else if (look.classes.starts_with("combo") && !init.Items(control.id).empty()) {
+      // A closed combo box shows its first item; its list opens under the pointer.
+      inner = ItemsHtml({init.Items(control.id).front()}, initCodePage);
     } else {
       inner = "<span>" + LabelHtml(text, look.prefix) + "</span>";
     }

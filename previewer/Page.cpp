@@ -40,7 +40,9 @@ h2 { font-size: 13px; margin: 16px 0 4px; }
   padding: 1px 18px 1px 2px; white-space: pre; }
 .combo > .t::after { content: "\25BE"; position: absolute; right: 4px; top: 1px; }
 .combo .items { position: absolute; left: 0; right: 0; top: calc(1lh + 4px); bottom: 0; background: #fff;
-  border: 1px solid #a0a0a0; border-top: none; overflow: hidden; color: #333; }
+  border: 1px solid #a0a0a0; border-top: none; overflow: hidden; color: #333; display: none; z-index: 2; }
+.combo:hover .items { display: block; }
+.combo > .t > div { padding: 0; }
 .box { border: 1px dashed #8a8a8a; background: rgba(0,0,0,.04); }
 .box > .t { font: 9px sans-serif; color: #666; padding: 1px; }
 .icon { min-width: 32px; min-height: 32px; }
@@ -56,7 +58,8 @@ ul.too-long-list li { margin: 2px 0; }
 .popup { position: absolute; top: 100%; left: 0; background: #f2f2f2; border: 1px solid #a0a0a0; padding: 2px 0;
   width: max-content; box-shadow: 2px 2px 4px rgba(0,0,0,.2); }
 .popup .popup { top: -3px; left: 100%; }
-.item { position: relative; display: flex; align-items: center; padding: 2px 6px 2px 0; white-space: pre; }
+.item { position: relative; display: flex; align-items: center; padding: 2px 6px 2px 0; }
+.item > .label, .item > .shortcut { white-space: pre; }
 .item > .mark { width: 22px; text-align: center; }
 .item > .label { flex: 1; }
 .item > .shortcut { margin-left: 28px; text-align: right; }

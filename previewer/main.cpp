@@ -5,6 +5,7 @@
 // opener when there is a display. With --png it also saves a screenshot of
 // the page through a headless browser when one is installed.
 
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -94,14 +95,20 @@ std::string Body(const Arguments& a, std::string& title) {
   throw std::runtime_error("Only dialogs and menus can be shown, not \"" + a.kind + "\".");
 }
 
-// Runs `argv` (searched on PATH) and waits for it; false when it could not
-// be started or failed.
+// Runs `argv` (searched on PATH, its output discarded) and waits for it;
+// false when it could not be started or failed.
 bool Run(const std::vector<std::string>& arguments) {
   std::vector<char*> argv;
   for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
   pid_t pid = 0;
-  if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return false;
+  const int started = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (started != 0) return false;
   int status = 0;
   if (waitpid(pid, &status, 0) < 0) return false;
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;

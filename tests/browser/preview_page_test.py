@@ -34,7 +34,9 @@ TEMPLATE = {
     1: (109, 128, 50, 14), 2: (163, 128, 50, 14),
 }
 TEXTS = ["Every control", "Name of the person", "Browse", "Options", "Check me", "Radio one", "Radio two",
-         "Centred", "OK", "Cancel", "red", "green", "one", "two"]
+         "Centred", "OK", "Cancel", "red", "one", "two"]
+# The items of the closed combo box, in the list that opens under the pointer.
+COMBO_ITEMS = "redgreen"
 MENU_TEXTS = ["File", "Open...", "Ctrl+O", "Save", "Ctrl+S", "Recent", "One", "Two", "Exit", "Help", "About"]
 
 failures = []
@@ -142,7 +144,7 @@ BOXES = """(() => {
   return {baseX, baseY, client: [c.width, c.height], controls: [...document.querySelectorAll(".control")].map(e => {
     const r = e.getBoundingClientRect();
     return {id: Number(e.dataset.id), dlu: e.dataset.dlu, rect: [r.left - c.left, r.top - c.top, r.width, r.height],
-            tooLong: e.classList.contains("too-long")};
+            tooLong: e.classList.contains("too-long"), items: (e.querySelector(".items") || {}).textContent};
   }), text: document.body.innerText, listed: document.getElementById("too-long").innerText};
 })()"""
 
@@ -199,6 +201,8 @@ def main():
         for t in TEXTS:
             check(t in boxes["text"], f"dialog 101 shows '{t}'")
         check("Hidden" not in boxes["text"], "the hidden control is left out")
+        combo = next(c for c in boxes["controls"] if c["id"] == 1007)
+        check(combo["items"] == COMBO_ITEMS, f"the combo box holds its items: {combo['items']}")
         long_ones = [c["id"] for c in boxes["controls"] if c["tooLong"]]
         check(long_ones == [1000], f"only the over-long label is outlined, not {long_ones}")
         check(TOO_LONG in boxes["listed"], "the over-long label is listed under the picture")

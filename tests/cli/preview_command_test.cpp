@@ -116,6 +116,17 @@ class PreviewCommandTest : public testing::Test {
     return all;
   }
 
+  // The previewers once `count` have started: a stand-in writes its line a
+  // moment after the preview that started it has returned.
+  std::vector<Started> WaitForPreviewers(std::size_t count) const {
+    std::vector<Started> started = StartedPreviewers();
+    for (int i = 0; i < 200 && started.size() < count; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      started = StartedPreviewers();
+    }
+    return started;
+  }
+
   std::optional<std::uint32_t> RecordedId(const char* value) const {
     return registry_.QueryDword(platform::Hive::CurrentUser, kRecord, value);
   }
@@ -159,7 +170,7 @@ TEST_F(PreviewCommandTest, TheCursorPicksTheDialogOrMenuAroundItOrRefusesThePrev
     }
     ASSERT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.out, platform::PreviewPagePath(out.string()) + "\n");
-    const std::vector<Started> started = StartedPreviewers();
+    const std::vector<Started> started = WaitForPreviewers(before + 1);
     ASSERT_EQ(started.size(), before + 1);
     EXPECT_EQ(started.back().arguments, (std::vector<std::string>{"Vistrel.exe", "?fp", out.string(), "?rd", c.kind,
                                                                   "?rid", c.id, "?d", "?notdual"}));
@@ -181,7 +192,7 @@ TEST_F(PreviewCommandTest, ThePreviewerGetsAnArgumentVectorAndTheRecordTheSide) 
   ASSERT_FALSE(registry_.KeyExists(platform::Hive::CurrentUser, kRecord));
   const auto result = Preview(std::to_string(LineOf("Every control")), out, "--source-side --dual");
   ASSERT_EQ(result.status, 0) << result.err;
-  const std::vector<Started> started = StartedPreviewers();
+  const std::vector<Started> started = WaitForPreviewers(1);
   ASSERT_EQ(started.size(), 1u);
   EXPECT_EQ(started[0].arguments, (std::vector<std::string>{"Vistrel.exe", "?fp", out.string(), "?rd", "dialog",
                                                             "?rid", "101", "?s", "?dual"}));
@@ -196,7 +207,7 @@ TEST_F(PreviewCommandTest, APreviewClosesTheEarlierPreviewersOfItsSideOrOfBothAn
   const fs::path first = folder_ / "first.exe", second = folder_ / "second.exe", third = folder_ / "third.exe";
   ASSERT_EQ(Preview(at, first, "--source-side --dual").status, 0);
   ASSERT_EQ(Preview(at, second, "--dual").status, 0);
-  std::vector<Started> started = StartedPreviewers();
+  std::vector<Started> started = WaitForPreviewers(2);
   ASSERT_EQ(started.size(), 2u);
   // With the dual flag the destination preview leaves the source side's be.
   EXPECT_TRUE(Alive(started[0].pid));
@@ -210,7 +221,7 @@ TEST_F(PreviewCommandTest, APreviewClosesTheEarlierPreviewersOfItsSideOrOfBothAn
   EXPECT_TRUE(fs::exists(third));
   // A preview written where the last one was is not deleted after it was made.
   ASSERT_EQ(Preview(at, third).status, 0);
-  started = StartedPreviewers();
+  started = WaitForPreviewers(4);
   ASSERT_EQ(started.size(), 4u);
   EXPECT_TRUE(EndsSoon(started[2].pid));
   EXPECT_TRUE(fs::exists(third));
