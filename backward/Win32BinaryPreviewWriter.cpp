@@ -1,7 +1,7 @@
 #include "backward/Win32BinaryPreviewWriter.h"
 
 #include "backward/CPreviewerLauncher.h"
-#include "forward/ExtractResources.h"
+#include "backward/SourceModel.h"
 #include "frame/ClassFactory.h"
 #include "frame/Components.h"
 #include "frame/ErrorReporting.h"
@@ -152,9 +152,7 @@ HRESULT Win32BinaryPreviewWriter::StartOfInput(frame::IDocumentInformation* info
       information->get_SourceLanguage(&sideReference_);
       information->get_TargetLanguage(&unused);
     }
-    if (frame::Failed(reader_.InitialiseParserSettings(source)))
-      throw frame::Win32FilterException("cannot open the source");
-    writer_.sourcePath = source;
+    OpenSource(reader_, writer_, source);
     documentStarted_ = true;
     return frame::S_OK;
   } catch (const frame::IOException& e) {
@@ -268,9 +266,7 @@ HRESULT Win32BinaryPreviewWriter::Write(std::int32_t value) {
       return frame::S_OK;
     }
     if (!modelBuilt_) {
-      reader_.SetDeferStringEntries(true);
-      reader_.EnumerateResources();
-      forward::ExtractResources(reader_, false);
+      BuildSourceModel(reader_, 2);
       modelBuilt_ = true;
       PassOn(value);
       return frame::S_OK;

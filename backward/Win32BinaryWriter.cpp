@@ -2,7 +2,7 @@
 
 #include <chrono>
 
-#include "forward/ExtractResources.h"
+#include "backward/SourceModel.h"
 #include "frame/ClassFactory.h"
 #include "frame/Components.h"
 #include "frame/ErrorReporting.h"
@@ -91,9 +91,7 @@ HRESULT Win32BinaryWriter::StartOfInput(frame::IDocumentInformation* information
   try {
     std::u16string source;
     if (information) information->get_SourcePath(&source);
-    if (frame::Failed(reader_.InitialiseParserSettings(source)))
-      throw frame::Win32FilterException("cannot open the source");
-    writer_.sourcePath = source;
+    OpenSource(reader_, writer_, source);
     documentStarted_ = true;
     return frame::S_OK;
   } catch (const frame::IOException& e) {
@@ -151,10 +149,7 @@ HRESULT Win32BinaryWriter::Write(std::int32_t value) {
     if (!modelBuilt_) {
       writeStart_ = TimeStamp();
       TraceTime("Start of writer time is -> ", writeStart_);
-      reader_.SetBatchSize(2);
-      reader_.SetDeferStringEntries(true);
-      reader_.EnumerateResources();
-      forward::ExtractResources(reader_, false);
+      BuildSourceModel(reader_, 2);
       modelBuilt_ = true;
       PassOn(value);
       return frame::S_OK;

@@ -20,6 +20,10 @@ struct ParserRunResult {
 /// file name is shown on standard error when `showProgress` and it is a terminal.
 ParserRunResult RunParser(const std::string& binary, frame::IEvents* sink, bool showProgress);
 
+/// The component's own description of a failure (the thread's error
+/// information, taken), or the system's text of `hr` when it recorded none.
+std::string ComponentErrorText(frame::HRESULT hr);
+
 /// The absolute form of `path`, as the host hands paths to components.
 std::string AbsolutePath(const std::string& path);
 

@@ -12,7 +12,6 @@
 #include "cli/Command.h"
 #include "cli/ParserRun.h"
 #include "frame/Components.h"
-#include "frame/ErrorReporting.h"
 #include "host/CContext.h"
 #include "host/ComponentLoader.h"
 #include "host/FrameworkObjectFactory.h"
@@ -78,12 +77,6 @@ std::optional<std::size_t> OffsetOf(std::string_view bytes, const CursorPosition
     while (offset < bytes.size() && (static_cast<unsigned char>(bytes[offset]) & 0xC0) == 0x80) ++offset;
   }
   return offset;
-}
-
-std::string ErrorText(frame::HRESULT hr) {
-  if (std::optional<platform::ErrorInfo> info = platform::TakeThreadErrorInfo())
-    return CodePages::ToUtf8(info->description);
-  return CodePages::ToUtf8(frame::ComErrorText(hr));
 }
 
 // Plays the document into the preview writer with the cursor property at
@@ -237,7 +230,7 @@ int RunPreview(const std::vector<std::string>& arguments) {
   if (frame::Succeeded(hr) && sender) hr = sender->End();
   for (int i = 0; i < kWriteCalls && frame::Succeeded(hr); ++i) hr = writer->Write(0);
   if (frame::Failed(hr)) {
-    std::fprintf(stderr, "quorvane: %s\n", ErrorText(hr).c_str());
+    std::fprintf(stderr, "quorvane: %s\n", ComponentErrorText(hr).c_str());
     return kExitFailure;
   }
   std::u16string report, launchFailure, written;

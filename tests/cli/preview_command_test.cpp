@@ -41,19 +41,6 @@ struct Started {
   std::vector<std::string> arguments;
 };
 
-bool Alive(pid_t pid) {
-  // A stand-in that was ended is a zombie of nobody's until it is reaped.
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-  const std::size_t close = text.rfind(')');
-  return close != std::string::npos && close + 2 < text.size() && text[close + 2] != 'Z';
-}
-
-bool EndsSoon(pid_t pid) {
-  for (int i = 0; i < 100 && Alive(pid); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  return !Alive(pid);
-}
-
 class PreviewCommandTest : public testing::Test {
  protected:
   void SetUp() override {
@@ -77,7 +64,7 @@ class PreviewCommandTest : public testing::Test {
 
   void TearDown() override {
     for (const Started& s : StartedPreviewers())
-      if (Alive(s.pid)) kill(s.pid, SIGKILL);
+      if (testsupport::ProcessRunning(s.pid)) kill(s.pid, SIGKILL);
     PointModuleAt(testsupport::BinaryFolder() / "Quorvane.so");
   }
 
@@ -210,12 +197,12 @@ TEST_F(PreviewCommandTest, APreviewClosesTheEarlierPreviewersOfItsSideOrOfBothAn
   std::vector<Started> started = WaitForPreviewers(2);
   ASSERT_EQ(started.size(), 2u);
   // With the dual flag the destination preview leaves the source side's be.
-  EXPECT_TRUE(Alive(started[0].pid));
+  EXPECT_TRUE(testsupport::ProcessRunning(started[0].pid));
   EXPECT_TRUE(fs::exists(first));
   // Without it, the next preview closes both sides and deletes both files.
   ASSERT_EQ(Preview(at, third).status, 0);
-  EXPECT_TRUE(EndsSoon(started[0].pid));
-  EXPECT_TRUE(EndsSoon(started[1].pid));
+  EXPECT_TRUE(testsupport::ProcessEndsSoon(started[0].pid));
+  EXPECT_TRUE(testsupport::ProcessEndsSoon(started[1].pid));
   EXPECT_FALSE(fs::exists(first));
   EXPECT_FALSE(fs::exists(second));
   EXPECT_TRUE(fs::exists(third));
@@ -223,9 +210,9 @@ TEST_F(PreviewCommandTest, APreviewClosesTheEarlierPreviewersOfItsSideOrOfBothAn
   ASSERT_EQ(Preview(at, third).status, 0);
   started = WaitForPreviewers(4);
   ASSERT_EQ(started.size(), 4u);
-  EXPECT_TRUE(EndsSoon(started[2].pid));
+  EXPECT_TRUE(testsupport::ProcessEndsSoon(started[2].pid));
   EXPECT_TRUE(fs::exists(third));
-  EXPECT_TRUE(Alive(started[3].pid));
+  EXPECT_TRUE(testsupport::ProcessRunning(started[3].pid));
   EXPECT_EQ(RecordedId("DestProcessId"), static_cast<std::uint32_t>(started[3].pid));
 }
 

@@ -18,18 +18,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool Running(pid_t pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-  const std::size_t close = text.rfind(')');
-  return close != std::string::npos && close + 2 < text.size() && text[close + 2] != 'Z';
-}
-
-bool EndsSoon(pid_t pid) {
-  for (int i = 0; i < 100 && Running(pid); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  return !Running(pid);
-}
-
 // The kernel fills in a program's arguments at the end of its exec, a moment
 // after the start has been reported.
 std::optional<std::vector<std::string>> ArgumentsOnceStarted(pid_t pid) {
@@ -54,7 +42,7 @@ TEST(ProcessTest, AProgramStartsDetachedOrSaysWhyNot) {
   // Not our child: nothing to wait for, no zombie left when it ends.
   EXPECT_EQ(::waitpid(*pid, nullptr, WNOHANG), -1);
   EXPECT_TRUE(platform::TerminateIfRunning(*pid, Sleep(), [](const auto&) { return true; }));
-  EXPECT_TRUE(EndsSoon(*pid));
+  EXPECT_TRUE(testsupport::ProcessEndsSoon(*pid));
 
   const std::optional<pid_t> missing = platform::StartDetached("/nonexistent/Vistrel.exe", {"Vistrel.exe"}, &reason);
   EXPECT_FALSE(missing);
@@ -75,9 +63,9 @@ TEST(ProcessTest, OnlyTheProgramWithTheArgumentsAskedForIsEnded) {
   // Another program, or other arguments: the identifier was reused.
   EXPECT_FALSE(platform::TerminateIfRunning(*pid, "/nonexistent/Vistrel.exe", any));
   EXPECT_FALSE(platform::TerminateIfRunning(*pid, Sleep(), [](const auto& a) { return a.size() > 2; }));
-  EXPECT_TRUE(Running(*pid));
+  EXPECT_TRUE(testsupport::ProcessRunning(*pid));
   EXPECT_TRUE(platform::TerminateIfRunning(*pid, Sleep(), any));
-  EXPECT_TRUE(EndsSoon(*pid));
+  EXPECT_TRUE(testsupport::ProcessEndsSoon(*pid));
   // A process that has ended is not reached again.
   EXPECT_FALSE(platform::TerminateIfRunning(*pid, Sleep(), any));
 }

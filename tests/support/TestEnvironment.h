@@ -28,4 +28,10 @@ CommandResult RunCommand(const std::string& command);
 /// `text` quoted for the shell.
 std::string ShellQuote(const std::string& text);
 
+/// Whether the process `pid` runs (an ended one that nobody has reaped yet
+/// does not).
+bool ProcessRunning(int pid);
+/// Waits up to two seconds for the process `pid` to end; whether it did.
+bool ProcessEndsSoon(int pid);
+
 }  // namespace testsupport
