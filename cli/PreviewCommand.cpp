@@ -208,10 +208,10 @@ int RunPreview(const std::vector<std::string>& arguments) {
                                   dual ? frame::VARIANT_TRUE : frame::VARIANT_FALSE, sink.Put());
           if (frame::Failed(hr)) return;
           // The side reference: equal to the target language for the source
-          // side, another language for the translated side.
+          // side, any other value for the translated side.
           frame::ComPtr<frame::IDocumentInformation> information = host::NewDocumentInformation();
           information->put_SourcePath(header.sourcePath);
-          information->put_SourceLanguage(sourceSide ? *language : 0);
+          information->put_SourceLanguage(sourceSide ? *language : ~*language);
           information->put_TargetLanguage(*language);
           hr = sink->StartOfInput(information.Get());
           sender.emplace(sink.Get());

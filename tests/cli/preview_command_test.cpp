@@ -124,8 +124,9 @@ class PreviewCommandTest : public testing::Test {
 
 struct CursorCase {
   const char* name;
-  const char* lineText;  // the cursor stands on the first line holding it, or 0: the last line
+  const char* lineText;  // the cursor stands on the first line holding it
   int lineOffset;
+  const char* column;    // ":COL", or "" for the line alone
   const char* kind;     // what the previewer is started on, or nullptr: refused
   const char* id;
   const char* message;  // the refusal
@@ -133,21 +134,22 @@ struct CursorCase {
 
 TEST_F(PreviewCommandTest, TheCursorPicksTheDialogOrMenuAroundItOrRefusesThePreview) {
   const CursorCase cases[] = {
-      {"inside dialog 101", "Every control", 0, "dialog", "101", nullptr},
-      {"on dialog 101's start tag", "dialog id=\"101\"", 0, "dialog", "101", nullptr},
-      {"on dialog 101's end tag", "dialog id=\"102\"", -3, "dialog", "101", nullptr},
-      {"inside the menu", "<text>Recent</text>", 0, "menu", "200", nullptr},
-      {"between two dialogs", "dialog id=\"102\"", -2, nullptr, nullptr, kOutside},
-      {"inside the string table", "A string", 0, nullptr, nullptr, kWrongKind},
-      {"inside the version information", "&lt;productname&gt;", 0, nullptr, nullptr, kWrongKind},
-      {"after the resources", "</document>", 0, nullptr, nullptr, kOutside},
+      {"inside dialog 101", "Every control", 0, "", "dialog", "101", nullptr},
+      {"on dialog 101's start tag", "dialog id=\"101\"", 0, "", "dialog", "101", nullptr},
+      {"on dialog 101's end tag", "dialog id=\"102\"", -3, "", "dialog", "101", nullptr},
+      {"in dialog 102's start tag, at a column", "dialog id=\"102\"", 0, ":30", "dialog", "102", nullptr},
+      {"inside the menu", "<text>Recent</text>", 0, "", "menu", "200", nullptr},
+      {"between two dialogs", "dialog id=\"102\"", -2, "", nullptr, nullptr, kOutside},
+      {"inside the string table", "A string", 0, "", nullptr, nullptr, kWrongKind},
+      {"inside the version information", "&lt;productname&gt;", 0, "", nullptr, nullptr, kWrongKind},
+      {"after the resources", "</document>", 0, "", nullptr, nullptr, kOutside},
   };
   int n = 0;
   for (const CursorCase& c : cases) {
     SCOPED_TRACE(c.name);
     const fs::path out = folder_ / ("case" + std::to_string(++n) + ".exe");
     const std::size_t before = StartedPreviewers().size();
-    const auto result = Preview(std::to_string(LineOf(c.lineText) + c.lineOffset), out);
+    const auto result = Preview(std::to_string(LineOf(c.lineText) + c.lineOffset) + c.column, out);
     if (!c.kind) {
       EXPECT_EQ(result.status, 1);
       EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
@@ -214,6 +216,23 @@ TEST_F(PreviewCommandTest, APreviewClosesTheEarlierPreviewersOfItsSideOrOfBothAn
   EXPECT_TRUE(fs::exists(third));
   EXPECT_TRUE(testsupport::ProcessRunning(started[3].pid));
   EXPECT_EQ(RecordedId("DestProcessId"), static_cast<std::uint32_t>(started[3].pid));
+}
+
+TEST_F(PreviewCommandTest, APreviewWhosePreviewerHasEndedIsDeletedByItsMark) {
+  // The real previewer ends once it has written its page: its preview file
+  // is known by the mark the preview writer put on it.
+  const std::string at = std::to_string(LineOf("Every control"));
+  const fs::path first = folder_ / "first.exe";
+  ASSERT_EQ(Preview(at, first).status, 0);
+  const std::vector<Started> started = WaitForPreviewers(1);
+  ASSERT_EQ(started.size(), 1u);
+  EXPECT_TRUE(platform::IsMarkedPreview(first.string()));
+  std::ofstream(platform::PreviewPagePath(first.string())) << "<html></html>";
+  kill(started[0].pid, SIGKILL);
+  ASSERT_TRUE(testsupport::ProcessEndsSoon(started[0].pid));
+  ASSERT_EQ(Preview(at, folder_ / "second.exe").status, 0);
+  EXPECT_FALSE(fs::exists(first));
+  EXPECT_FALSE(fs::exists(platform::PreviewPagePath(first.string()))) << "and its page";
 }
 
 TEST_F(PreviewCommandTest, AStaleRecordEndsNoOtherProcessAndDeletesNoOtherFile) {
