@@ -77,21 +77,25 @@ PreviewRun RunPreview(const std::filesystem::path& out, const std::u16string& cu
   return run;
 }
 
-TEST(PreviewWriterTest, WithoutACursorTheEndOfTheResourcesRefusesThePreview) {
-  const auto out = testsupport::FreshFolder("preview-writer") / "p.exe";
-  const PreviewRun run = RunPreview(out, u"");
-  EXPECT_EQ(run.write, E_FAIL);
-  EXPECT_EQ(run.error, kOutside);
-  EXPECT_FALSE(std::filesystem::exists(out));
-}
-
-TEST(PreviewWriterTest, ACursorBeforeTheFirstResourceRefusesThePreview) {
-  // The cursor arrives before the dialogs group opens: no resource is open.
-  const auto out = testsupport::FreshFolder("preview-writer") / "p.exe";
-  const PreviewRun run = RunPreview(out, u"<menus>");
-  EXPECT_EQ(run.write, E_FAIL);
-  EXPECT_EQ(run.error, kOutside);
-  EXPECT_FALSE(std::filesystem::exists(out));
+TEST(PreviewWriterTest, ACursorOutsideEveryResourceRefusesThePreviewAndWritesNothing) {
+  struct Case {
+    const char* name;
+    std::u16string cursorBefore;
+  };
+  const Case cases[] = {
+      // No cursor at all: the end tag of the resources refuses.
+      {"no cursor", u""},
+      // The cursor before the menus group opens: no resource is open.
+      {"before the first resource", u"<menus>"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto out = testsupport::FreshFolder("preview-writer") / "p.exe";
+    const PreviewRun run = RunPreview(out, c.cursorBefore);
+    EXPECT_EQ(run.write, E_FAIL);
+    EXPECT_EQ(run.error, kOutside);
+    EXPECT_FALSE(std::filesystem::exists(out));
+  }
 }
 
 }  // namespace
