@@ -135,6 +135,9 @@ std::string CPreviewerLauncher::Launch(const PreviewRequest& request) {
         else
           sides = {&kSourceSide, &kDestinationSide};
         for (const PreviewSide* side : sides) Close(TakeRecorded(record, *side), previewer, request.previewFile);
+        // The page of an earlier preview into the same file shows what the
+        // file held before; the previewer writes it anew.
+        platform::DeleteFile(platform::PreviewPagePath(request.previewFile));
         if (previewer.empty()) {
           failure = "The previewer cannot be found: the preview writer's registration names no module file.";
           return 0;
