@@ -46,8 +46,9 @@ std::string MenuBody(const ResourceData& menu, const std::string& id) {
   std::string html = "<div class=\"menu-area\" id=\"menu\" data-menu=\"" + Escape(id) + "\">\n<div class=\"menubar\">\n";
   for (const MenuEntry& entry : entries) {
     const std::string text = platform::CodePages::ToUtf8(entry.text);
-    html += std::string("<div class=\"column\"><div class=\"bar-item") + EntryClasses(entry) +
-            (entry.rightJustify ? " right" : "") + "\">" + LabelHtml(text) + "</div>";
+    // A right-justified entry and those after it stand at the bar's right.
+    html += std::string("<div class=\"column") + (entry.rightJustify ? " right" : "") +
+            "\"><div class=\"bar-item" + EntryClasses(entry) + "\">" + LabelHtml(text) + "</div>";
     if (entry.popup) html += PopupHtml(entry.children);
     html += "</div>\n";
   }

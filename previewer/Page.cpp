@@ -54,7 +54,7 @@ ul.too-long-list li { margin: 2px 0; }
   font: 12px "Segoe UI", Tahoma, "DejaVu Sans", sans-serif; width: max-content; min-width: 320px; }
 .column { position: relative; }
 .bar-item { padding: 3px 8px; white-space: pre; background: #cce8ff; }
-.bar-item.right { margin-left: auto; }
+.column.right { margin-left: auto; }
 .popup { position: absolute; top: 100%; left: 0; background: #f2f2f2; border: 1px solid #a0a0a0; padding: 2px 0;
   width: max-content; box-shadow: 2px 2px 4px rgba(0,0,0,.2); }
 .popup .popup { top: -3px; left: 100%; }
