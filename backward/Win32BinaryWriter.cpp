@@ -2,13 +2,12 @@
 
 #include <chrono>
 
-#include "forward/ExtractResources.h"
+#include "backward/SourceModel.h"
 #include "frame/ClassFactory.h"
 #include "frame/Components.h"
 #include "frame/ErrorReporting.h"
 #include "frame/Exceptions.h"
 #include "frame/Trace.h"
-#include "labels/TagTests.h"
 #include "platform/CodePages.h"
 
 namespace backward {
@@ -87,7 +86,8 @@ HRESULT Win32BinaryWriter::Initialize(const std::u16string& targetPath, std::int
     writer_.report.clear();
     frame::Trace(kContextBanner);
     frame::TraceF("\n\n\nFile %s is selected for dest file.\n", platform::CodePages::ToAnsi(targetPath).c_str());
-    inText_ = documentStarted_ = endOfInput_ = segment_ = false;
+    filter_.Reset();
+    documentStarted_ = endOfInput_ = false;
     *ownSink = static_cast<frame::IEvents*>(this);
     AddRef();
     return frame::S_OK;
@@ -104,9 +104,7 @@ HRESULT Win32BinaryWriter::StartOfInput(frame::IDocumentInformation* information
   try {
     std::u16string source;
     if (information) information->get_SourcePath(&source);
-    if (frame::Failed(reader_.InitialiseParserSettings(source)))
-      throw frame::Win32FilterException("cannot open the source");
-    writer_.sourcePath = source;
+    OpenSource(reader_, writer_, source);
     documentStarted_ = true;
     return frame::S_OK;
   } catch (const frame::IOException& e) {
@@ -123,36 +121,19 @@ HRESULT Win32BinaryWriter::EndOfInput() {
 }
 
 HRESULT Win32BinaryWriter::BeginSegment(frame::ISegment*) {
-  segment_ = true;
+  filter_.BeginSegment();
   return frame::S_OK;
 }
 
 HRESULT Win32BinaryWriter::EndSegment() {
-  segment_ = false;
+  filter_.EndSegment();
   return frame::S_OK;
 }
 
 HRESULT Win32BinaryWriter::Tag(frame::ITag* tag) {
   try {
-    std::u16string tagText, name;  // stay empty when a getter fails
-    std::int32_t start = 0, end = 0, isInline = 0;
-    tag->get_Text(&tagText);
-    tag->get_Name(&name);
-    tag->get_IsStartTag(&start);
-    tag->get_IsEndTag(&end);
-    tag->get_IsInline(&isInline);
-    auto piece = std::make_shared<markup::CTagLabelPiece>(std::move(tagText), std::move(name), start != 0, end != 0,
-                                                          isInline != 0);
-    const bool isStartTag = piece->startFlag == 1 && piece->endFlag == 0;
-    const bool isEndTag = piece->endFlag == 1 && piece->startFlag == 0;
-    if (isStartTag && !piece->IsInline()) segment_ = false;
-    if (isStartTag && markup::IsTextStartTag(*piece))
-      inText_ = true;
-    else if (isEndTag && markup::IsTextEndTag(*piece))
-      inText_ = false;
-    const bool standalone = piece->startFlag == 0 && piece->endFlag == 0;
-    if (standalone && piece->IsInline() && !inText_) return frame::S_OK;
-    writer_.pieces.push_back(std::move(piece));
+    auto piece = filter_.TagPiece(tag);
+    if (filter_.Keeps(*piece)) writer_.pieces.push_back(std::move(piece));
     return frame::S_OK;
   } catch (...) {
     return Fail(kEventUnexpected, frame::E_FAIL);
@@ -161,13 +142,7 @@ HRESULT Win32BinaryWriter::Tag(frame::ITag* tag) {
 
 HRESULT Win32BinaryWriter::Text(frame::IText* text) {
   try {
-    if (!inText_) return frame::S_OK;
-    std::u16string value;
-    text->get_Text(&value);
-    if (value.empty()) return frame::S_OK;
-    auto piece = markup::MakeTextPiece(std::move(value));
-    piece->segmentText = segment_ ? 1 : 0;
-    writer_.pieces.push_back(std::move(piece));
+    if (auto piece = filter_.TextPiece(text)) writer_.pieces.push_back(std::move(piece));
     return frame::S_OK;
   } catch (...) {
     return Fail(kTextUnexpected, frame::E_FAIL);
@@ -187,12 +162,9 @@ HRESULT Win32BinaryWriter::Write(std::int32_t value) {
     if (!modelBuilt_) {
       writeStart_ = TimeStamp();
       TraceTime("Start of writer time is -> ", writeStart_);
-      reader_.SetBatchSize(2);
-      reader_.SetDeferStringEntries(true);
-      reader_.EnumerateResources();
       // A resource that cannot be read would be missing from the model and
       // so from the target: the conversion stops here, naming it.
-      if (forward::ExtractResources(reader_, false) != frame::S_OK)
+      if (BuildSourceModel(reader_, 2) != frame::S_OK)
         return Fail(std::string(kUnreadableSource) + reader_.LoadFailure() + ".", frame::E_ACCESSDENIED);
       modelBuilt_ = true;
       PassOn(value);

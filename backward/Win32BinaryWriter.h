@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "backward/CMarkupEventFilter.h"
 #include "backward/CResourceWriter.h"
 #include "frame/ComObject.h"
 #include "frame/FilterInterfaces.h"
@@ -58,10 +59,9 @@ class Win32BinaryWriter final : public frame::ComObject<frame::IEvents, frame::I
   frame::ComPtr<frame::IContext> context_;
   CResourceWriter writer_;
   image::CResourceParserImpl reader_;
-  bool inText_ = false;
+  CMarkupEventFilter filter_;
   bool documentStarted_ = false;
   bool endOfInput_ = false;
-  bool segment_ = false;
   bool modelBuilt_ = false;
   bool converted_ = false;
   std::string accessFailure_;

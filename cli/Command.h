@@ -36,6 +36,7 @@ int RunExtract(const std::vector<std::string>& arguments);
 int RunEvents(const std::vector<std::string>& arguments);
 int RunMerge(const std::vector<std::string>& arguments);
 int RunVerify(const std::vector<std::string>& arguments);
+int RunPreview(const std::vector<std::string>& arguments);
 int RunScan(const std::vector<std::string>& arguments);
 int RunRegister(const std::vector<std::string>& arguments);
 int RunUnregister(const std::vector<std::string>& arguments);

@@ -16,17 +16,11 @@
 
 namespace cli {
 
-namespace {
-
-// The component's own description of the failure, or the system's text of
-// the status when it recorded none.
-std::string ErrorText(frame::HRESULT hr) {
+std::string ComponentErrorText(frame::HRESULT hr) {
   if (std::optional<platform::ErrorInfo> info = platform::TakeThreadErrorInfo())
     return platform::CodePages::ToUtf8(info->description);
   return platform::CodePages::ToUtf8(frame::ComErrorText(hr));
 }
-
-}  // namespace
 
 void RefuseNonBinary(const std::string& path) {
   if (platform::FileExists(path) && !platform::PeImage::Open(path))
@@ -57,7 +51,7 @@ ParserRunResult RunParser(const std::string& binary, frame::IEvents* sink, bool 
   result.status = parser->Initialize(path, sourceLanguage, 0, 0, 0, context.Get(), sink);
   if (frame::Succeeded(result.status)) result.status = parser->Parse(0);
   bar.Finish();
-  if (frame::Failed(result.status)) result.error = ErrorText(result.status);
+  if (frame::Failed(result.status)) result.error = ComponentErrorText(result.status);
   // The component goes before the loader unloads its module.
   parser.Reset();
   return result;

@@ -3,6 +3,7 @@
 // context object and the event sink, then Parse.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "frame/ComTypes.h"
@@ -25,6 +26,10 @@ ParserRunResult RunParser(const std::string& binary, frame::IEvents* sink, bool 
 /// A JobError "PATH is not a Windows PE binary" for an existing file that
 /// is not one; a missing file passes, for the components to report.
 void RefuseNonBinary(const std::string& path);
+
+/// The component's own description of a failure (the thread's error
+/// information, taken), or the system's text of `hr` when it recorded none.
+std::string ComponentErrorText(frame::HRESULT hr);
 
 /// The absolute form of `path`, as the host hands paths to components.
 std::string AbsolutePath(const std::string& path);

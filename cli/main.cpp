@@ -37,6 +37,11 @@ const Command kCommands[] = {
      "missing or added tags, empty or over-long texts, hotkeys, shortcuts, placeholders, combo boxes) as "
      "DOC:LINE:COL: error|warning|note: TEXT, then a summary. Exit 0 when the verification is complete.",
      RunVerify},
+    {"preview", "DOC --at LINE[:COL] [-o PREVIEW] [--language LCID] [--dual] [--source-side]",
+     "Show the dialog or menu at LINE (and COL) of DOC as it will look translated (with --source-side, "
+     "untranslated): writes the translated binary to PREVIEW (default: DOC.preview plus the source's "
+     "extension), starts the previewer on it and prints the path of the page the previewer writes.",
+     RunPreview},
     {"events", "FILE [--interactive] [--source-language LCID]",
      "Print the event stream of a binary (the parser's events, of one language with --source-language) or of "
      "a document (the events a writer receives) as JSON Lines; with --interactive, as the interactive parser "
@@ -96,6 +101,7 @@ void PrintHelp(std::FILE* stream) {
                "  quorvane merge app.exe.vqd -o app.de.exe --language 0x407\n"
                "  quorvane merge app.dll.vqd -o app.dll --language 0x407 --add\n"
                "  quorvane verify app.exe.vqd\n"
+               "  quorvane preview app.de.vqd --at 120\n"
                "  quorvane events app.exe | head\n"
                "  quorvane resources app.exe\n"
                "  quorvane resources --json app.dll > resources.json\n"

@@ -139,6 +139,18 @@ struct IConversionOutcome : IUnknown {
   ~IConversionOutcome() = default;
 };
 
+/// What became of the previewer a preview writer started; our host tells
+/// the user when it could not be started.
+struct IPreviewLaunch : IUnknown {
+  static constexpr IID kIid{0x5B0E61C2, 0x3D7A, 0x4F0B, {0x9E, 0x21, 0x6A, 0x4C, 0x88, 0x13, 0xD5, 0x07}};
+  /// Empty when the previewer started (or no preview was made); else what
+  /// went wrong, naming the previewer.
+  virtual HRESULT GetLaunchFailure(std::u16string* failure) = 0;
+
+ protected:
+  ~IPreviewLaunch() = default;
+};
+
 // The components' own (empty) dual interfaces.
 struct IWin32BinaryParser : IUnknown {
   static constexpr IID kIid{0x69404CB8, 0x351B, 0x4D3F, {0xAE, 0x1F, 0x9F, 0xF0, 0xF3, 0xE3, 0xC8, 0x85}};

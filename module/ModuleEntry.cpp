@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "backward/Win32BinaryPreviewWriter.h"
 #include "backward/Win32BinaryWriter.h"
 #include "forward/Win32BinaryInteractiveParser.h"
 #include "forward/Win32BinaryParser.h"
@@ -32,7 +33,7 @@ struct ComponentEntry {
 const ComponentEntry kCreators[] = {
     {kClsidWin32BinaryParser, forward::CreateWin32BinaryParser},
     {kClsidWin32BinaryWriter, backward::CreateWin32BinaryWriter},
-    {kClsidWin32BinaryPreviewWriter, nullptr},
+    {kClsidWin32BinaryPreviewWriter, backward::CreateWin32BinaryPreviewWriter},
     {kClsidWin32BinaryScanner, scanner::CreateWin32BinaryScanner},
     {kClsidWin32BinaryInteractiveParser, forward::CreateWin32BinaryInteractiveParser},
     {kClsidWin32BinaryVerifier, verifier::CreateWin32BinaryVerifier},

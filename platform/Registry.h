@@ -74,8 +74,14 @@ class Registry {
   /// last error set when its file cannot be read.
   std::optional<RegistrySnapshot> Snapshot(Hive hive) const;
 
- private:
+  /// A change of the hive in memory; a status other than 0 discards it.
   using Change = std::function<Status(RegistryHive&)>;
+  /// Runs `change` on the hive under the folder's exclusive lock and saves
+  /// the result: a read-modify-write that no other writer can split. The
+  /// change must not call this registry (the lock is not re-entrant).
+  Status Update(Hive hive, const Change& change) { return Modify(hive, change); }
+
+ private:
   using Reader = std::function<Status(const RegistryHive&)>;
   using KeyNames = std::function<void(const RegistryHive::Key&, std::vector<std::string>&)>;
 

@@ -4,10 +4,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <sstream>
+#include <thread>
 
 namespace testsupport {
 
@@ -96,6 +99,19 @@ CommandResult SameTexts(const std::filesystem::path& source, const std::filesyst
                     " same-texts " + ShellQuote(source.string()) + " " + ShellQuote(target.string()) +
                     " --target-language " + std::to_string(language) +
                     (sourceLanguage ? " --source-language " + std::to_string(*sourceLanguage) : ""));
+}
+
+bool ProcessRunning(int pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  const std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  // The state follows the parenthesised program name; Z is an ended process.
+  const std::size_t close = text.rfind(')');
+  return close != std::string::npos && close + 2 < text.size() && text[close + 2] != 'Z';
+}
+
+bool ProcessEndsSoon(int pid) {
+  for (int i = 0; i < 100 && ProcessRunning(pid); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  return !ProcessRunning(pid);
 }
 
 }  // namespace testsupport

@@ -39,4 +39,10 @@ std::string ShellQuote(const std::string& text);
 CommandResult SameTexts(const std::filesystem::path& source, const std::filesystem::path& target,
                         std::uint16_t language, std::optional<std::uint16_t> sourceLanguage = std::nullopt);
 
+/// Whether the process `pid` runs (an ended one that nobody has reaped yet
+/// does not).
+bool ProcessRunning(int pid);
+/// Waits up to two seconds for the process `pid` to end; whether it did.
+bool ProcessEndsSoon(int pid);
+
 }  // namespace testsupport
