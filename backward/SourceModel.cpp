@@ -20,4 +20,8 @@ frame::HRESULT BuildSourceModel(image::CResourceParserImpl& reader, std::int32_t
   return forward::ExtractResources(reader, false);
 }
 
+std::string UnreadableSourceMessage(const image::CResourceParserImpl& reader) {
+  return "Error: The source binary cannot be converted: " + reader.LoadFailure() + ".";
+}
+
 }  // namespace backward

@@ -20,5 +20,8 @@ void OpenSource(image::CResourceParserImpl& reader, CResourceWriter& writer, con
 /// without events, `batchSize` resources at a time: S_OK, or a failure when
 /// a resource could not be loaded (`reader.LoadFailure()` names it).
 frame::HRESULT BuildSourceModel(image::CResourceParserImpl& reader, std::int32_t batchSize);
+/// The failure of a conversion whose source model could not be built,
+/// naming the resource `reader` could not load.
+std::string UnreadableSourceMessage(const image::CResourceParserImpl& reader);
 
 }  // namespace backward

@@ -270,7 +270,10 @@ HRESULT Win32BinaryPreviewWriter::Write(std::int32_t value) {
       return frame::S_OK;
     }
     if (!modelBuilt_) {
-      BuildSourceModel(reader_, 2);
+      // A preview without a resource of the binary would show a dialog
+      // that is not there: it stops, naming the resource.
+      if (BuildSourceModel(reader_, 2) != frame::S_OK)
+        return Fail(UnreadableSourceMessage(reader_), frame::E_ACCESSDENIED);
       modelBuilt_ = true;
       PassOn(value);
       return frame::S_OK;

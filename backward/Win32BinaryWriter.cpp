@@ -34,7 +34,6 @@ void TraceTime(const char* label, std::int64_t stamp) {
                 static_cast<int>(stamp % 1000));
 }
 
-constexpr const char* kUnreadableSource = "Error: The source binary cannot be converted: ";
 
 const frame::ComponentInfo& Component() {
   return *frame::FindComponent(frame::kClsidWin32BinaryWriter);
@@ -165,7 +164,7 @@ HRESULT Win32BinaryWriter::Write(std::int32_t value) {
       // A resource that cannot be read would be missing from the model and
       // so from the target: the conversion stops here, naming it.
       if (BuildSourceModel(reader_, 2) != frame::S_OK)
-        return Fail(std::string(kUnreadableSource) + reader_.LoadFailure() + ".", frame::E_ACCESSDENIED);
+        return Fail(UnreadableSourceMessage(reader_), frame::E_ACCESSDENIED);
       modelBuilt_ = true;
       PassOn(value);
       return frame::S_OK;
