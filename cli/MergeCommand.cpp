@@ -37,20 +37,6 @@ namespace {
 // the model, the next converts.
 constexpr int kWriteCalls = 3;
 
-std::string ErrorText(frame::HRESULT hr) {
-  if (std::optional<platform::ErrorInfo> info = platform::TakeThreadErrorInfo())
-    return platform::CodePages::ToUtf8(info->description);
-  return platform::CodePages::ToUtf8(frame::ComErrorText(hr));
-}
-
-// The writer's fixed hint names the editor's plug-in; here it is `verify`.
-std::string NamingVerify(std::string text, const std::string& documentPath) {
-  const std::string hint = "Please run the tag verification plug-in";
-  if (const std::size_t at = text.find(hint); at != std::string::npos)
-    text.replace(at, hint.size(), "Please run `quorvane verify " + documentPath + "`");
-  return text;
-}
-
 }  // namespace
 
 int RunMerge(const std::vector<std::string>& arguments) {
@@ -185,7 +171,7 @@ int RunMerge(const std::vector<std::string>& arguments) {
   if (frame::ComPtr<frame::IConversionReport> reporter = writer.As<frame::IConversionReport>())
     reporter->GetReport(&report);
   if (frame::Failed(hr)) {
-    std::fprintf(stderr, "quorvane: %s\n", NamingVerify(ErrorText(hr), documentPath).c_str());
+    std::fprintf(stderr, "quorvane: %s\n", NamingVerify(ComponentErrorText(hr), documentPath).c_str());
     if (startRefused && source.empty())
       std::fprintf(stderr, "quorvane: %s names this file as its source binary; give the binary's path with --source "
                    "BINARY\n", documentPath.c_str());

@@ -27,6 +27,13 @@ void RefuseNonBinary(const std::string& path) {
     throw JobError(path + " is not a Windows PE binary");
 }
 
+std::string NamingVerify(std::string text, const std::string& documentPath) {
+  const std::string hint = "Please run the tag verification plug-in";
+  if (const std::size_t at = text.find(hint); at != std::string::npos)
+    text.replace(at, hint.size(), "Please run `quorvane verify " + documentPath + "`");
+  return text;
+}
+
 std::string AbsolutePath(const std::string& path) {
   return platform::AbsolutePath(path);
 }

@@ -31,6 +31,10 @@ void RefuseNonBinary(const std::string& path);
 /// information, taken), or the system's text of `hr` when it recorded none.
 std::string ComponentErrorText(frame::HRESULT hr);
 
+/// `text` with the writers' fixed hint, which names the editor's
+/// verification plug-in, naming `quorvane verify DOCUMENT` instead.
+std::string NamingVerify(std::string text, const std::string& documentPath);
+
 /// The absolute form of `path`, as the host hands paths to components.
 std::string AbsolutePath(const std::string& path);
 

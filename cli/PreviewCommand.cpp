@@ -232,14 +232,14 @@ int RunPreview(const std::vector<std::string>& arguments) {
   if (frame::Succeeded(hr) && sender) hr = sender->End();
   for (int i = 0; i < kWriteCalls && frame::Succeeded(hr); ++i) hr = writer->Write(0);
   if (frame::Failed(hr)) {
-    std::fprintf(stderr, "quorvane: %s\n", ComponentErrorText(hr).c_str());
+    std::fprintf(stderr, "quorvane: %s\n", NamingVerify(ComponentErrorText(hr), documentPath).c_str());
     return kExitFailure;
   }
   std::u16string report, launchFailure, written;
   if (auto reporter = writer.As<frame::IConversionReport>()) reporter->GetReport(&report);
   if (auto launch = writer.As<frame::IPreviewLaunch>()) launch->GetLaunchFailure(&launchFailure);
   writer->GetPath(&written);
-  if (!report.empty()) std::fprintf(stderr, "%s\n", CodePages::ToUtf8(report).c_str());
+  if (!report.empty()) std::fprintf(stderr, "%s\n", NamingVerify(CodePages::ToUtf8(report), documentPath).c_str());
   const std::string file = CodePages::ToAnsi(written);
   if (!launchFailure.empty()) {
     std::fprintf(stderr, "quorvane: %s\nThe preview file is %s\n", CodePages::ToUtf8(launchFailure).c_str(),
