@@ -139,4 +139,62 @@ TEST(UpdateTest, TakesTheChosenLanguageOfAMultilingualBinary) {
   EXPECT_EQ(host::LoadDocument(newDoc.string()).sourceLanguage, 1031);
 }
 
+// A string table of strings {id, source}, each with its target when given.
+struct TableString {
+  int id;
+  host::SegmentPieces source;
+  std::optional<host::SegmentPieces> target = std::nullopt;
+  bool review = false;
+};
+
+host::CBilingualDocument StringTable(const std::vector<TableString>& strings) {
+  auto tag = [](host::DocumentTagKind kind, const std::string& name, const std::string& text) {
+    return host::DocumentTag{kind, std::u16string(name.begin(), name.end()), std::u16string(text.begin(), text.end())};
+  };
+  host::CBilingualDocument document;
+  document.events.push_back(tag(host::DocumentTagKind::kStart, "stringtable", "<stringtable>"));
+  for (const TableString& s : strings) {
+    document.events.push_back(
+        tag(host::DocumentTagKind::kStart, "string", "<string id=\"" + std::to_string(s.id) + "\">"));
+    document.events.push_back(host::DocumentSegment{s.source, s.target, s.review});
+    document.events.push_back(tag(host::DocumentTagKind::kEnd, "string", "</string>"));
+  }
+  document.events.push_back(tag(host::DocumentTagKind::kEnd, "stringtable", "</stringtable>"));
+  return document;
+}
+
+TEST(TranslationCarrierTest, ComparesSourcesPieceByPieceAndPrefersTheSameSource) {
+  const host::SegmentPieces placeholder = {host::DocumentText{u"Zoom "},
+                                           host::DocumentTag{host::DocumentTagKind::kInline, u"%s", u"%s"}};
+  struct Case {
+    const char* name;
+    std::vector<TableString> old;
+    host::SegmentPieces now;  // the new source of string 1
+    std::optional<host::SegmentPieces> target;
+    bool review;
+    std::size_t unchanged, moved, marked;
+  } cases[] = {
+      {"the same text, but a placeholder as text", {{1, Text("Zoom %s"), Text("T1")}}, placeholder, Text("T1"), true,
+       0, 0, 1},
+      {"the same pieces", {{1, placeholder, Text("T1")}}, placeholder, Text("T1"), false, 1, 0, 0},
+      {"the source of another string beats the changed one",
+       {{1, Text("Open"), Text("T1")}, {2, Text("Save"), Text("T2")}}, Text("Save"), Text("T2"), false, 0, 1, 0},
+      {"an old review mark stays", {{1, Text("Open"), Text("T1"), true}}, Text("Open"), Text("T1"), true, 1, 0, 0},
+      {"an old segment without a target gives none", {{1, Text("Open")}}, Text("Open"), std::nullopt, false, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const host::CBilingualDocument old = StringTable(c.old);
+    host::CBilingualDocument document = StringTable({{1, c.now}});
+    const exchange::CarryReport report = exchange::CTranslationCarrier(old).Carry(document);
+    const auto& segment = std::get<host::DocumentSegment>(document.events[2]);
+    EXPECT_EQ(segment.target, c.target);
+    EXPECT_EQ(segment.review, c.review);
+    EXPECT_EQ(report.unchanged, c.unchanged);
+    EXPECT_EQ(report.moved.size(), c.moved);
+    EXPECT_EQ(report.review, c.marked);
+    EXPECT_EQ(report.untranslated, c.target ? 0u : 1u);
+  }
+}
+
 }  // namespace
