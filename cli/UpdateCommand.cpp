@@ -64,8 +64,7 @@ int RunUpdate(const std::vector<std::string>& arguments) {
     RefuseNonBinary(binary);
     const std::optional<std::uint16_t> language = ChooseSourceLanguage(binary, requestedLanguage);
     frame::ComPtr<host::CDocumentRecorder> recorder = frame::MakeObject<host::CDocumentRecorder>();
-    const ParserRunResult result =
-        RunParser(binary, recorder.Get(), true, language.value_or(frame::kEveryLanguage));
+    const ParserRunResult result = RunParser(binary, recorder.Get(), true, language.value_or(frame::kEveryLanguage));
     if (frame::Failed(result.status)) {
       std::fprintf(stderr, "quorvane: %s: %s\n", binary.c_str(), result.error.c_str());
       runLog.PrintEntries(stderr, binary);

@@ -52,8 +52,8 @@ class CTranslationCarrier {
     const host::DocumentSegment* segment;
   };
 
-  std::vector<OldSegment> old_;                       // translated ones, in document order
-  std::map<std::string, std::size_t> byId_;           // into old_
+  std::vector<OldSegment> old_;                                      // translated ones, in document order
+  std::map<std::string, std::size_t> byId_;                          // into old_
   std::map<host::SegmentPieces, std::size_t, PiecesLess> bySource_;  // the first with that source
 };
 

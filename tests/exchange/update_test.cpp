@@ -48,8 +48,8 @@ TEST(UpdateTest, CarriesEachTargetByIdentifierAndSourceText) {
     const auto oldPath = folder / "old.vqd", newPath = folder / "new.vqd";
     host::SaveDocument(old, oldPath.string());
 
-    const auto result = Quorvane("update " + Q(oldPath) + " " + Q(testsupport::Fixture(arch, "update_v2.exe")) +
-                                 " -o " + Q(newPath));
+    const auto result =
+        Quorvane("update " + Q(oldPath) + " " + Q(testsupport::Fixture(arch, "update_v2.exe")) + " -o " + Q(newPath));
     ASSERT_EQ(result.status, 0) << result.err;
     for (const char* line : {"  7 targets taken unchanged\n",
                              "  1 taken from another identifier with the same source text:\n"
@@ -174,11 +174,23 @@ TEST(TranslationCarrierTest, ComparesSourcesPieceByPieceAndPrefersTheSameSource)
     bool review;
     std::size_t unchanged, moved, marked;
   } cases[] = {
-      {"the same text, but a placeholder as text", {{1, Text("Zoom %s"), Text("T1")}}, placeholder, Text("T1"), true,
-       0, 0, 1},
+      {"the same text, but a placeholder as text",
+       {{1, Text("Zoom %s"), Text("T1")}},
+       placeholder,
+       Text("T1"),
+       true,
+       0,
+       0,
+       1},
       {"the same pieces", {{1, placeholder, Text("T1")}}, placeholder, Text("T1"), false, 1, 0, 0},
       {"the source of another string beats the changed one",
-       {{1, Text("Open"), Text("T1")}, {2, Text("Save"), Text("T2")}}, Text("Save"), Text("T2"), false, 0, 1, 0},
+       {{1, Text("Open"), Text("T1")}, {2, Text("Save"), Text("T2")}},
+       Text("Save"),
+       Text("T2"),
+       false,
+       0,
+       1,
+       0},
       {"an old review mark stays", {{1, Text("Open"), Text("T1"), true}}, Text("Open"), Text("T1"), true, 1, 0, 0},
       {"an old segment without a target gives none", {{1, Text("Open")}}, Text("Open"), std::nullopt, false, 0, 0, 0},
   };
