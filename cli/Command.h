@@ -44,5 +44,6 @@ int RunStats(const std::vector<std::string>& arguments);
 int RunExport(const std::vector<std::string>& arguments);
 int RunImport(const std::vector<std::string>& arguments);
 int RunPseudo(const std::vector<std::string>& arguments);
+int RunUpdate(const std::vector<std::string>& arguments);
 
 }  // namespace cli

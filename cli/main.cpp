@@ -68,6 +68,14 @@ const Command kCommands[] = {
      "hotkeys, placeholders and escapes, under LCID (default 0x501, the pseudo-locale): merged, it shows cut labels "
      "and texts that never went through the document.",
      RunPseudo},
+    {"update", "OLD-DOC NEW-BINARY [-o DOC] [--source-language LCID]",
+     "Extract the new version of a binary to DOC (default: NEW-BINARY.vqd) and carry the targets of OLD-DOC "
+     "over, by segment identifier and source text: the same identifier and source text are taken as they are, "
+     "the same source text at another identifier is taken and listed, the same identifier with a changed "
+     "source text is taken and marked for review (review=\"yes\"); the rest stays untranslated. The counts of "
+     "each, and the old targets that found no place, go to standard error. --source-language as for extract. "
+     "On failure DOC is left as it was.",
+     RunUpdate},
     {"stats", "DOC... [--json]",
      "Count the segments, words and characters of each document and of all together, translated, marked for "
      "review and untranslated, by resource kind.",
@@ -109,6 +117,7 @@ void PrintHelp(std::FILE* stream) {
                "  quorvane stats app.exe.vqd\n"
                "  quorvane export app.exe.vqd -o app.de.xlf --language 0x407\n"
                "  quorvane import app.de.xlf app.exe.vqd\n"
+               "  quorvane update app.exe.vqd app-2.0.exe -o app-2.0.exe.vqd\n"
                "\n"
                "Environment:\n"
                "  QUORVANE_REGISTRY   folder of the registry files (default: the user's data folder)\n"
