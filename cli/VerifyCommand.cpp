@@ -32,6 +32,12 @@ namespace {
 constexpr int kIncompleteNumber = 5;
 constexpr std::u16string_view kIncompleteStart = u"The Verification is incomplete.";
 constexpr char kAlsoInSource[] = " (also in the source)";
+// The program's own finding on a segment marked for review (by `update`,
+// when its source changed after it was translated).
+constexpr std::u16string_view kReviewText =
+    u"The translation is marked for review: its source text has changed since it was translated.";
+constexpr int kReviewNumber = 1000;
+constexpr int kWarningLevel = 2;
 
 struct Options {
   std::string document;
@@ -80,12 +86,6 @@ std::string OneLine(const std::u16string& text) {
   return line;
 }
 
-std::string ErrorText(frame::HRESULT hr) {
-  if (std::optional<platform::ErrorInfo> info = platform::TakeThreadErrorInfo())
-    return platform::CodePages::ToUtf8(info->description);
-  return platform::CodePages::ToUtf8(frame::ComErrorText(hr));
-}
-
 // One run of the plug-in over the document at `path`; the findings, or
 // nothing with `error` set.
 std::optional<std::vector<host::Finding>> VerifyOnce(frame::IVerificationPlugIn& plugIn, host::CEditorDocument& document,
@@ -95,10 +95,23 @@ std::optional<std::vector<host::Finding>> VerifyOnce(frame::IVerificationPlugIn&
   platform::ClearThreadErrorInfo();
   const frame::HRESULT hr = plugIn.Verify(&document, sink.Get());
   if (frame::Failed(hr)) {
-    *error = ErrorText(hr);
+    *error = ComponentErrorText(hr);
     return std::nullopt;
   }
   return sink->Findings();
+}
+
+// A warning on every segment marked for review.
+void AddReviewFindings(host::CEditorDocument& document, std::vector<host::Finding>& findings) {
+  std::size_t segment = 0;
+  for (const host::DocumentEvent& event : document.Document().events) {
+    const auto* s = std::get_if<host::DocumentSegment>(&event);
+    if (!s) continue;
+    if (s->review)
+      findings.push_back(host::Finding{std::u16string(kReviewText), kWarningLevel, kReviewNumber,
+                                       document.SegmentPosition(segment)});
+    ++segment;
+  }
 }
 
 // Where a finding stands for the comparison with the untranslated document:
@@ -157,6 +170,8 @@ int RunVerify(const std::vector<std::string>& arguments) {
           alsoInSource[i] = !IsIncompleteNotice((*findings)[i]) && seen.count(PlaceKey(*document.Get(), (*findings)[i]));
       }
     }
+    AddReviewFindings(*document.Get(), *findings);
+    alsoInSource.resize(findings->size(), false);
     // Document order; the closing notice last, where it stands.
     std::vector<std::size_t> order(findings->size());
     for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;

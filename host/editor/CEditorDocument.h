@@ -47,6 +47,12 @@ class CEditorDocument final : public frame::ComObject<frame::IEditorDocument> {
   /// The index of the segment whose element holds the place starting at
   /// (line, column), if any.
   std::optional<std::size_t> SegmentAt(std::int32_t line, std::int32_t column);
+  /// The place of the element of segment `segment` (its index among the
+  /// document's segments).
+  ElementPosition SegmentPosition(std::size_t segment) {
+    ReadElements();
+    return elements_[segmentElements_[segment]].position;
+  }
   /// Reads the elements now (OpenDocument of the application does, so that
   /// a document that cannot be read fails to open).
   void Read() { ReadElements(); }

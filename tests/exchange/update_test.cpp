@@ -94,6 +94,13 @@ TEST(UpdateTest, CarriesEachTargetByIdentifierAndSourceText) {
     // The review mark is the document's, as stats counts it.
     const auto stats = Quorvane("stats --json " + Q(newPath));
     EXPECT_NE(stats.out.find("\"review\":{\"segments\":1,"), std::string::npos) << stats.out;
+    // verify reports it as a warning on the segment; it does not make the
+    // verification incomplete.
+    const auto verified = Quorvane("verify " + Q(newPath));
+    EXPECT_EQ(verified.status, 0) << verified.out << verified.err;
+    const std::string review = "warning: The translation is marked for review";
+    EXPECT_NE(verified.out.find(review), std::string::npos) << verified.out;
+    EXPECT_EQ(verified.out.find(review), verified.out.rfind(review)) << verified.out;
   }
 }
 
