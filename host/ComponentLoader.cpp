@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <climits>
+#include <filesystem>
 
 #include "frame/Unknown.h"
 #include "platform/Registry.h"
@@ -82,20 +83,24 @@ ComponentLoader::ComponentLoader(platform::Registry& registry, BesideProgram)
 
 const std::string& ComponentLoader::BundledModule() {
   std::call_once(bundledFound_, [this] {
-    if (bundledBesideProgram_) bundledModule_ = ModuleBesideProgram();
+    if (bundledBesideProgram_) bundledModule_ = ProgramModule();
   });
   return bundledModule_;
 }
 
 ComponentLoader::~ComponentLoader() = default;
 
-std::string ComponentLoader::ModuleBesideProgram() {
+std::string ComponentLoader::ProgramModule() {
   char self[PATH_MAX];
   ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
   if (n <= 0) return kModuleFile;
   self[n] = '\0';
-  const std::string program(self);
-  return program.substr(0, program.rfind('/') + 1) + kModuleFile;
+  const std::filesystem::path folder = std::filesystem::path(self).parent_path();
+  // The build tree keeps the module beside the program, an installation in
+  // its module folder.
+  const std::filesystem::path beside = folder / kModuleFile;
+  if (::access(beside.c_str(), F_OK) == 0) return beside.string();
+  return (folder / QUORVANE_MODULE_FROM_PROGRAM / kModuleFile).lexically_normal().string();
 }
 
 const LoadedModule* ComponentLoader::ModuleAt(const std::string& path, std::string* error) {

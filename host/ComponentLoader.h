@@ -68,8 +68,9 @@ class ComponentLoader {
   frame::HRESULT RegisterBundled(std::string* error);
   frame::HRESULT UnregisterBundled(std::string* error);
 
-  /// The module file installed beside the running program.
-  static std::string ModuleBesideProgram();
+  /// The module file that belongs to the running program: beside it, or
+  /// in the module folder of its installation.
+  static std::string ProgramModule();
 
  private:
   const LoadedModule* ModuleAt(const std::string& path, std::string* error);
