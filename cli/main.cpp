@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cli/Command.h"
+#include "cli/CommandLine.h"
 
 namespace {
 
@@ -130,7 +131,8 @@ void PrintHelp(std::FILE* stream) {
   std::fprintf(stream,
                "\n"
                "Options:\n"
-               "  -h, --help                 Show this help.\n"
+               "  -h, --help                 Show this help; quorvane help COMMAND or quorvane COMMAND --help\n"
+               "                             shows a command's.\n"
                "  --version                  Show the version.\n"
                "\n"
                "Examples:\n");
@@ -150,6 +152,24 @@ void PrintHelp(std::FILE* stream) {
                "  0 success, 1 the job failed (the reason on standard error), 2 usage error.\n");
 }
 
+const Command* FindCommand(const std::string& name) {
+  for (const Command& c : kCommands)
+    if (name == c.name) return &c;
+  return nullptr;
+}
+
+void PrintCommandHelp(const Command& c) {
+  std::printf("Usage: quorvane %s%s%s\n\n", c.name, *c.synopsis ? " " : "", c.synopsis);
+  PrintWrapped(stdout, c.summary, 0);
+  std::printf("\nEvery option takes its value as --option VALUE or --option=VALUE; -- ends the options.\n"
+              "  -h, --help   Show this help.\n");
+}
+
+int UsageFailure(const std::string& message, const std::string& helpCommand) {
+  std::fprintf(stderr, "quorvane: %s\nTry 'quorvane %s'.\n", message.c_str(), helpCommand.c_str());
+  return kExitUsage;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -159,33 +179,31 @@ int main(int argc, char** argv) {
     return kExitUsage;
   }
   const std::string& first = arguments.front();
-  if (first == "--help" || first == "-h" || first == "help") {
+  if (first == "--help" || first == "-h" || (first == "help" && arguments.size() == 1)) {
     PrintHelp(stdout);
+    return kExitSuccess;
+  }
+  if (first == "help") {
+    const Command* c = FindCommand(arguments[1]);
+    if (!c || arguments.size() > 2) return UsageFailure("help: no command '" + arguments[1] + "'", "--help");
+    PrintCommandHelp(*c);
     return kExitSuccess;
   }
   if (first == "--version") {
     std::printf("quorvane %s\n", kVersion);
     return kExitSuccess;
   }
-  for (const Command& c : kCommands) {
-    if (first != c.name) continue;
-    std::vector<std::string> rest(arguments.begin() + 1, arguments.end());
-    for (const std::string& a : rest) {
-      if (a == "--help" || a == "-h") {
-        std::printf("Usage: quorvane %s %s\n\n%s\n", c.name, c.synopsis, c.summary);
-        return kExitSuccess;
-      }
-    }
-    try {
-      return c.run(rest);
-    } catch (const UsageError& e) {
-      std::fprintf(stderr, "quorvane: %s\nTry 'quorvane --help'.\n", e.what());
-      return kExitUsage;
-    } catch (const JobError& e) {
-      std::fprintf(stderr, "quorvane: %s\n", e.what());
-      return kExitFailure;
-    }
+  const Command* c = FindCommand(first);
+  if (!c) return UsageFailure("unknown command '" + first + "'", "--help");
+  try {
+    return c->run(std::vector<std::string>(arguments.begin() + 1, arguments.end()));
+  } catch (const HelpRequested&) {
+    PrintCommandHelp(*c);
+    return kExitSuccess;
+  } catch (const UsageError& e) {
+    return UsageFailure(e.what(), std::string(c->name) + " --help");
+  } catch (const JobError& e) {
+    std::fprintf(stderr, "quorvane: %s\n", e.what());
+    return kExitFailure;
   }
-  std::fprintf(stderr, "quorvane: unknown command '%s'\nTry 'quorvane --help'.\n", first.c_str());
-  return kExitUsage;
 }

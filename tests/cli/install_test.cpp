@@ -116,7 +116,7 @@ TEST_F(InstallTest, TheManualPageReadsWithMan) {
   ASSERT_TRUE(fs::is_regular_file(page));
   const auto man = RunCommand("MANWIDTH=100 man -l " + ShellQuote(page.string()) + " | col -b | tr -s ' \\t' '  '");
   ASSERT_EQ(man.status, 0) << man.err;
-  for (const char* text : {"quorvane - make Windows binaries translatable", "merge DOC -o TARGET [--language LCID]", "QUORVANE_REGISTRY"})
+  for (const char* text : {"quorvane - make Windows binaries translatable", "merge DOC -o TARGET [--language LCID]", "QUORVANE_REGISTRY", "quorvane help COMMAND"})
     EXPECT_NE(man.out.find(text), std::string::npos) << text << "\n" << man.out;
 #endif
 }
