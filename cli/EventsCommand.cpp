@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "cli/Command.h"
+#include "cli/CommandLine.h"
 #include "cli/JsonLinesSink.h"
 #include "cli/ParserRun.h"
 #include "cli/RunLog.h"
@@ -50,19 +51,14 @@ int RunEvents(const std::vector<std::string>& arguments) {
   std::string file;
   bool interactive = false;
   std::int32_t sourceLanguage = frame::kEveryLanguage;
-  for (std::size_t i = 0; i < arguments.size(); ++i) {
-    const std::string& a = arguments[i];
-    if (a == "--interactive")
+  const CommandLine line = ParseCommandLine("events", arguments, {{"interactive"}, {"source-language", 0, true}});
+  for (const auto& [name, value] : line.options) {
+    if (name == "interactive")
       interactive = true;
-    else if (a == "--source-language" && i + 1 < arguments.size())
-      sourceLanguage = ParseLanguageOption("events", a, arguments[++i]);
-    else if (!a.empty() && a[0] == '-')
-      throw UsageError("events: unknown option " + a);
-    else if (file.empty())
-      file = a;
     else
-      throw UsageError("events: only one FILE may be given");
+      sourceLanguage = ParseLanguageOption("events", "--" + name, value);
   }
+  file = line.SingleOperand("events", "FILE");
   if (file.empty()) throw UsageError("events: FILE is missing");
 
   RunLog runLog;

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "cli/Command.h"
+#include "cli/CommandLine.h"
 #include "cli/ExchangeFiles.h"
 #include "cli/SourceLanguage.h"
 #include "exchange/CExchangeError.h"
@@ -43,34 +44,25 @@ int RunExport(const std::vector<std::string>& arguments) {
   exchange::XliffVersion version = exchange::XliffVersion::k20;
   std::uint16_t sourceLanguage = kDefaultSourceLanguage;
   std::optional<std::uint16_t> targetLanguage;
-  for (std::size_t i = 0; i < arguments.size(); ++i) {
-    const std::string& a = arguments[i];
-    auto value = [&]() -> const std::string& {
-      if (i + 1 >= arguments.size()) throw UsageError("export: " + a + " needs a value");
-      return arguments[++i];
-    };
-    if (a == "-o" || a == "--output") {
-      output = value();
-    } else if (a == "--xliff") {
-      const std::string& v = value();
+  const CommandLine line = ParseCommandLine(
+      "export", arguments, {{"output", 'o', true}, {"xliff", 0, true}, {"source-language", 0, true}, {"language", 0, true}});
+  for (const auto& [name, v] : line.options) {
+    if (name == "output") {
+      output = v;
+    } else if (name == "xliff") {
       if (v == "2.0" || v == "2")
         version = exchange::XliffVersion::k20;
       else if (v == "1.2")
         version = exchange::XliffVersion::k12;
       else
         throw UsageError("export: --xliff wants 1.2 or 2.0, not '" + v + "'");
-    } else if (a == "--source-language") {
-      sourceLanguage = ParseLanguageOption("export", a, value());
-    } else if (a == "--language") {
-      targetLanguage = ParseTargetLanguageOption("export", a, value());
-    } else if (!a.empty() && a[0] == '-') {
-      throw UsageError("export: unknown option " + a);
-    } else if (documentPath.empty()) {
-      documentPath = a;
+    } else if (name == "source-language") {
+      sourceLanguage = ParseLanguageOption("export", "--" + name, v);
     } else {
-      throw UsageError("export: only one DOC may be given");
+      targetLanguage = ParseTargetLanguageOption("export", "--" + name, v);
     }
   }
+  documentPath = line.SingleOperand("export", "DOC");
   if (documentPath.empty()) throw UsageError("export: DOC is missing");
   if (output.empty()) throw UsageError("export: -o FILE is missing");
   const ExchangeFormat format = ExchangeFormatOf("export", output);

@@ -7,6 +7,7 @@
 #include <exception>
 
 #include "cli/Command.h"
+#include "cli/CommandLine.h"
 #include "cli/ParserRun.h"
 #include "cli/RunLog.h"
 #include "cli/SourceLanguage.h"
@@ -20,22 +21,14 @@ namespace cli {
 int RunExtract(const std::vector<std::string>& arguments) {
   std::string binary, document;
   std::optional<std::uint16_t> requestedLanguage;
-  for (std::size_t i = 0; i < arguments.size(); ++i) {
-    const std::string& a = arguments[i];
-    if (a == "-o" || a == "--output") {
-      if (i + 1 >= arguments.size()) throw UsageError("extract: " + a + " needs a file name");
-      document = arguments[++i];
-    } else if (a == "--source-language") {
-      if (i + 1 >= arguments.size()) throw UsageError("extract: " + a + " needs a language identifier");
-      requestedLanguage = ParseLanguageOption("extract", a, arguments[++i]);
-    } else if (!a.empty() && a[0] == '-') {
-      throw UsageError("extract: unknown option " + a);
-    } else if (binary.empty()) {
-      binary = a;
-    } else {
-      throw UsageError("extract: only one BINARY may be given");
-    }
+  const CommandLine line = ParseCommandLine("extract", arguments, {{"output", 'o', true}, {"source-language", 0, true}});
+  for (const auto& [name, value] : line.options) {
+    if (name == "output")
+      document = value;
+    else
+      requestedLanguage = ParseLanguageOption("extract", "--" + name, value);
   }
+  binary = line.SingleOperand("extract", "BINARY");
   if (binary.empty()) throw UsageError("extract: BINARY is missing");
   if (document.empty()) document = binary + ".vqd";
 

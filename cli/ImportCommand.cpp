@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "cli/Command.h"
+#include "cli/CommandLine.h"
 #include "cli/ExchangeFiles.h"
 #include "exchange/CExchangeError.h"
 #include "exchange/PoFile.h"
@@ -20,22 +21,17 @@ namespace cli {
 int RunImport(const std::vector<std::string>& arguments) {
   std::string file, documentPath, output;
   bool fuzzy = false;
-  for (std::size_t i = 0; i < arguments.size(); ++i) {
-    const std::string& a = arguments[i];
-    if (a == "-o" || a == "--output") {
-      if (i + 1 >= arguments.size()) throw UsageError("import: " + a + " needs a file name");
-      output = arguments[++i];
-    } else if (a == "--fuzzy") {
+  const CommandLine line = ParseCommandLine("import", arguments, {{"output", 'o', true}, {"fuzzy"}});
+  for (const auto& [name, value] : line.options) {
+    if (name == "output")
+      output = value;
+    else
       fuzzy = true;
-    } else if (!a.empty() && a[0] == '-') {
-      throw UsageError("import: unknown option " + a);
-    } else if (file.empty()) {
-      file = a;
-    } else if (documentPath.empty()) {
-      documentPath = a;
-    } else {
-      throw UsageError("import: give one FILE and one DOC");
-    }
+  }
+  if (line.operands.size() > 2) throw UsageError("import: give one FILE and one DOC");
+  if (line.operands.size() == 2) {
+    file = line.operands[0];
+    documentPath = line.operands[1];
   }
   if (documentPath.empty()) throw UsageError("import: FILE and DOC are needed");
   if (output.empty()) output = documentPath;

@@ -11,6 +11,7 @@
 #include <filesystem>
 
 #include "cli/Command.h"
+#include "cli/CommandLine.h"
 #include "cli/ParserRun.h"
 #include "cli/RunLog.h"
 #include "cli/SourceCheck.h"
@@ -43,29 +44,25 @@ int RunMerge(const std::vector<std::string>& arguments) {
   std::string documentPath, target, source;
   std::optional<std::uint16_t> language, sourceLanguage;
   bool add = false;
-  for (std::size_t i = 0; i < arguments.size(); ++i) {
-    const std::string& a = arguments[i];
-    auto value = [&]() -> const std::string& {
-      if (i + 1 >= arguments.size()) throw UsageError("merge: " + a + " needs a value");
-      return arguments[++i];
-    };
-    if (a == "-o" || a == "--output")
-      target = value();
-    else if (a == "--language")
-      language = ParseTargetLanguageOption("merge", a, value());
-    else if (a == "--source-language")
-      sourceLanguage = ParseLanguageOption("merge", a, value());
-    else if (a == "--add")
+  const CommandLine line = ParseCommandLine("merge", arguments,
+                                            {{"output", 'o', true},
+                                             {"language", 0, true},
+                                             {"source-language", 0, true},
+                                             {"add"},
+                                             {"source", 0, true}});
+  for (const auto& [name, value] : line.options) {
+    if (name == "output")
+      target = value;
+    else if (name == "language")
+      language = ParseTargetLanguageOption("merge", "--" + name, value);
+    else if (name == "source-language")
+      sourceLanguage = ParseLanguageOption("merge", "--" + name, value);
+    else if (name == "add")
       add = true;
-    else if (a == "--source")
-      source = value();
-    else if (!a.empty() && a[0] == '-')
-      throw UsageError("merge: unknown option " + a);
-    else if (documentPath.empty())
-      documentPath = a;
     else
-      throw UsageError("merge: only one DOC may be given");
+      source = value;
   }
+  documentPath = line.SingleOperand("merge", "DOC");
   if (documentPath.empty()) throw UsageError("merge: DOC is missing");
   if (target.empty()) throw UsageError("merge: -o TARGET is missing");
 

@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "cli/Command.h"
+#include "cli/CommandLine.h"
 #include "cli/ParserRun.h"
 #include "cli/SourceLanguage.h"
 #include "frame/Components.h"
@@ -146,29 +147,22 @@ int RunPreview(const std::vector<std::string>& arguments) {
   std::optional<CursorPosition> position;
   std::optional<std::int32_t> language;
   bool dual = false, sourceSide = false;
-  for (std::size_t i = 0; i < arguments.size(); ++i) {
-    const std::string& a = arguments[i];
-    auto value = [&]() -> const std::string& {
-      if (i + 1 >= arguments.size()) throw UsageError("preview: " + a + " needs a value");
-      return arguments[++i];
-    };
-    if (a == "-o" || a == "--output")
-      preview = value();
-    else if (a == "--at")
-      position = ParsePosition(value());
-    else if (a == "--language")
-      language = ParseTargetLanguageOption("preview", "--language", value());
-    else if (a == "--dual")
+  const CommandLine line = ParseCommandLine(
+      "preview", arguments,
+      {{"output", 'o', true}, {"at", 0, true}, {"language", 0, true}, {"dual"}, {"source-side"}});
+  for (const auto& [name, value] : line.options) {
+    if (name == "output")
+      preview = value;
+    else if (name == "at")
+      position = ParsePosition(value);
+    else if (name == "language")
+      language = ParseTargetLanguageOption("preview", "--language", value);
+    else if (name == "dual")
       dual = true;
-    else if (a == "--source-side")
-      sourceSide = true;
-    else if (!a.empty() && a[0] == '-')
-      throw UsageError("preview: unknown option " + a);
-    else if (documentPath.empty())
-      documentPath = a;
     else
-      throw UsageError("preview: only one DOC may be given");
+      sourceSide = true;
   }
+  documentPath = line.SingleOperand("preview", "DOC");
   if (documentPath.empty()) throw UsageError("preview: DOC is missing");
   if (!position) throw UsageError("preview: --at LINE[:COL] is missing");
   if (preview.empty()) preview = documentPath + kPreviewSuffix;

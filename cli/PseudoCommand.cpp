@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "cli/Command.h"
+#include "cli/CommandLine.h"
 #include "cli/ExchangeFiles.h"
 #include "cli/SourceLanguage.h"
 #include "exchange/PseudoLocalizer.h"
@@ -26,31 +27,22 @@ int RunPseudo(const std::vector<std::string>& arguments) {
   std::string documentPath, output;
   int expand = kDefaultExpand;
   std::uint16_t language = kPseudoLanguage;
-  for (std::size_t i = 0; i < arguments.size(); ++i) {
-    const std::string& a = arguments[i];
-    auto value = [&]() -> const std::string& {
-      if (i + 1 >= arguments.size()) throw UsageError("pseudo: " + a + " needs a value");
-      return arguments[++i];
-    };
-    if (a == "-o" || a == "--output") {
-      output = value();
-    } else if (a == "--expand") {
-      const std::string& v = value();
+  const CommandLine line =
+      ParseCommandLine("pseudo", arguments, {{"output", 'o', true}, {"expand", 0, true}, {"language", 0, true}});
+  for (const auto& [name, v] : line.options) {
+    if (name == "output") {
+      output = v;
+    } else if (name == "expand") {
       char* end = nullptr;
       const long percent = std::strtol(v.c_str(), &end, 10);
       if (v.empty() || *end != '\0' || percent < 0 || percent > 1000)
         throw UsageError("pseudo: --expand wants a percentage from 0 to 1000, not '" + v + "'");
       expand = static_cast<int>(percent);
-    } else if (a == "--language") {
-      language = ParseTargetLanguageOption("pseudo", a, value());
-    } else if (!a.empty() && a[0] == '-') {
-      throw UsageError("pseudo: unknown option " + a);
-    } else if (documentPath.empty()) {
-      documentPath = a;
     } else {
-      throw UsageError("pseudo: only one DOC may be given");
+      language = ParseTargetLanguageOption("pseudo", "--language", v);
     }
   }
+  documentPath = line.SingleOperand("pseudo", "DOC");
   if (documentPath.empty()) throw UsageError("pseudo: DOC is missing");
   if (output.empty()) throw UsageError("pseudo: -o DOC is missing");
   try {

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "cli/Command.h"
+#include "cli/CommandLine.h"
 #include "host/ComponentLoader.h"
 #include "platform/Registry.h"
 
@@ -13,7 +14,7 @@ namespace {
 
 int Run(const std::vector<std::string>& arguments, bool registering) {
   const char* name = registering ? "register" : "unregister";
-  if (!arguments.empty()) throw UsageError(std::string(name) + ": takes no arguments");
+  if (!ParseCommandLine(name, arguments, {}).operands.empty()) throw UsageError(std::string(name) + ": takes no arguments");
   platform::Registry registry;
   host::ComponentLoader loader(registry, host::ComponentLoader::BesideProgram{});
   std::string error;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "cli/Command.h"
+#include "cli/CommandLine.h"
 #include "cli/JsonWriter.h"
 #include "cli/RunLog.h"
 #include "frame/Exceptions.h"
@@ -56,18 +57,9 @@ void PrintJson(const image::CResourceParserImpl::ResourceList& resources) {
 }  // namespace
 
 int RunResources(const std::vector<std::string>& arguments) {
-  std::string file;
-  bool json = false;
-  for (const std::string& a : arguments) {
-    if (a == "--json")
-      json = true;
-    else if (!a.empty() && a[0] == '-')
-      throw UsageError("resources: unknown option " + a);
-    else if (file.empty())
-      file = a;
-    else
-      throw UsageError("resources: only one FILE may be given");
-  }
+  const CommandLine line = ParseCommandLine("resources", arguments, {{"json"}});
+  const bool json = !line.options.empty();
+  const std::string file = line.SingleOperand("resources", "FILE");
   if (file.empty()) throw UsageError("resources: FILE is missing");
 
   RunLog runLog;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "cli/Command.h"
+#include "cli/CommandLine.h"
 #include "cli/JsonWriter.h"
 #include "cli/ParserRun.h"
 #include "frame/Components.h"
@@ -102,16 +103,9 @@ void PrintJson(const std::vector<std::string>& files, const std::vector<ScanOutc
 }  // namespace
 
 int RunScan(const std::vector<std::string>& arguments) {
-  std::vector<std::string> files;
-  bool json = false;
-  for (const std::string& a : arguments) {
-    if (a == "--json")
-      json = true;
-    else if (!a.empty() && a[0] == '-')
-      throw UsageError("scan: unknown option " + a);
-    else
-      files.push_back(a);
-  }
+  const CommandLine line = ParseCommandLine("scan", arguments, {{"json"}});
+  const bool json = !line.options.empty();
+  const std::vector<std::string>& files = line.operands;
   if (files.empty()) throw UsageError("scan: FILE is missing");
 
   platform::Registry registry;

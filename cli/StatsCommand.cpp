@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "cli/Command.h"
+#include "cli/CommandLine.h"
 #include "cli/JsonWriter.h"
 #include "exchange/DocumentStatistics.h"
 #include "host/document/CDocumentError.h"
@@ -68,16 +69,9 @@ std::string StatisticsJson(const DocumentStatistics& statistics) {
 }  // namespace
 
 int RunStats(const std::vector<std::string>& arguments) {
-  std::vector<std::string> documents;
-  bool json = false;
-  for (const std::string& a : arguments) {
-    if (a == "--json")
-      json = true;
-    else if (!a.empty() && a[0] == '-')
-      throw UsageError("stats: unknown option " + a);
-    else
-      documents.push_back(a);
-  }
+  const CommandLine line = ParseCommandLine("stats", arguments, {{"json"}});
+  const bool json = !line.options.empty();
+  const std::vector<std::string>& documents = line.operands;
   if (documents.empty()) throw UsageError("stats: DOC is missing");
 
   std::vector<DocumentStatistics> counted;

@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "cli/Command.h"
+#include "cli/CommandLine.h"
 #include "cli/ParserRun.h"
 #include "cli/RunLog.h"
 #include "cli/SourceLanguage.h"
@@ -37,23 +38,18 @@ void PrintReport(const std::string& document, const exchange::CarryReport& repor
 int RunUpdate(const std::vector<std::string>& arguments) {
   std::string oldDocument, binary, document;
   std::optional<std::uint16_t> requestedLanguage;
-  for (std::size_t i = 0; i < arguments.size(); ++i) {
-    const std::string& a = arguments[i];
-    if (a == "-o" || a == "--output") {
-      if (i + 1 >= arguments.size()) throw UsageError("update: " + a + " needs a file name");
-      document = arguments[++i];
-    } else if (a == "--source-language") {
-      if (i + 1 >= arguments.size()) throw UsageError("update: " + a + " needs a language identifier");
-      requestedLanguage = ParseLanguageOption("update", a, arguments[++i]);
-    } else if (!a.empty() && a[0] == '-') {
-      throw UsageError("update: unknown option " + a);
-    } else if (oldDocument.empty()) {
-      oldDocument = a;
-    } else if (binary.empty()) {
-      binary = a;
-    } else {
-      throw UsageError("update: give one OLD-DOC and one NEW-BINARY");
-    }
+  const CommandLine line =
+      ParseCommandLine("update", arguments, {{"output", 'o', true}, {"source-language", 0, true}});
+  for (const auto& [name, value] : line.options) {
+    if (name == "output")
+      document = value;
+    else
+      requestedLanguage = ParseLanguageOption("update", "--" + name, value);
+  }
+  if (line.operands.size() > 2) throw UsageError("update: give one OLD-DOC and one NEW-BINARY");
+  if (line.operands.size() == 2) {
+    oldDocument = line.operands[0];
+    binary = line.operands[1];
   }
   if (binary.empty()) throw UsageError("update: OLD-DOC and NEW-BINARY are needed");
   if (document.empty()) document = binary + ".vqd";

@@ -10,6 +10,7 @@
 #include <tuple>
 
 #include "cli/Command.h"
+#include "cli/CommandLine.h"
 #include "cli/JsonWriter.h"
 #include "cli/ParserRun.h"
 #include "frame/Components.h"
@@ -47,21 +48,14 @@ struct Options {
 
 Options ParseOptions(const std::vector<std::string>& arguments) {
   Options options;
-  for (std::size_t i = 0; i < arguments.size(); ++i) {
-    const std::string& a = arguments[i];
-    if (a == "--source") {
-      if (i + 1 >= arguments.size()) throw UsageError("verify: --source needs a value");
-      options.source = arguments[++i];
-    } else if (a == "--json") {
+  const CommandLine line = ParseCommandLine("verify", arguments, {{"source", 0, true}, {"json"}});
+  for (const auto& [name, value] : line.options) {
+    if (name == "source")
+      options.source = value;
+    else
       options.json = true;
-    } else if (!a.empty() && a[0] == '-') {
-      throw UsageError("verify: unknown option " + a);
-    } else if (options.document.empty()) {
-      options.document = a;
-    } else {
-      throw UsageError("verify: only one DOC may be given");
-    }
   }
+  options.document = line.SingleOperand("verify", "DOC");
   if (options.document.empty()) throw UsageError("verify: DOC is missing");
   return options;
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cli/Command.h"
+#include "cli/CommandLine.h"
 
 namespace {
 
@@ -84,40 +85,72 @@ const Command kCommands[] = {
     {"unregister", "", "Remove the component module's registration.", RunUnregister},
 };
 
+struct Example {
+  const char* command;
+  const char* effect;
+};
+
+const Example kExamples[] = {
+    {"quorvane extract app.exe", "Writes app.exe.vqd, the document to translate."},
+    {"quorvane extract app.dll -o app.vqd --source-language 1033", "Takes the English resources only."},
+    {"quorvane merge app.exe.vqd -o app.de.exe --language 0x407", "Writes the German binary app.de.exe."},
+    {"quorvane merge app.dll.vqd -o app.dll --language 0x407 --add", "Adds German beside the source language."},
+    {"quorvane verify app.exe.vqd", "Lists the problems of the translation."},
+    {"quorvane preview app.de.vqd --at 120", "Shows the dialog or menu at line 120 as translated."},
+    {"quorvane events app.exe | head", "Shows the first events of the binary."},
+    {"quorvane resources --json app.dll > resources.json", "Lists the resources for a script."},
+    {"quorvane scan *.dll", "Tells which binaries hold anything to translate."},
+    {"quorvane stats app.exe.vqd", "Counts what is translated."},
+    {"quorvane export app.exe.vqd -o app.de.xlf --language 0x407", "Writes an XLIFF file for a translation tool."},
+    {"quorvane import app.de.xlf app.exe.vqd", "Fills the document from the translated XLIFF file."},
+    {"quorvane update app.exe.vqd app-2.0.exe -o app-2.0.exe.vqd",
+     "Carries the translations over to the document of a new version."},
+};
+
+// `text` broken into lines of at most `width` characters, each indented.
+void PrintWrapped(std::FILE* stream, const char* text, int indent, std::size_t width = 79) {
+  std::string line;
+  auto flush = [&] {
+    std::fprintf(stream, "%*s%s\n", indent, "", line.c_str());
+    line.clear();
+  };
+  for (const char* word = text; *word;) {
+    const char* end = std::strchr(word, ' ');
+    const std::size_t length = end ? static_cast<std::size_t>(end - word) : std::strlen(word);
+    if (!line.empty() && indent + line.size() + 1 + length > width) flush();
+    if (!line.empty()) line += ' ';
+    line.append(word, length);
+    word += length;
+    while (*word == ' ') ++word;
+  }
+  if (!line.empty()) flush();
+}
+
 void PrintHelp(std::FILE* stream) {
   std::fprintf(stream,
-               "Usage: quorvane COMMAND [ARGUMENTS]\n"
+               "Usage: quorvane COMMAND [OPTION]... [ARGUMENT]...\n"
                "\n"
                "Makes Windows binaries (.exe, .dll, .ocx, .lng) translatable: reads the texts of their string\n"
                "tables, dialogs, menus and version information. The code of a binary is never run.\n"
                "\n"
                "Commands:\n");
   for (const Command& c : kCommands) {
-    std::string line = std::string(c.name) + (*c.synopsis ? std::string(" ") + c.synopsis : "");
-    std::fprintf(stream, "  %-26s %s\n", line.c_str(), c.summary);
+    std::fprintf(stream, "  %s%s%s\n", c.name, *c.synopsis ? " " : "", c.synopsis);
+    PrintWrapped(stream, c.summary, 8);
   }
   std::fprintf(stream,
                "\n"
                "Options:\n"
-               "  --help                     Show this help.\n"
+               "  -h, --help                 Show this help; quorvane help COMMAND or quorvane COMMAND --help\n"
+               "                             shows a command's.\n"
                "  --version                  Show the version.\n"
                "\n"
-               "Examples:\n"
-               "  quorvane extract app.exe                 (writes app.exe.vqd)\n"
-               "  quorvane extract app.dll -o app.vqd\n"
-               "  quorvane extract app.dll --source-language 1033\n"
-               "  quorvane merge app.exe.vqd -o app.de.exe --language 0x407\n"
-               "  quorvane merge app.dll.vqd -o app.dll --language 0x407 --add\n"
-               "  quorvane verify app.exe.vqd\n"
-               "  quorvane preview app.de.vqd --at 120\n"
-               "  quorvane events app.exe | head\n"
-               "  quorvane resources app.exe\n"
-               "  quorvane resources --json app.dll > resources.json\n"
-               "  quorvane scan *.dll\n"
-               "  quorvane stats app.exe.vqd\n"
-               "  quorvane export app.exe.vqd -o app.de.xlf --language 0x407\n"
-               "  quorvane import app.de.xlf app.exe.vqd\n"
-               "  quorvane update app.exe.vqd app-2.0.exe -o app-2.0.exe.vqd\n"
+               "Examples:\n");
+  for (const Example& e : kExamples) {
+    std::fprintf(stream, "  %s\n", e.command);
+    PrintWrapped(stream, e.effect, 8);
+  }
+  std::fprintf(stream,
                "\n"
                "Environment:\n"
                "  QUORVANE_REGISTRY   folder of the registry files (default: the user's data folder)\n"
@@ -125,7 +158,26 @@ void PrintHelp(std::FILE* stream) {
                "  QUORVANE_TRACE      a file that receives the diagnostic trace\n"
                "  QUORVANE_ACP        the ANSI code page of narrow texts (default: 65001, UTF-8)\n"
                "\n"
-               "Exit status: 0 success, 1 the job failed (the reason on standard error), 2 usage error.\n");
+               "Exit status:\n"
+               "  0 success, 1 the job failed (the reason on standard error), 2 usage error.\n");
+}
+
+const Command* FindCommand(const std::string& name) {
+  for (const Command& c : kCommands)
+    if (name == c.name) return &c;
+  return nullptr;
+}
+
+void PrintCommandHelp(const Command& c) {
+  std::printf("Usage: quorvane %s%s%s\n\n", c.name, *c.synopsis ? " " : "", c.synopsis);
+  PrintWrapped(stdout, c.summary, 0);
+  std::printf("\nEvery option takes its value as --option VALUE or --option=VALUE; -- ends the options.\n"
+              "  -h, --help   Show this help.\n");
+}
+
+int UsageFailure(const std::string& message, const std::string& helpCommand) {
+  std::fprintf(stderr, "quorvane: %s\nTry 'quorvane %s'.\n", message.c_str(), helpCommand.c_str());
+  return kExitUsage;
 }
 
 }  // namespace
@@ -137,33 +189,31 @@ int main(int argc, char** argv) {
     return kExitUsage;
   }
   const std::string& first = arguments.front();
-  if (first == "--help" || first == "-h" || first == "help") {
+  if (first == "--help" || first == "-h" || (first == "help" && arguments.size() == 1)) {
     PrintHelp(stdout);
+    return kExitSuccess;
+  }
+  if (first == "help") {
+    const Command* c = FindCommand(arguments[1]);
+    if (!c || arguments.size() > 2) return UsageFailure("help: no command '" + arguments[1] + "'", "--help");
+    PrintCommandHelp(*c);
     return kExitSuccess;
   }
   if (first == "--version") {
     std::printf("quorvane %s\n", kVersion);
     return kExitSuccess;
   }
-  for (const Command& c : kCommands) {
-    if (first != c.name) continue;
-    std::vector<std::string> rest(arguments.begin() + 1, arguments.end());
-    for (const std::string& a : rest) {
-      if (a == "--help" || a == "-h") {
-        std::printf("Usage: quorvane %s %s\n\n%s\n", c.name, c.synopsis, c.summary);
-        return kExitSuccess;
-      }
-    }
-    try {
-      return c.run(rest);
-    } catch (const UsageError& e) {
-      std::fprintf(stderr, "quorvane: %s\nTry 'quorvane --help'.\n", e.what());
-      return kExitUsage;
-    } catch (const JobError& e) {
-      std::fprintf(stderr, "quorvane: %s\n", e.what());
-      return kExitFailure;
-    }
+  const Command* c = FindCommand(first);
+  if (!c) return UsageFailure("unknown command '" + first + "'", "--help");
+  try {
+    return c->run(std::vector<std::string>(arguments.begin() + 1, arguments.end()));
+  } catch (const HelpRequested&) {
+    PrintCommandHelp(*c);
+    return kExitSuccess;
+  } catch (const UsageError& e) {
+    return UsageFailure(e.what(), std::string(c->name) + " --help");
+  } catch (const JobError& e) {
+    std::fprintf(stderr, "quorvane: %s\n", e.what());
+    return kExitFailure;
   }
-  std::fprintf(stderr, "quorvane: unknown command '%s'\nTry 'quorvane --help'.\n", first.c_str());
-  return kExitUsage;
 }

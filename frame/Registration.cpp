@@ -27,26 +27,47 @@ std::string ClassDescription(const ComponentInfo& c) {
   return std::string(c.name) + " Class";
 }
 
+// The registration's changes of the classes hive, made in memory and saved
+// by the registry in one step: a reader never sees half a registration.
 class RegistryWriter {
  public:
-  explicit RegistryWriter(platform::Registry& registry) : registry_(registry) {}
-  void Key(const std::string& key) { Check(registry_.CreateKey(Hive::ClassesRoot, key)); }
+  explicit RegistryWriter(platform::RegistryHive& hive) : hive_(hive) {}
+  void Key(const std::string& key) {
+    if (std::vector<std::string> names; Split(key, names)) hive_.Create(names);
+  }
   void Value(const std::string& key, const std::string& name, const std::string& value) {
-    Check(registry_.SetString(Hive::ClassesRoot, key, name, value));
+    std::vector<std::string> names;
+    if (!Split(key, names)) return;
+    auto [it, inserted] = hive_.Create(names).values.try_emplace(platform::RegistryHive::Fold(name));
+    if (inserted) it->second.name = name;
+    it->second.data = value;
   }
+  // A key that is already gone is no error: unregistration is idempotent.
   void Remove(const std::string& key) {
-    // A key that is already gone is not an error: unregistration is idempotent.
-    if (registry_.KeyExists(Hive::ClassesRoot, key)) Check(registry_.DeleteKey(Hive::ClassesRoot, key));
+    if (std::vector<std::string> names; Split(key, names)) hive_.Remove(names);
   }
-  HRESULT Result() const { return failed_ ? SELFREG_E_CLASS : S_OK; }
+  platform::Registry::Status Result() const { return failed_; }
 
  private:
-  void Check(long code) {
-    if (code != 0) failed_ = true;
+  bool Split(const std::string& key, std::vector<std::string>& names) {
+    if (const auto code = platform::RegistryHive::SplitPath(key, names); code != 0 && failed_ == 0)
+      failed_ = static_cast<platform::Registry::Status>(code);
+    return failed_ == 0;
   }
-  platform::Registry& registry_;
-  bool failed_ = false;
+  platform::RegistryHive& hive_;
+  platform::Registry::Status failed_ = 0;
 };
+
+// Runs `write` on the classes hive under the registry's lock.
+template <typename Write>
+HRESULT Changing(platform::Registry& registry, const Write& write) {
+  const platform::Registry::Status status = registry.Update(Hive::ClassesRoot, [&](platform::RegistryHive& hive) {
+    RegistryWriter w(hive);
+    write(w);
+    return w.Result();
+  });
+  return status == 0 ? S_OK : SELFREG_E_CLASS;
+}
 
 void WriteComponent(RegistryWriter& w, const ComponentInfo& c, const std::string& modulePath) {
   const std::string clsid = c.clsid.ToString();
@@ -93,30 +114,30 @@ void WriteTypeLibrary(RegistryWriter& w, const std::string& modulePath) {
 }  // namespace
 
 HRESULT RegisterModule(platform::Registry& registry, const std::string& modulePath) {
-  RegistryWriter w(registry);
-  const std::string appId = "AppID\\" + kAppIdQuorvane.ToString();
-  w.Value(appId, "", std::string(kAppIdDescription));
-  const std::string moduleKey = "AppID\\" + std::string(kModuleFileName);
-  w.Value(moduleKey, "AppID", kAppIdQuorvane.ToString());
-  w.Value(moduleKey, "Release", kRelease);
-  w.Value(moduleKey, "Date", kReleaseDate);
-  for (const ComponentInfo& c : kComponents) WriteComponent(w, c, modulePath);
-  WriteTypeLibrary(w, modulePath);
-  return w.Result();
+  return Changing(registry, [&](RegistryWriter& w) {
+    const std::string appId = "AppID\\" + kAppIdQuorvane.ToString();
+    w.Value(appId, "", std::string(kAppIdDescription));
+    const std::string moduleKey = "AppID\\" + std::string(kModuleFileName);
+    w.Value(moduleKey, "AppID", kAppIdQuorvane.ToString());
+    w.Value(moduleKey, "Release", kRelease);
+    w.Value(moduleKey, "Date", kReleaseDate);
+    for (const ComponentInfo& c : kComponents) WriteComponent(w, c, modulePath);
+    WriteTypeLibrary(w, modulePath);
+  });
 }
 
 HRESULT UnregisterModule(platform::Registry& registry) {
-  RegistryWriter w(registry);
-  for (const ComponentInfo& c : kComponents) {
-    w.Remove(std::string(c.progId));
-    w.Remove(VersionIndependent(c.progId));
-    w.Remove("CLSID\\" + c.clsid.ToString());
-    w.Remove("Interface\\" + c.dualInterface.ToString());
-  }
-  w.Remove("TypeLib\\" + kLibidQuorvane.ToString());
-  w.Remove("AppID\\" + kAppIdQuorvane.ToString());
-  w.Remove("AppID\\" + std::string(kModuleFileName));
-  return w.Result();
+  return Changing(registry, [](RegistryWriter& w) {
+    for (const ComponentInfo& c : kComponents) {
+      w.Remove(std::string(c.progId));
+      w.Remove(VersionIndependent(c.progId));
+      w.Remove("CLSID\\" + c.clsid.ToString());
+      w.Remove("Interface\\" + c.dualInterface.ToString());
+    }
+    w.Remove("TypeLib\\" + kLibidQuorvane.ToString());
+    w.Remove("AppID\\" + kAppIdQuorvane.ToString());
+    w.Remove("AppID\\" + std::string(kModuleFileName));
+  });
 }
 
 }  // namespace frame

@@ -4,8 +4,10 @@
 #include <unistd.h>
 
 #include <climits>
+#include <filesystem>
 
 #include "frame/Unknown.h"
+#include "platform/LastError.h"
 #include "platform/Registry.h"
 
 namespace host {
@@ -21,6 +23,28 @@ using NoArgumentFn = HRESULT (*)();
 constexpr const char* kModuleFile = "Quorvane.so";
 constexpr HRESULT kModuleNotFound = frame::StatusFromWin32(126);  // ERROR_MOD_NOT_FOUND
 constexpr HRESULT kProcNotFound = frame::StatusFromWin32(127);    // ERROR_PROC_NOT_FOUND
+
+constexpr const char* kRegisterHint = "; `quorvane register` registers the module installed with this program";
+
+// The system's text for a Windows error code, without its line end.
+std::string Reason(platform::DWORD code) {
+  std::string text = platform::SystemMessage(code).value_or("error " + std::to_string(code));
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == '.')) text.pop_back();
+  return text;
+}
+
+// Whether a query that found nothing failed to read the hive, rather than
+// finding the entry missing (or of the wrong type, which registering mends).
+bool HiveUnreadable() {
+  const platform::DWORD code = platform::GetLastError();
+  return code != platform::kErrorSuccess && code != platform::kErrorFileNotFound &&
+         code != platform::kErrorInvalidDataType;
+}
+
+bool SameFile(const std::string& a, const std::string& b) {
+  std::error_code ignored;
+  return std::filesystem::equivalent(a, b, ignored);
+}
 
 std::string StatusText(HRESULT hr) {
   char buffer[16];
@@ -39,7 +63,8 @@ std::unique_ptr<LoadedModule> LoadedModule::Load(const std::string& path, std::s
   void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
   if (!handle) {
     const char* reason = dlerror();
-    if (error) *error = "cannot load the component module " + path + ": " + (reason ? reason : "unknown reason");
+    if (error)
+      *error = "cannot load the component module " + path + ": " + (reason ? reason : "unknown reason") + kRegisterHint;
     return nullptr;
   }
   return std::unique_ptr<LoadedModule>(new LoadedModule(handle, path));
@@ -82,20 +107,24 @@ ComponentLoader::ComponentLoader(platform::Registry& registry, BesideProgram)
 
 const std::string& ComponentLoader::BundledModule() {
   std::call_once(bundledFound_, [this] {
-    if (bundledBesideProgram_) bundledModule_ = ModuleBesideProgram();
+    if (bundledBesideProgram_) bundledModule_ = ProgramModule();
   });
   return bundledModule_;
 }
 
 ComponentLoader::~ComponentLoader() = default;
 
-std::string ComponentLoader::ModuleBesideProgram() {
+std::string ComponentLoader::ProgramModule() {
   char self[PATH_MAX];
   ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
   if (n <= 0) return kModuleFile;
   self[n] = '\0';
-  const std::string program(self);
-  return program.substr(0, program.rfind('/') + 1) + kModuleFile;
+  const std::filesystem::path folder = std::filesystem::path(self).parent_path();
+  // The build tree keeps the module beside the program, an installation in
+  // its module folder.
+  const std::filesystem::path beside = folder / kModuleFile;
+  if (::access(beside.c_str(), F_OK) == 0) return beside.string();
+  return (folder / QUORVANE_MODULE_FROM_PROGRAM / kModuleFile).lexically_normal().string();
 }
 
 const LoadedModule* ComponentLoader::ModuleAt(const std::string& path, std::string* error) {
@@ -123,20 +152,31 @@ HRESULT ComponentLoader::WithBundled(std::string* error, const char* what, HRESU
   }
   const LoadedModule* module = ModuleAt(bundled, error);
   if (!module) return kModuleNotFound;
+  platform::SetLastError(platform::kErrorSuccess);
   HRESULT hr = (module->*call)();
-  if (frame::Failed(hr) && error) *error = std::string(what) + " of " + bundled + " failed (" + StatusText(hr) + ")";
+  if (frame::Failed(hr) && error) {
+    // The registry's last error, set in the module, tells why.
+    const platform::DWORD code = platform::GetLastError();
+    *error = std::string(what) + " of " + bundled + " in the registry folder " + registry_.Folder() + " failed (" +
+             (code != platform::kErrorSuccess ? Reason(code) : StatusText(hr)) + ")";
+  }
   return hr;
+}
+
+HRESULT ComponentLoader::ReadFailure(std::string* error) const {
+  const platform::DWORD code = platform::GetLastError();
+  if (error) *error = "cannot read the registry file " + registry_.HiveFile(Hive::ClassesRoot) + ": " + Reason(code);
+  return frame::StatusFromWin32(code);
 }
 
 HRESULT ComponentLoader::ResolveClsid(std::string_view progId, frame::CLSID* clsid, std::string* error) {
   const std::string id(progId);
   std::optional<std::string> text = registry_.QueryString(Hive::ClassesRoot, id + "\\CLSID", "");
+  if (!text && HiveUnreadable()) return ReadFailure(error);
   if (!text && !BundledModule().empty()) {
-    // A fresh installation: the module beside the program has not been
-    // registered yet.
-    std::string ignored;
-    if (frame::Succeeded(RegisterBundled(&ignored)))
-      text = registry_.QueryString(Hive::ClassesRoot, id + "\\CLSID", "");
+    // A fresh installation: the program's module has not been registered yet.
+    if (HRESULT hr = RegisterBundled(error); frame::Failed(hr)) return hr;
+    text = registry_.QueryString(Hive::ClassesRoot, id + "\\CLSID", "");
   }
   if (!text) {
     if (error) *error = "the ProgID " + id + " is not registered";
@@ -159,6 +199,13 @@ HRESULT ComponentLoader::Create(std::string_view progId, const frame::IID& iid, 
 
   const std::string classKey = "CLSID\\" + clsid.ToString();
   std::optional<std::string> modulePath = registry_.QueryString(Hive::ClassesRoot, classKey + "\\InprocServer32", "");
+  if (!modulePath && HiveUnreadable()) return ReadFailure(error);
+  if (const std::string& own = BundledModule(); !own.empty() && !(modulePath && SameFile(*modulePath, own))) {
+    // The entry names another build's module, one that has gone, or none:
+    // this program uses its own, registered again.
+    if (HRESULT hr = RegisterBundled(error); frame::Failed(hr)) return hr;
+    modulePath = own;
+  }
   if (!modulePath || modulePath->empty()) {
     if (error) *error = "the class " + clsid.ToString() + " of " + std::string(progId) + " is not registered";
     return frame::REGDB_E_CLASSNOTREG;

@@ -1,7 +1,8 @@
 // Creation of components by ProgID, as the host framework does it: ProgID
 // -> CLSID -> InprocServer32 -> load the module -> DllGetClassObject -> class
-// factory -> instance. A fresh installation registers the module that sits
-// beside the program the first time one of its ProgIDs is missing.
+// factory -> instance. The program always uses its own module: a fresh
+// installation, or a registry that names another module or one that has
+// gone, gets the program's module registered (again) on first use.
 #pragma once
 
 #include <map>
@@ -44,11 +45,11 @@ class LoadedModule {
 
 class ComponentLoader {
  public:
-  /// `bundledModule` is the module installed beside the program, registered
-  /// when a ProgID is missing; empty for none.
+  /// `bundledModule` is the program's own module, registered when a ProgID
+  /// is missing or its class names another module; empty for none.
   ComponentLoader(platform::Registry& registry, std::string bundledModule);
-  /// The bundled module is the one beside the running program, found when
-  /// first needed: most commands find their ProgID registered and never ask.
+  /// The bundled module is the running program's own (ProgramModule()),
+  /// found when first needed.
   struct BesideProgram {};
   ComponentLoader(platform::Registry& registry, BesideProgram);
   ~ComponentLoader();
@@ -68,14 +69,17 @@ class ComponentLoader {
   frame::HRESULT RegisterBundled(std::string* error);
   frame::HRESULT UnregisterBundled(std::string* error);
 
-  /// The module file installed beside the running program.
-  static std::string ModuleBesideProgram();
+  /// The module file that belongs to the running program: beside it, or
+  /// in the module folder of its installation.
+  static std::string ProgramModule();
 
  private:
   const LoadedModule* ModuleAt(const std::string& path, std::string* error);
-  /// Calls the (un)registration entry `call` of the module beside the program.
+  /// Calls the (un)registration entry `call` of the bundled module.
   frame::HRESULT WithBundled(std::string* error, const char* what, frame::HRESULT (LoadedModule::*call)() const);
   frame::HRESULT ResolveClsid(std::string_view progId, frame::CLSID* clsid, std::string* error);
+  /// Names the classes hive file and why it could not be read (the last error).
+  frame::HRESULT ReadFailure(std::string* error) const;
 
   const std::string& BundledModule();
 

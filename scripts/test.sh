@@ -11,12 +11,12 @@ cd "$(dirname "$0")/.."
 # translate-toolkit, gettext, the XLIFF schemas (php-symfony-translation) and
 # xmllint, the translators' tools the exchange files are tested with;
 # Chromium and the system Python's WebSocket client drive the previewer's
-# pages in the browser test.
+# pages in the browser test; help2man makes the manual page from --help.
 bash scripts/install-deps.sh cmake ninja-build g++ libgtest-dev libgmock-dev \
   binutils-mingw-w64-i686 binutils-mingw-w64-x86-64 gcc-mingw-w64-i686-win32 gcc-mingw-w64-x86-64-win32 \
   llvm wine64 libmimalloc-dev python3 \
   translate-toolkit gettext php-symfony-translation libxml2-utils \
-  chromium python3-websocket
+  chromium python3-websocket help2man
 jobs=$(nproc)
 cmake -S . -B build -G Ninja -DQUORVANE_TESTS=ON >/dev/null
 cmake --build build -j "$jobs"

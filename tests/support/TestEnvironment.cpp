@@ -60,6 +60,10 @@ std::filesystem::path BinaryFolder() {
   return QUORVANE_BIN_DIR;
 }
 
+std::string QuorvaneProgram() {
+  return ShellQuote((BinaryFolder() / "quorvane").string());
+}
+
 std::filesystem::path EventLogFile() {
   return RunFolder() / "events.log";
 }

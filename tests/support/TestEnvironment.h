@@ -17,6 +17,8 @@ std::filesystem::path FreshFolder(const std::string& name);
 std::filesystem::path Fixture(const std::string& arch, const std::string& name);
 /// The folder of the built program and component module.
 std::filesystem::path BinaryFolder();
+/// The built quorvane program, quoted for the shell.
+std::string QuorvaneProgram();
 /// The event log file of this run.
 std::filesystem::path EventLogFile();
 
