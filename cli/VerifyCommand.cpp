@@ -149,7 +149,7 @@ int RunVerify(const std::vector<std::string>& arguments) {
     std::vector<bool> alsoInSource(findings->size(), false);
     const bool anyProblem = std::any_of(findings->begin(), findings->end(),
                                         [](const host::Finding& f) { return f.level > 1 && !IsIncompleteNotice(f); });
-    if (anyProblem && document->Document().TranslatedSegmentCount() > 0) {
+    if (anyProblem && document->TranslatedSegmentCount() > 0) {
       if (auto original = VerifyOnce(*plugIn.Get(), *document.Get(), true, &error)) {
         std::map<decltype(PlaceKey(*document.Get(), {})), int> seen;
         for (const host::Finding& f : *original) ++seen[PlaceKey(*document.Get(), f)];

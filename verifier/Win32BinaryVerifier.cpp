@@ -106,20 +106,6 @@ TagList GroupOf(const TagList& tags, int group) {
   return TagList(first, last == tags.end() ? last : last + 1);
 }
 
-// Walks a list of positions in document order alongside the pieces.
-class PositionCursor {
- public:
-  explicit PositionCursor(const std::vector<Win32BinaryVerifier::Position>& positions) : positions_(positions) {}
-  bool Holds(const Win32BinaryVerifier::Position& position) {
-    while (at_ < positions_.size() && positions_[at_] < position) ++at_;
-    return at_ < positions_.size() && positions_[at_] == position;
-  }
-
- private:
-  const std::vector<Win32BinaryVerifier::Position>& positions_;
-  std::size_t at_ = 0;
-};
-
 const TagList* PartnerOf(const std::vector<TagList>& resources, const CTagLabelPiece& start) {
   for (const TagList& resource : resources)
     if (resource.front()->tagText == start.tagText) return &resource;
@@ -196,7 +182,6 @@ void Win32BinaryVerifier::Run(frame::IEditorDocument& document, frame::IReportSi
   document.get_SourceBinaryPath(&sourceBinaryPath_);
 
   LoadDocumentPieces(pieces_);
-  WalkSegments();
   // The pieces hold what the checks need: the editor's copy can go.
   document_.Reset();
   application_.Reset();
@@ -226,10 +211,7 @@ void Win32BinaryVerifier::Clear() {
   source_.clear();
   target_.clear();
   pieces_.clear();
-  sourcePositions_.clear();
-  targetPositions_.clear();
-  untranslatedPositions_.clear();
-  emptyTranslationPositions_.clear();
+  sides_.clear();
   document_.Reset();
 }
 
@@ -246,9 +228,44 @@ void Win32BinaryVerifier::LoadDocumentPieces(markup::LabelPieceList& pieces) {
     throw frame::Win32FilterException(reason ? platform::CodePages::ToUtf8(reason->description)
                                              : "the saved copy of the document cannot be opened");
   }
-  document_->GoToStart();
+  sides_.clear();
+  HRESULT walked = document_->GoToStart();
+  // The children of a segment's source and target come right after it in
+  // the walk, source first: the counts of its parts say where they stand.
+  auto childCount = [](frame::ISegmentPart& part) {
+    frame::ComPtr<frame::IElementCollection> children;
+    std::int32_t count = 0;
+    if (frame::Succeeded(part.Children(frame::kElementPartChild, children.Put())) && children)
+      children->get_Count(&count);
+    return static_cast<std::size_t>(std::max(count, 0));
+  };
+  std::size_t sourceLeft = 0, targetLeft = 0;
+  bool untranslated = false, emptyTranslation = false;
   frame::ComPtr<frame::IDocumentElement> element;
-  while (document_->NextElement(frame::kAnyElement, element.Put()) == frame::S_OK && element) {
+  while (frame::Succeeded(walked) &&
+         (walked = document_->NextElement(frame::kAnyElement, element.Put())) == frame::S_OK && element) {
+    if (auto segment = element.As<frame::IDocumentSegmentElement>()) {
+      frame::ComPtr<frame::ISegmentPart> sourcePart, targetPart;
+      sourceLeft = frame::Succeeded(segment->get_SourcePart(sourcePart.Put())) && sourcePart
+                       ? childCount(*sourcePart.Get())
+                       : 0;
+      // A segment without a target is not translated yet: it stands for its
+      // source text, so that untranslated labels are neither empty nor lost.
+      untranslated = segment->get_TargetPart(targetPart.Put()) != frame::S_OK || !targetPart;
+      targetLeft = untranslated ? 0 : childCount(*targetPart.Get());
+      emptyTranslation = !untranslated && targetLeft == 0 && sourceLeft > 0;
+      continue;
+    }
+    Side side = Side::kMarkup;
+    if (sourceLeft > 0) {
+      --sourceLeft;
+      side = untranslated ? Side::kUntranslatedSource
+                          : emptyTranslation ? Side::kSourceOfEmptyTranslation : Side::kSource;
+      emptyTranslation = false;
+    } else if (targetLeft > 0) {
+      --targetLeft;
+      side = Side::kTarget;
+    }
     Position position{};
     element->GetPosition(&position[0], &position[1], &position[2], &position[3]);
     if (auto tag = element.As<frame::IDocumentTagElement>()) {
@@ -271,75 +288,54 @@ void Win32BinaryVerifier::LoadDocumentPieces(markup::LabelPieceList& pieces) {
       auto piece = markup::MakeTextPiece(std::move(value));
       piece->position = position;
       pieces.push_back(std::move(piece));
-    }
-  }
-}
-
-void Win32BinaryVerifier::WalkSegments() {
-  document_->GoToStart();
-  frame::ComPtr<frame::IDocumentElement> element;
-  auto childPositions = [](frame::ISegmentPart& part) {
-    std::vector<Position> positions;
-    frame::ComPtr<frame::IElementCollection> children;
-    std::int32_t count = 0;
-    if (frame::Failed(part.Children(frame::kElementPartChild, children.Put())) || !children) return positions;
-    children->get_Count(&count);
-    for (std::int32_t i = 0; i < count; ++i) {
-      frame::ComPtr<frame::IDocumentElement> child;
-      Position position{};
-      if (frame::Succeeded(children->Item(i, child.Put())) && child)
-        child->GetPosition(&position[0], &position[1], &position[2], &position[3]);
-      positions.push_back(position);
-    }
-    return positions;
-  };
-  while (document_->NextElement(frame::kSegmentsOnly, element.Put()) == frame::S_OK && element) {
-    auto segment = element.As<frame::IDocumentSegmentElement>();
-    if (!segment) continue;
-    frame::ComPtr<frame::ISegmentPart> sourcePart, targetPart;
-    std::vector<Position> source;
-    if (frame::Succeeded(segment->get_SourcePart(sourcePart.Put())) && sourcePart) source = childPositions(*sourcePart.Get());
-    sourcePositions_.insert(sourcePositions_.end(), source.begin(), source.end());
-    // A segment without a target is not translated yet: it stands for its
-    // source text, so that untranslated labels are neither empty nor lost.
-    if (segment->get_TargetPart(targetPart.Put()) != frame::S_OK || !targetPart) {
-      untranslatedPositions_.insert(untranslatedPositions_.end(), source.begin(), source.end());
+    } else {
       continue;
     }
-    const std::vector<Position> target = childPositions(*targetPart.Get());
-    targetPositions_.insert(targetPositions_.end(), target.begin(), target.end());
-    if (target.empty() && !source.empty()) emptyTranslationPositions_.push_back(source.front());
+    sides_.push_back(side);
+  }
+  if (frame::Failed(walked)) {
+    std::optional<platform::ErrorInfo> reason = platform::TakeThreadErrorInfo();
+    throw frame::Win32FilterException(reason ? platform::CodePages::ToUtf8(reason->description)
+                                             : "the saved copy of the document cannot be read");
   }
 }
 
 void Win32BinaryVerifier::SplitSides() {
   source_.clear();
   target_.clear();
-  // The pieces and the position lists are all in document order: each list
-  // is walked on as the pieces go.
-  PositionCursor source(sourcePositions_), untranslated(untranslatedPositions_),
-      emptyTranslation(emptyTranslationPositions_), target(targetPositions_);
-  for (const auto& piece : pieces_) {
-    const Position& position = piece->position;
-    if (source.Holds(position)) {
-      source_.push_back(piece);
-      if (untranslated.Holds(position)) target_.push_back(piece);
-      if (emptyTranslation.Holds(position)) {
+  for (std::size_t i = 0; i < pieces_.size(); ++i) {
+    markup::LabelPiecePtr& piece = pieces_[i];
+    switch (sides_[i]) {
+      case Side::kMarkup:
+        source_.push_back(piece);
+        target_.push_back(std::move(piece));
+        break;
+      case Side::kSource:
+        source_.push_back(std::move(piece));
+        break;
+      case Side::kUntranslatedSource:
+        source_.push_back(piece);
+        target_.push_back(std::move(piece));
+        break;
+      case Side::kSourceOfEmptyTranslation: {
         // A translation to nothing: an empty translated text where it stands.
         auto empty = markup::MakeTextPiece(u"");
         empty->segmentText = 1;
-        empty->position = position;
+        empty->position = piece->position;
+        source_.push_back(std::move(piece));
         target_.push_back(std::move(empty));
+        break;
       }
-    } else if (target.Holds(position)) {
-      if (piece->PieceKind() == markup::CLabelPiece::Kind::Text)
-        static_cast<markup::CTextLabelPiece&>(*piece).segmentText = 1;
-      target_.push_back(piece);
-    } else {
-      source_.push_back(piece);
-      target_.push_back(piece);
+      case Side::kTarget:
+        if (piece->PieceKind() == markup::CLabelPiece::Kind::Text)
+          static_cast<markup::CTextLabelPiece&>(*piece).segmentText = 1;
+        target_.push_back(std::move(piece));
+        break;
     }
   }
+  // Every piece is in its side's list now.
+  pieces_.clear();
+  sides_.clear();
 }
 
 void Win32BinaryVerifier::SourceFromBinary() {
