@@ -243,9 +243,13 @@ HRESULT CEditorDocument::get_SourceBinaryPath(std::u16string* path) {
 }
 
 HRESULT CEditorDocument::SaveCopyAs(const std::u16string& name) {
+  // A copy for a plug-in to read, not the user's document: whole or absent
+  // under its name, but not flushed to disk, which would cost more than
+  // reading it.
   const auto view = bytes_.View();
   const bool saved = platform::WriteFileAtomically(
-      platform::CodePages::ToUtf8(name), [&](platform::AtomicFile& file) { return file.Write(view.data(), view.size()); });
+      platform::CodePages::ToUtf8(name), [&](platform::AtomicFile& file) { return file.Write(view.data(), view.size()); },
+      platform::CopyDurability::Scratch);
   return saved ? frame::S_OK : frame::E_FAIL;
 }
 
