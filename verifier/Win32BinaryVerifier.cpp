@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <ctime>
+#include <map>
+#include <span>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "backward/CResourceVerifier.h"
@@ -61,9 +64,11 @@ bool EndsWithIgnoringCase(std::u16string_view text, std::u16string_view suffix) 
   return true;
 }
 
+using TagSpan = std::span<const CTagLabelPiece* const>;
+
 // The tags of `tags` that `keep` chooses.
 template <class Keep>
-TagList Filter(const TagList& tags, Keep keep) {
+TagList Filter(TagSpan tags, Keep keep) {
   TagList kept;
   for (const CTagLabelPiece* tag : tags)
     if (keep(*tag)) kept.push_back(tag);
@@ -78,7 +83,7 @@ bool IsStart(const CTagLabelPiece& tag) {
 // the tag before the next one or the group's end, chosen by `ends`), by the
 // text of their start tag.
 template <class Opens, class Ends>
-std::vector<TagList> ResourcesOf(const TagList& tags, Opens opens, Ends ends) {
+std::vector<TagList> ResourcesOf(TagSpan tags, Opens opens, Ends ends) {
   std::vector<TagList> resources;
   bool inside = false;
   for (const CTagLabelPiece* tag : tags) {
@@ -93,23 +98,41 @@ std::vector<TagList> ResourcesOf(const TagList& tags, Opens opens, Ends ends) {
   return resources;
 }
 
-// The tags of one group, from its group start tag to its group end tag (the
-// whole list for kNoGroup; nothing when the group is not there).
-TagList GroupOf(const TagList& tags, int group) {
-  if (group == markup::kNoGroup) return tags;
-  auto first = std::find_if(tags.begin(), tags.end(), [&](const CTagLabelPiece* t) {
-    return markup::IsGroupStartTag(*t) && markup::GetGroupOfStartTag(*t) == group;
-  });
-  auto last = std::find_if(first, tags.end(), [&](const CTagLabelPiece* t) {
-    return markup::IsGroupEndTag(*t) && markup::GetGroupOfEndTag(*t) == group;
-  });
-  return TagList(first, last == tags.end() ? last : last + 1);
-}
+// The tags of each group of a list, from the group's first start tag to the
+// first end tag of the group after it (the whole list for kNoGroup; nothing
+// when the group is not there), found in one pass over the list.
+class CGroupSpans {
+ public:
+  explicit CGroupSpans(const TagList& tags) : tags_(tags) {
+    for (std::size_t i = 0; i < tags.size(); ++i) {
+      const CTagLabelPiece& tag = *tags[i];
+      if (markup::IsGroupStartTag(tag)) {
+        spans_.try_emplace(markup::GetGroupOfStartTag(tag), i, tags.size());
+      } else if (markup::IsGroupEndTag(tag)) {
+        auto found = spans_.find(markup::GetGroupOfEndTag(tag));
+        if (found != spans_.end() && found->second.second == tags.size()) found->second.second = i + 1;
+      }
+    }
+  }
 
-const TagList* PartnerOf(const std::vector<TagList>& resources, const CTagLabelPiece& start) {
-  for (const TagList& resource : resources)
-    if (resource.front()->tagText == start.tagText) return &resource;
-  return nullptr;
+  TagSpan Of(int group) const {
+    if (group == markup::kNoGroup) return tags_;
+    const auto found = spans_.find(group);
+    if (found == spans_.end()) return {};
+    return TagSpan(tags_).subspan(found->second.first, found->second.second - found->second.first);
+  }
+
+ private:
+  const TagList& tags_;
+  std::map<int, std::pair<std::size_t, std::size_t>> spans_;  // group: first, one past the last
+};
+
+// Each resource of `resources` by the text of its start tag; of two with
+// one text, the first.
+std::unordered_map<std::u16string_view, const TagList*> ByStartTag(const std::vector<TagList>& resources) {
+  std::unordered_map<std::u16string_view, const TagList*> byText;
+  for (const TagList& resource : resources) byText.try_emplace(resource.front()->tagText, &resource);
+  return byText;
 }
 
 }  // namespace
@@ -360,12 +383,13 @@ bool Win32BinaryVerifier::RunChecks(frame::IReportSink& sink) {
   if (!failed) failed = CTextChecker(reporter, &sourceCounts).CheckTexts(target_);
 
   const TagList source = StartAndEndTags(source_), target = StartAndEndTags(target_);
+  const CGroupSpans sourceGroups(source), targetGroups(target);
   CTagChecker checker(reporter);
   // One comparison of the tags `keep` chooses from both sides, with its
   // order check when it passed.
   auto compare = [&](auto keep, const CTagLabelPiece* anchor, bool withOrder, int group = markup::kNoGroup) {
     if (failed) return;
-    const TagList s = Filter(GroupOf(source, group), keep), t = Filter(GroupOf(target, group), keep);
+    const TagList s = Filter(sourceGroups.Of(group), keep), t = Filter(targetGroups.Of(group), keep);
     failed = checker.Compare(s, t, anchor, kError);
     if (!failed && withOrder) failed = checker.CheckOrder(s, t, kError);
   };
@@ -378,12 +402,14 @@ bool Win32BinaryVerifier::RunChecks(frame::IReportSink& sink) {
           markup::kMenusGroup);
   auto compareResources = [&](int group, auto opens, auto ends, auto keep) {
     if (failed) return;
-    const auto sourceResources = ResourcesOf(GroupOf(source, group), opens, ends);
-    const auto targetResources = ResourcesOf(GroupOf(target, group), opens, ends);
+    const auto sourceResources = ResourcesOf(sourceGroups.Of(group), opens, ends);
+    const auto targetResources = ResourcesOf(targetGroups.Of(group), opens, ends);
+    const auto partners = ByStartTag(targetResources);
     bool anyFailed = false;
     for (const TagList& resource : sourceResources) {
-      const TagList* partner = PartnerOf(targetResources, *resource.front());
-      if (!partner) continue;  // the resource comparison reported it
+      const auto found = partners.find(resource.front()->tagText);
+      if (found == partners.end()) continue;  // the resource comparison reported it
+      const TagList* partner = found->second;
       anyFailed = checker.Compare(Filter(resource, keep), Filter(*partner, keep), partner->front(), kError) ||
                   anyFailed;
     }
@@ -406,7 +432,7 @@ bool Win32BinaryVerifier::RunChecks(frame::IReportSink& sink) {
           markup::kStringTableGroup);
   auto isVersionField = [](const CTagLabelPiece& t) { return markup::IsVersionFieldStartTag(t); };
   compare(isVersionField, nullptr, true, markup::kVersionInfoGroup);
-  const TagList versionTags = Filter(GroupOf(target, markup::kVersionInfoGroup), isVersionField);
+  const TagList versionTags = Filter(targetGroups.Of(markup::kVersionInfoGroup), isVersionField);
   compare([](const CTagLabelPiece&) { return true; }, versionTags.empty() ? nullptr : versionTags.front(), true);
 
   RemoveRepeatedFindings(sink);
