@@ -203,14 +203,15 @@ void Win32BinaryVerifier::Run(frame::IEditorDocument& document, frame::IReportSi
   if (frame::Failed(document.SaveCopyAs(copyName_)))
     throw frame::Win32FilterException("the document could not be saved as " + copyName);
   document.get_SourceBinaryPath(&sourceBinaryPath_);
+  const std::string binary = platform::CodePages::ToUtf8(sourceBinaryPath_);
+  sourceFromBinary_ = !binary.empty() && platform::FileExists(binary);
 
   LoadDocumentPieces(pieces_);
   // The pieces hold what the checks need: the editor's copy can go.
   document_.Reset();
   application_.Reset();
   SplitSides();
-  const std::string binary = platform::CodePages::ToUtf8(sourceBinaryPath_);
-  if (!binary.empty() && platform::FileExists(binary)) {
+  if (sourceFromBinary_) {
     SourceFromBinary();
   } else {
     frame::TraceF(kBinaryNotFound, binary.c_str());
@@ -289,6 +290,9 @@ void Win32BinaryVerifier::LoadDocumentPieces(markup::LabelPieceList& pieces) {
       --targetLeft;
       side = Side::kTarget;
     }
+    // The source text of a translated segment stands on the source side
+    // alone, which the binary gives when it is there.
+    if (side == Side::kSource && sourceFromBinary_) continue;
     Position position{};
     element->GetPosition(&position[0], &position[1], &position[2], &position[3]);
     if (auto tag = element.As<frame::IDocumentTagElement>()) {
@@ -326,26 +330,27 @@ void Win32BinaryVerifier::LoadDocumentPieces(markup::LabelPieceList& pieces) {
 void Win32BinaryVerifier::SplitSides() {
   source_.clear();
   target_.clear();
+  // The source side from the binary replaces what the document has.
+  auto toSource = [&](const markup::LabelPiecePtr& piece) {
+    if (!sourceFromBinary_) source_.push_back(piece);
+  };
   for (std::size_t i = 0; i < pieces_.size(); ++i) {
     markup::LabelPiecePtr& piece = pieces_[i];
     switch (sides_[i]) {
       case Side::kMarkup:
-        source_.push_back(piece);
+      case Side::kUntranslatedSource:
+        toSource(piece);
         target_.push_back(std::move(piece));
         break;
       case Side::kSource:
-        source_.push_back(std::move(piece));
-        break;
-      case Side::kUntranslatedSource:
-        source_.push_back(piece);
-        target_.push_back(std::move(piece));
+        toSource(piece);
         break;
       case Side::kSourceOfEmptyTranslation: {
         // A translation to nothing: an empty translated text where it stands.
         auto empty = markup::MakeTextPiece(u"");
         empty->segmentText = 1;
         empty->position = piece->position;
-        source_.push_back(std::move(piece));
+        toSource(piece);
         target_.push_back(std::move(empty));
         break;
       }

@@ -37,7 +37,8 @@ class Win32BinaryVerifier
   /// Opens the saved copy through the editor's document application and
   /// turns its tag and text elements into pieces, in document order; the
   /// same walk notes where each piece stands (a segment's source or
-  /// target, or the markup around them).
+  /// target, or the markup around them). The source text of translated
+  /// segments is left out when the source binary gives the source side.
   /// Raises frame::Win32FilterException with the editor's reason when the
   /// document cannot be opened.
   virtual void LoadDocumentPieces(markup::LabelPieceList& pieces);
@@ -56,6 +57,8 @@ class Win32BinaryVerifier
   frame::ComPtr<frame::IEditorDocument> document_;
   std::u16string copyName_;
   std::u16string sourceBinaryPath_;
+  // The source binary is there to give the source side.
+  bool sourceFromBinary_ = false;
   markup::LabelPieceList source_;
   markup::LabelPieceList target_;
   markup::LabelPieceList pieces_;  // every piece of the document
