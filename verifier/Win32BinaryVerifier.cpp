@@ -231,8 +231,11 @@ void Win32BinaryVerifier::Run(frame::IEditorDocument& document, frame::IReportSi
   frame::Trace(kEndBanner);
 }
 
+Win32BinaryVerifier::~Win32BinaryVerifier() = default;
+
 void Win32BinaryVerifier::Clear() {
   source_.clear();
+  sourceModels_.reset();
   target_.clear();
   pieces_.clear();
   sides_.clear();
@@ -367,14 +370,18 @@ void Win32BinaryVerifier::SplitSides() {
 }
 
 void Win32BinaryVerifier::SourceFromBinary() {
-  image::CResourceParserImpl reader;
+  // The models live until the checks are done: the source side refers to
+  // their pieces instead of copying them.
+  sourceModels_ = std::make_unique<image::CResourceParserImpl>();
+  image::CResourceParserImpl& reader = *sourceModels_;
   if (frame::Failed(reader.InitialiseParserSettings(sourceBinaryPath_)))
     throw frame::Win32FilterException("the source binary cannot be opened");
   reader.EnumerateResources();
   if (frame::Failed(forward::ExtractResources(reader, false)))
     throw frame::Win32FilterException("the source binary cannot be read");
   backward::TagPieceList expected;
-  backward::CResourceVerifier::BuildExpectedTags(reader.Resources(), expected);
+  backward::CResourceVerifier::BuildExpectedTags(reader.Resources(), expected,
+                                                 backward::CResourceVerifier::ExpectedPieces::Referred);
   source_.clear();
   source_.reserve(expected.size());
   for (auto& tag : expected) source_.push_back(std::const_pointer_cast<CTagLabelPiece>(tag));

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <vector>
 #include <string>
 
@@ -16,6 +17,10 @@
 #include "frame/FilterInterfaces.h"
 #include "labels/CLabelPiece.h"
 
+namespace image {
+class CResourceParserImpl;
+}
+
 namespace verifier {
 
 class Win32BinaryVerifier
@@ -23,6 +28,8 @@ class Win32BinaryVerifier
                               frame::ISupportErrorInfo> {
  public:
   using Position = std::array<std::int32_t, 4>;
+
+  ~Win32BinaryVerifier() override;
 
   frame::HRESULT Attach(frame::IUnknown*, frame::IUnknown*, frame::VARIANT_BOOL* attached) override;
   frame::HRESULT Detach(frame::IUnknown*) override { return frame::S_OK; }
@@ -59,6 +66,8 @@ class Win32BinaryVerifier
   std::u16string sourceBinaryPath_;
   // The source binary is there to give the source side.
   bool sourceFromBinary_ = false;
+  // The source binary's models, whose pieces the source side refers to.
+  std::unique_ptr<image::CResourceParserImpl> sourceModels_;
   markup::LabelPieceList source_;
   markup::LabelPieceList target_;
   markup::LabelPieceList pieces_;  // every piece of the document
