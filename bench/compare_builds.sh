@@ -3,8 +3,7 @@
 # program, one after the other on the same files, prints each table under
 # the name of its build, and then one table of both: per file the best
 # extraction and merge milliseconds and peak memory of A and of B, and B / A.
-# Last, verify and merge of the 65,536-string binary's translated document
-# by both builds, the four commands in turn in every run.
+# Last, bench/verify_compare.sh for the two builds.
 #
 #   bash bench/compare_builds.sh BUILD_A BUILD_B [RUNS]
 #
@@ -51,25 +50,4 @@ join -a 1 -a 2 -e - -o 0,1.2,1.4,2.2,2.4,2.3,2.5 "$tables/extract" "$tables/merg
        { printf "%-22s %10s %10s %6s %10s %10s %6s %11s %11s\n", $1, $2, $3, ratio($2, $3), $4, $5, ratio($4, $5), $6, $7 }'
 
 echo
-echo "=== verify and merge of blocks4096.exe's translated document: A $a, B $b, in turn in every run"
-(
-  . bench/common.sh "$b" "$runs"
-  f=$(generate_blocks 4096)
-  doc=$work/$(basename "$f").vqd
-  "$quorvane" extract "$f" -o "$doc"
-  de=$(translate "$doc")
-  # Each build registers its own module: one registry would be rewritten
-  # by every run of the other build.
-  verifyB=(env "QUORVANE_REGISTRY=$work/registry.B" "$b/bin/quorvane" verify "$de")
-  mergeB=(env "QUORVANE_REGISTRY=$work/registry.B" "$b/bin/quorvane" merge "$de" -o "$work/out.exe" --language 1031)
-  verifyA=(env "QUORVANE_REGISTRY=$work/registry.A" "$a/bin/quorvane" verify "$de")
-  mergeA=(env "QUORVANE_REGISTRY=$work/registry.A" "$a/bin/quorvane" merge "$de" -o "$work/out.exe" --language 1031)
-  outputs=("$work/out.exe")
-  steal_mark
-  read -r vbt vbmed vbm mbt mbmed mbm vat vamed vam mat mamed mam paired < <(measure_interleaved verifyB mergeB verifyA mergeA)
-  printf '%-6s %9s %10s %11s %9s %9s %11s\n' build verify_ms verify_med verify_KiB merge_ms merge_med merge_KiB
-  printf '%-6s %9s %10s %11d %9s %9s %11d\n' A "$vat" "$vamed" "$vam" "$mat" "$mamed" "$mam"
-  printf '%-6s %9s %10s %11d %9s %9s %11d\n' B "$vbt" "$vbmed" "$vbm" "$mbt" "$mbmed" "$mbm"
-  echo "B: verify / merge, run by run (median): $paired"
-  echo "CPU time stolen by the hypervisor during the runs: $(steal_since_mark)%"
-)
+bash bench/verify_compare.sh "$a" "$b" "$runs"
