@@ -271,7 +271,12 @@ void Win32BinaryVerifier::LoadDocumentPieces(markup::LabelPieceList& pieces) {
   frame::ComPtr<frame::IDocumentElement> element;
   while (frame::Succeeded(walked) &&
          (walked = document_->NextElement(frame::kAnyElement, element.Put())) == frame::S_OK && element) {
-    if (auto segment = element.As<frame::IDocumentSegmentElement>()) {
+    // The kind says which interface to ask for: one question per element.
+    std::int32_t kind = 0;
+    element->get_Kind(&kind);
+    if (kind == frame::kElementSegment) {
+      auto segment = element.As<frame::IDocumentSegmentElement>();
+      if (!segment) continue;
       frame::ComPtr<frame::ISegmentPart> sourcePart, targetPart;
       sourceLeft = frame::Succeeded(segment->get_SourcePart(sourcePart.Put())) && sourcePart
                        ? childCount(*sourcePart.Get())
@@ -298,7 +303,11 @@ void Win32BinaryVerifier::LoadDocumentPieces(markup::LabelPieceList& pieces) {
     if (side == Side::kSource && sourceFromBinary_) continue;
     Position position{};
     element->GetPosition(&position[0], &position[1], &position[2], &position[3]);
-    if (auto tag = element.As<frame::IDocumentTagElement>()) {
+    frame::ComPtr<frame::IDocumentTagElement> tag;
+    frame::ComPtr<frame::IDocumentTextElement> text;
+    if (kind == frame::kElementTag) tag = element.As<frame::IDocumentTagElement>();
+    if (kind == frame::kElementText) text = element.As<frame::IDocumentTextElement>();
+    if (tag) {
       frame::ComPtr<frame::ITagInformation> information;
       std::int32_t startKind = 1, endKind = 1;
       std::u16string name, text;
@@ -312,7 +321,7 @@ void Win32BinaryVerifier::LoadDocumentPieces(markup::LabelPieceList& pieces) {
                                                     false);
       piece->position = position;
       pieces.push_back(std::move(piece));
-    } else if (auto text = element.As<frame::IDocumentTextElement>()) {
+    } else if (text) {
       std::u16string value;
       text->get_Text(&value);
       auto piece = markup::MakeTextPiece(std::move(value));

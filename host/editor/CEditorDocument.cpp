@@ -23,15 +23,20 @@ class CPlaceCounter {
 
   std::pair<std::int32_t, std::int32_t> PlaceOf(std::size_t offset) {
     if (offset < at_) Restart();  // not in order: count again from the start
-    for (; at_ < offset && at_ < bytes_.size(); ++at_) {
-      const char c = bytes_[at_];
-      if (c == '\r' || (c == '\n' && !(at_ > 0 && bytes_[at_ - 1] == '\r'))) {
-        ++line_;
-        column_ = 1;
+    std::int32_t line = line_, column = column_;
+    const std::size_t end = std::min(offset, bytes_.size());
+    for (std::size_t at = at_; at < end; ++at) {
+      const char c = bytes_[at];
+      if (c == '\r' || (c == '\n' && !(at > 0 && bytes_[at - 1] == '\r'))) {
+        ++line;
+        column = 1;
       } else if (c != '\n' && (static_cast<unsigned char>(c) & 0xC0) != 0x80) {
-        ++column_;
+        ++column;
       }
     }
+    at_ = std::max(at_, end);
+    line_ = line;
+    column_ = column;
     return {line_, column_};
   }
 
