@@ -194,8 +194,9 @@ class CResourceVerifier::ExpectedTagSource {
   markup::COutputVisitor visitor_;
 };
 
-void CResourceVerifier::BuildExpectedTags(const ResourceList& resources, TagPieceList& expected) {
-  ExpectedTagSource source(resources, expected, true);
+void CResourceVerifier::BuildExpectedTags(const ResourceList& resources, TagPieceList& expected,
+                                          ExpectedPieces pieces) {
+  ExpectedTagSource source(resources, expected, pieces == ExpectedPieces::Copied);
   while (source.VisitNext()) {
   }
 }

@@ -38,11 +38,17 @@ class CResourceVerifier {
   /// Which of the two messages `VerifyNumPlaceHolders` reports.
   enum class InlineChange { Added, Deleted };
 
+  /// Whether the expected tags of the models' labels are copies or refer to
+  /// the models' own pieces (for a list that never outlives the models).
+  enum class ExpectedPieces { Copied, Referred };
+
   /// Appends to `expected` the tags forward conversion emits for
-  /// `resources`, in document order: the resources and group tags, and every
-  /// tag piece of every label, each its own copy. Resets the process-wide
-  /// markup document state, as a forward conversion does.
-  static void BuildExpectedTags(const ResourceList& resources, TagPieceList& expected);
+  /// `resources`, in document order: the resources and group tags (always
+  /// copies), and every tag piece of every label, copied or referred to.
+  /// Resets the process-wide markup document state, as a forward
+  /// conversion does.
+  static void BuildExpectedTags(const ResourceList& resources, TagPieceList& expected,
+                                ExpectedPieces pieces = ExpectedPieces::Copied);
 
   /// Compares the tags among `collected` (the pieces the writer collected
   /// from the translated markup) with the tags expected for `resources`.

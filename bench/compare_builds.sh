@@ -3,6 +3,7 @@
 # program, one after the other on the same files, prints each table under
 # the name of its build, and then one table of both: per file the best
 # extraction and merge milliseconds and peak memory of A and of B, and B / A.
+# Last, bench/verify_compare.sh for the two builds.
 #
 #   bash bench/compare_builds.sh BUILD_A BUILD_B [RUNS]
 #
@@ -47,3 +48,6 @@ printf '%-22s %10s %10s %6s %10s %10s %6s %11s %11s\n' file extract_A extract_B 
 join -a 1 -a 2 -e - -o 0,1.2,1.4,2.2,2.4,2.3,2.5 "$tables/extract" "$tables/merge" |
   awk 'function ratio(x, y) { return (x != "-" && y != "-" && x > 0) ? sprintf("%.2f", y / x) : "-" }
        { printf "%-22s %10s %10s %6s %10s %10s %6s %11s %11s\n", $1, $2, $3, ratio($2, $3), $4, $5, ratio($4, $5), $6, $7 }'
+
+echo
+bash bench/verify_compare.sh "$a" "$b" "$runs"

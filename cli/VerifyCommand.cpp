@@ -97,15 +97,8 @@ std::optional<std::vector<host::Finding>> VerifyOnce(frame::IVerificationPlugIn&
 
 // A warning on every segment marked for review.
 void AddReviewFindings(host::CEditorDocument& document, std::vector<host::Finding>& findings) {
-  std::size_t segment = 0;
-  for (const host::DocumentEvent& event : document.Document().events) {
-    const auto* s = std::get_if<host::DocumentSegment>(&event);
-    if (!s) continue;
-    if (s->review)
-      findings.push_back(host::Finding{std::u16string(kReviewText), kWarningLevel, kReviewNumber,
-                                       document.SegmentPosition(segment)});
-    ++segment;
-  }
+  for (const host::ElementPosition& place : document.ReviewPlaces())
+    findings.push_back(host::Finding{std::u16string(kReviewText), kWarningLevel, kReviewNumber, place});
 }
 
 // Where a finding stands for the comparison with the untranslated document:
@@ -156,7 +149,7 @@ int RunVerify(const std::vector<std::string>& arguments) {
     std::vector<bool> alsoInSource(findings->size(), false);
     const bool anyProblem = std::any_of(findings->begin(), findings->end(),
                                         [](const host::Finding& f) { return f.level > 1 && !IsIncompleteNotice(f); });
-    if (anyProblem && document->Document().TranslatedSegmentCount() > 0) {
+    if (anyProblem && document->TranslatedSegmentCount() > 0) {
       if (auto original = VerifyOnce(*plugIn.Get(), *document.Get(), true, &error)) {
         std::map<decltype(PlaceKey(*document.Get(), {})), int> seen;
         for (const host::Finding& f : *original) ++seen[PlaceKey(*document.Get(), f)];

@@ -113,7 +113,7 @@ bool CMarkupStructureRules::IsTagOfGroup(std::string tagName, int groupCode) con
   return group != vocabulary_.end() && ListHas(group->second, tagName);
 }
 
-bool CMarkupStructureRules::CanFollow(std::string currentKey, std::string previousKey) const {
+bool CMarkupStructureRules::CanFollow(const std::string& currentKey, const std::string& previousKey) const {
   const auto entry = successors_.find(previousKey);
   return entry != successors_.end() && ListHas(entry->second, currentKey);
 }

@@ -30,7 +30,7 @@ class CMarkupStructureRules {
   /// True when a tag with key `currentKey` may directly follow one with key
   /// `previousKey`; false when nothing may follow `previousKey` (it has no
   /// entry, like "/resources"). Exact, case-sensitive comparison.
-  bool CanFollow(std::string currentKey, std::string previousKey) const;
+  bool CanFollow(const std::string& currentKey, const std::string& previousKey) const;
 
   const GroupVocabulary& Vocabulary() const { return vocabulary_; }
   const SuccessorTable& Successors() const { return successors_; }

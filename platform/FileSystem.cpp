@@ -413,13 +413,16 @@ bool WriteFileAtomically(const std::string& path, const std::vector<std::uint8_t
   return WriteFileAtomically(path, [&bytes](AtomicFile& out) { return out.Write(bytes.data(), bytes.size()); });
 }
 
-bool WriteFileAtomically(const std::string& path, const std::function<bool(AtomicFile&)>& fill) {
+bool WriteFileAtomically(const std::string& path, const std::function<bool(AtomicFile&)>& fill,
+                         CopyDurability durability) {
   mode_t mode = 0666 & ~ProcessUmask();
   if (const auto existing = StatOf(path)) {
     mode = existing->st_mode & kPermissionBits;
   }
   auto out = AtomicFile::CreateBeside(path);
-  return out && fill(*out) && out->Commit(mode);
+  return out && fill(*out) &&
+         out->Commit(mode, AtomicFile::Existing::Replace,
+                     durability == CopyDurability::Durable ? AtomicFile::Flush::Yes : AtomicFile::Flush::No);
 }
 
 namespace {

@@ -109,8 +109,10 @@ std::optional<ImageBytes> MapWholeFile(const std::string& path);
 bool WriteFileAtomically(const std::string& path, const std::vector<std::uint8_t>& bytes);
 /// The same with the content written by `fill` into the temporary file, for
 /// a content that is made as it is written; `fill` returns false (with the
-/// last error set) to give up, and the target is then left as it was.
-bool WriteFileAtomically(const std::string& path, const std::function<bool(AtomicFile&)>& fill);
+/// last error set) to give up, and the target is then left as it was. A
+/// Scratch file is not flushed before the rename.
+bool WriteFileAtomically(const std::string& path, const std::function<bool(AtomicFile&)>& fill,
+                         CopyDurability durability = CopyDurability::Durable);
 
 /// `path` made absolute against the current folder and lexically normalised
 /// ("." and ".." removed); symbolic links are not resolved, as on Windows.

@@ -165,8 +165,7 @@ void CTagChecker::Send(const std::u16string& text, int level, int number, const 
   failed_ = true;
 }
 
-bool CTagChecker::CanFollow(const CTagLabelPiece& tag, const CTagLabelPiece& previous) const {
-  const std::string key = markup::GetTagKey(tag), previousKey = markup::GetTagKey(previous);
+bool CTagChecker::CanFollow(const std::string& key, const std::string& previousKey) const {
   if (rules_.CanFollow(key, previousKey)) return true;
   const auto quiet = kExtractionSuccessors.find(previousKey);
   return quiet != kExtractionSuccessors.end() &&
@@ -183,15 +182,18 @@ bool CTagChecker::CheckTagOrder(const markup::LabelPieceList& pieces) {
   for (std::size_t i = 0; i < tags.size(); ++i)
     if (HasIdAttribute(*tags[i]) && (markup::IsDialogStartTag(*tags[i]) || markup::IsMenuStartTag(*tags[i])))
       occurrences[tags[i]->tagText].push_back(i);
-  for (std::size_t i = 1; i < tags.size(); ++i) {
+  // Each tag's key is made once: it is the next tag's previous key.
+  std::string previousKey = markup::GetTagKey(*tags.front()), key;
+  for (std::size_t i = 1; i < tags.size(); ++i, std::swap(key, previousKey)) {
     const CTagLabelPiece& tag = *tags[i];
+    key = markup::GetTagKey(tag);
     if (HasIdAttribute(tag) && (markup::IsDialogStartTag(tag) || markup::IsMenuStartTag(tag))) {
       const std::vector<std::size_t>& all = occurrences[tag.tagText];
       const std::size_t allowed = AllowedOccurrences(sourceCounts_, tag.tagText);
       for (std::size_t k = allowed; k < all.size(); ++k)
         if (const std::size_t later = all[k]; later > i) Send(FormatMessage(kDuplicateTag, {tags[later]->tagText}), kError, kNumberDuplicate, *tags[later]);
     }
-    if (!CanFollow(tag, *tags[i - 1])) {
+    if (!CanFollow(key, previousKey)) {
       if (markup::IsResourcesStartTag(tag))
         Send(kResourcesNotExpected, kError, kNumberOrder, tag);
       else

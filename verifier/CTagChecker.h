@@ -6,6 +6,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -17,8 +18,9 @@ namespace verifier {
 
 using TagList = std::vector<const markup::CTagLabelPiece*>;
 
-/// How often each start tag text occurs in a list of pieces.
-using TagCounts = std::unordered_map<std::u16string, std::size_t>;
+/// How often each start tag text occurs in a list of pieces; the keys are
+/// the texts of the pieces counted, valid while those pieces live.
+using TagCounts = std::unordered_map<std::u16string_view, std::size_t>;
 TagCounts CountStartTags(const markup::LabelPieceList& pieces);
 
 /// How many occurrences of a tag text the source allows before a further
@@ -49,7 +51,7 @@ class CTagChecker {
   bool CheckOrder(const TagList& expected, const TagList& actual, int level);
 
  private:
-  bool CanFollow(const markup::CTagLabelPiece& tag, const markup::CTagLabelPiece& previous) const;
+  bool CanFollow(const std::string& key, const std::string& previousKey) const;
   bool StartTagStep(const markup::CTagLabelPiece& tag, const markup::CTagLabelPiece& firstTag);
   bool EnterGroup(const markup::CTagLabelPiece& tag, const markup::CTagLabelPiece& firstTag);
   bool EndTagStep(const markup::CTagLabelPiece& tag);

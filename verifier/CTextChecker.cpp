@@ -285,7 +285,7 @@ void CTextChecker::CheckShortcuts(const Pieces& pieces) {
 
 bool CTextChecker::CheckDuplicates(const TagList& tags) {
   bool failed = false;
-  std::unordered_map<std::u16string, std::size_t> seen;
+  std::unordered_map<std::u16string_view, std::size_t> seen;
   for (const CTagLabelPiece* tag : tags) {
     if (!HasIdAttribute(*tag)) continue;
     if (seen[tag->tagText]++ >= AllowedOccurrences(sourceCounts_, tag->tagText)) {

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <ctime>
+#include <map>
+#include <span>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "backward/CResourceVerifier.h"
@@ -61,9 +64,11 @@ bool EndsWithIgnoringCase(std::u16string_view text, std::u16string_view suffix) 
   return true;
 }
 
+using TagSpan = std::span<const CTagLabelPiece* const>;
+
 // The tags of `tags` that `keep` chooses.
 template <class Keep>
-TagList Filter(const TagList& tags, Keep keep) {
+TagList Filter(TagSpan tags, Keep keep) {
   TagList kept;
   for (const CTagLabelPiece* tag : tags)
     if (keep(*tag)) kept.push_back(tag);
@@ -78,7 +83,7 @@ bool IsStart(const CTagLabelPiece& tag) {
 // the tag before the next one or the group's end, chosen by `ends`), by the
 // text of their start tag.
 template <class Opens, class Ends>
-std::vector<TagList> ResourcesOf(const TagList& tags, Opens opens, Ends ends) {
+std::vector<TagList> ResourcesOf(TagSpan tags, Opens opens, Ends ends) {
   std::vector<TagList> resources;
   bool inside = false;
   for (const CTagLabelPiece* tag : tags) {
@@ -93,37 +98,41 @@ std::vector<TagList> ResourcesOf(const TagList& tags, Opens opens, Ends ends) {
   return resources;
 }
 
-// The tags of one group, from its group start tag to its group end tag (the
-// whole list for kNoGroup; nothing when the group is not there).
-TagList GroupOf(const TagList& tags, int group) {
-  if (group == markup::kNoGroup) return tags;
-  auto first = std::find_if(tags.begin(), tags.end(), [&](const CTagLabelPiece* t) {
-    return markup::IsGroupStartTag(*t) && markup::GetGroupOfStartTag(*t) == group;
-  });
-  auto last = std::find_if(first, tags.end(), [&](const CTagLabelPiece* t) {
-    return markup::IsGroupEndTag(*t) && markup::GetGroupOfEndTag(*t) == group;
-  });
-  return TagList(first, last == tags.end() ? last : last + 1);
-}
-
-// Walks a list of positions in document order alongside the pieces.
-class PositionCursor {
+// The tags of each group of a list, from the group's first start tag to the
+// first end tag of the group after it (the whole list for kNoGroup; nothing
+// when the group is not there), found in one pass over the list.
+class CGroupSpans {
  public:
-  explicit PositionCursor(const std::vector<Win32BinaryVerifier::Position>& positions) : positions_(positions) {}
-  bool Holds(const Win32BinaryVerifier::Position& position) {
-    while (at_ < positions_.size() && positions_[at_] < position) ++at_;
-    return at_ < positions_.size() && positions_[at_] == position;
+  explicit CGroupSpans(const TagList& tags) : tags_(tags) {
+    for (std::size_t i = 0; i < tags.size(); ++i) {
+      const CTagLabelPiece& tag = *tags[i];
+      if (markup::IsGroupStartTag(tag)) {
+        spans_.try_emplace(markup::GetGroupOfStartTag(tag), i, tags.size());
+      } else if (markup::IsGroupEndTag(tag)) {
+        auto found = spans_.find(markup::GetGroupOfEndTag(tag));
+        if (found != spans_.end() && found->second.second == tags.size()) found->second.second = i + 1;
+      }
+    }
+  }
+
+  TagSpan Of(int group) const {
+    if (group == markup::kNoGroup) return tags_;
+    const auto found = spans_.find(group);
+    if (found == spans_.end()) return {};
+    return TagSpan(tags_).subspan(found->second.first, found->second.second - found->second.first);
   }
 
  private:
-  const std::vector<Win32BinaryVerifier::Position>& positions_;
-  std::size_t at_ = 0;
+  const TagList& tags_;
+  std::map<int, std::pair<std::size_t, std::size_t>> spans_;  // group: first, one past the last
 };
 
-const TagList* PartnerOf(const std::vector<TagList>& resources, const CTagLabelPiece& start) {
-  for (const TagList& resource : resources)
-    if (resource.front()->tagText == start.tagText) return &resource;
-  return nullptr;
+// Each resource of `resources` by the text of its start tag; of two with
+// one text, the first.
+std::unordered_map<std::u16string_view, const TagList*> ByStartTag(const std::vector<TagList>& resources) {
+  std::unordered_map<std::u16string_view, const TagList*> byText;
+  for (const TagList& resource : resources) byText.try_emplace(resource.front()->tagText, &resource);
+  return byText;
 }
 
 }  // namespace
@@ -194,15 +203,15 @@ void Win32BinaryVerifier::Run(frame::IEditorDocument& document, frame::IReportSi
   if (frame::Failed(document.SaveCopyAs(copyName_)))
     throw frame::Win32FilterException("the document could not be saved as " + copyName);
   document.get_SourceBinaryPath(&sourceBinaryPath_);
+  const std::string binary = platform::CodePages::ToUtf8(sourceBinaryPath_);
+  sourceFromBinary_ = !binary.empty() && platform::FileExists(binary);
 
   LoadDocumentPieces(pieces_);
-  WalkSegments();
   // The pieces hold what the checks need: the editor's copy can go.
   document_.Reset();
   application_.Reset();
   SplitSides();
-  const std::string binary = platform::CodePages::ToUtf8(sourceBinaryPath_);
-  if (!binary.empty() && platform::FileExists(binary)) {
+  if (sourceFromBinary_) {
     SourceFromBinary();
   } else {
     frame::TraceF(kBinaryNotFound, binary.c_str());
@@ -222,14 +231,14 @@ void Win32BinaryVerifier::Run(frame::IEditorDocument& document, frame::IReportSi
   frame::Trace(kEndBanner);
 }
 
+Win32BinaryVerifier::~Win32BinaryVerifier() = default;
+
 void Win32BinaryVerifier::Clear() {
   source_.clear();
+  sourceModels_.reset();
   target_.clear();
   pieces_.clear();
-  sourcePositions_.clear();
-  targetPositions_.clear();
-  untranslatedPositions_.clear();
-  emptyTranslationPositions_.clear();
+  sides_.clear();
   document_.Reset();
 }
 
@@ -246,12 +255,59 @@ void Win32BinaryVerifier::LoadDocumentPieces(markup::LabelPieceList& pieces) {
     throw frame::Win32FilterException(reason ? platform::CodePages::ToUtf8(reason->description)
                                              : "the saved copy of the document cannot be opened");
   }
-  document_->GoToStart();
+  sides_.clear();
+  HRESULT walked = document_->GoToStart();
+  // The children of a segment's source and target come right after it in
+  // the walk, source first: the counts of its parts say where they stand.
+  auto childCount = [](frame::ISegmentPart& part) {
+    frame::ComPtr<frame::IElementCollection> children;
+    std::int32_t count = 0;
+    if (frame::Succeeded(part.Children(frame::kElementPartChild, children.Put())) && children)
+      children->get_Count(&count);
+    return static_cast<std::size_t>(std::max(count, 0));
+  };
+  std::size_t sourceLeft = 0, targetLeft = 0;
+  bool untranslated = false, emptyTranslation = false;
   frame::ComPtr<frame::IDocumentElement> element;
-  while (document_->NextElement(frame::kAnyElement, element.Put()) == frame::S_OK && element) {
+  while (frame::Succeeded(walked) &&
+         (walked = document_->NextElement(frame::kAnyElement, element.Put())) == frame::S_OK && element) {
+    // The kind says which interface to ask for: one question per element.
+    std::int32_t kind = 0;
+    element->get_Kind(&kind);
+    if (kind == frame::kElementSegment) {
+      auto segment = element.As<frame::IDocumentSegmentElement>();
+      if (!segment) continue;
+      frame::ComPtr<frame::ISegmentPart> sourcePart, targetPart;
+      sourceLeft = frame::Succeeded(segment->get_SourcePart(sourcePart.Put())) && sourcePart
+                       ? childCount(*sourcePart.Get())
+                       : 0;
+      // A segment without a target is not translated yet: it stands for its
+      // source text, so that untranslated labels are neither empty nor lost.
+      untranslated = segment->get_TargetPart(targetPart.Put()) != frame::S_OK || !targetPart;
+      targetLeft = untranslated ? 0 : childCount(*targetPart.Get());
+      emptyTranslation = !untranslated && targetLeft == 0 && sourceLeft > 0;
+      continue;
+    }
+    Side side = Side::kMarkup;
+    if (sourceLeft > 0) {
+      --sourceLeft;
+      side = untranslated ? Side::kUntranslatedSource
+                          : emptyTranslation ? Side::kSourceOfEmptyTranslation : Side::kSource;
+      emptyTranslation = false;
+    } else if (targetLeft > 0) {
+      --targetLeft;
+      side = Side::kTarget;
+    }
+    // The source text of a translated segment stands on the source side
+    // alone, which the binary gives when it is there.
+    if (side == Side::kSource && sourceFromBinary_) continue;
     Position position{};
     element->GetPosition(&position[0], &position[1], &position[2], &position[3]);
-    if (auto tag = element.As<frame::IDocumentTagElement>()) {
+    frame::ComPtr<frame::IDocumentTagElement> tag;
+    frame::ComPtr<frame::IDocumentTextElement> text;
+    if (kind == frame::kElementTag) tag = element.As<frame::IDocumentTagElement>();
+    if (kind == frame::kElementText) text = element.As<frame::IDocumentTextElement>();
+    if (tag) {
       frame::ComPtr<frame::ITagInformation> information;
       std::int32_t startKind = 1, endKind = 1;
       std::u16string name, text;
@@ -265,92 +321,76 @@ void Win32BinaryVerifier::LoadDocumentPieces(markup::LabelPieceList& pieces) {
                                                     false);
       piece->position = position;
       pieces.push_back(std::move(piece));
-    } else if (auto text = element.As<frame::IDocumentTextElement>()) {
+    } else if (text) {
       std::u16string value;
       text->get_Text(&value);
       auto piece = markup::MakeTextPiece(std::move(value));
       piece->position = position;
       pieces.push_back(std::move(piece));
-    }
-  }
-}
-
-void Win32BinaryVerifier::WalkSegments() {
-  document_->GoToStart();
-  frame::ComPtr<frame::IDocumentElement> element;
-  auto childPositions = [](frame::ISegmentPart& part) {
-    std::vector<Position> positions;
-    frame::ComPtr<frame::IElementCollection> children;
-    std::int32_t count = 0;
-    if (frame::Failed(part.Children(frame::kElementPartChild, children.Put())) || !children) return positions;
-    children->get_Count(&count);
-    for (std::int32_t i = 0; i < count; ++i) {
-      frame::ComPtr<frame::IDocumentElement> child;
-      Position position{};
-      if (frame::Succeeded(children->Item(i, child.Put())) && child)
-        child->GetPosition(&position[0], &position[1], &position[2], &position[3]);
-      positions.push_back(position);
-    }
-    return positions;
-  };
-  while (document_->NextElement(frame::kSegmentsOnly, element.Put()) == frame::S_OK && element) {
-    auto segment = element.As<frame::IDocumentSegmentElement>();
-    if (!segment) continue;
-    frame::ComPtr<frame::ISegmentPart> sourcePart, targetPart;
-    std::vector<Position> source;
-    if (frame::Succeeded(segment->get_SourcePart(sourcePart.Put())) && sourcePart) source = childPositions(*sourcePart.Get());
-    sourcePositions_.insert(sourcePositions_.end(), source.begin(), source.end());
-    // A segment without a target is not translated yet: it stands for its
-    // source text, so that untranslated labels are neither empty nor lost.
-    if (segment->get_TargetPart(targetPart.Put()) != frame::S_OK || !targetPart) {
-      untranslatedPositions_.insert(untranslatedPositions_.end(), source.begin(), source.end());
+    } else {
       continue;
     }
-    const std::vector<Position> target = childPositions(*targetPart.Get());
-    targetPositions_.insert(targetPositions_.end(), target.begin(), target.end());
-    if (target.empty() && !source.empty()) emptyTranslationPositions_.push_back(source.front());
+    sides_.push_back(side);
+  }
+  if (frame::Failed(walked)) {
+    std::optional<platform::ErrorInfo> reason = platform::TakeThreadErrorInfo();
+    throw frame::Win32FilterException(reason ? platform::CodePages::ToUtf8(reason->description)
+                                             : "the saved copy of the document cannot be read");
   }
 }
 
 void Win32BinaryVerifier::SplitSides() {
   source_.clear();
   target_.clear();
-  // The pieces and the position lists are all in document order: each list
-  // is walked on as the pieces go.
-  PositionCursor source(sourcePositions_), untranslated(untranslatedPositions_),
-      emptyTranslation(emptyTranslationPositions_), target(targetPositions_);
-  for (const auto& piece : pieces_) {
-    const Position& position = piece->position;
-    if (source.Holds(position)) {
-      source_.push_back(piece);
-      if (untranslated.Holds(position)) target_.push_back(piece);
-      if (emptyTranslation.Holds(position)) {
+  // The source side from the binary replaces what the document has.
+  auto toSource = [&](const markup::LabelPiecePtr& piece) {
+    if (!sourceFromBinary_) source_.push_back(piece);
+  };
+  for (std::size_t i = 0; i < pieces_.size(); ++i) {
+    markup::LabelPiecePtr& piece = pieces_[i];
+    switch (sides_[i]) {
+      case Side::kMarkup:
+      case Side::kUntranslatedSource:
+        toSource(piece);
+        target_.push_back(std::move(piece));
+        break;
+      case Side::kSource:
+        toSource(piece);
+        break;
+      case Side::kSourceOfEmptyTranslation: {
         // A translation to nothing: an empty translated text where it stands.
         auto empty = markup::MakeTextPiece(u"");
         empty->segmentText = 1;
-        empty->position = position;
+        empty->position = piece->position;
+        toSource(piece);
         target_.push_back(std::move(empty));
+        break;
       }
-    } else if (target.Holds(position)) {
-      if (piece->PieceKind() == markup::CLabelPiece::Kind::Text)
-        static_cast<markup::CTextLabelPiece&>(*piece).segmentText = 1;
-      target_.push_back(piece);
-    } else {
-      source_.push_back(piece);
-      target_.push_back(piece);
+      case Side::kTarget:
+        if (piece->PieceKind() == markup::CLabelPiece::Kind::Text)
+          static_cast<markup::CTextLabelPiece&>(*piece).segmentText = 1;
+        target_.push_back(std::move(piece));
+        break;
     }
   }
+  // Every piece is in its side's list now.
+  pieces_.clear();
+  sides_.clear();
 }
 
 void Win32BinaryVerifier::SourceFromBinary() {
-  image::CResourceParserImpl reader;
+  // The models live until the checks are done: the source side refers to
+  // their pieces instead of copying them.
+  sourceModels_ = std::make_unique<image::CResourceParserImpl>();
+  image::CResourceParserImpl& reader = *sourceModels_;
   if (frame::Failed(reader.InitialiseParserSettings(sourceBinaryPath_)))
     throw frame::Win32FilterException("the source binary cannot be opened");
   reader.EnumerateResources();
   if (frame::Failed(forward::ExtractResources(reader, false)))
     throw frame::Win32FilterException("the source binary cannot be read");
   backward::TagPieceList expected;
-  backward::CResourceVerifier::BuildExpectedTags(reader.Resources(), expected);
+  backward::CResourceVerifier::BuildExpectedTags(reader.Resources(), expected,
+                                                 backward::CResourceVerifier::ExpectedPieces::Referred);
   source_.clear();
   source_.reserve(expected.size());
   for (auto& tag : expected) source_.push_back(std::const_pointer_cast<CTagLabelPiece>(tag));
@@ -364,12 +404,13 @@ bool Win32BinaryVerifier::RunChecks(frame::IReportSink& sink) {
   if (!failed) failed = CTextChecker(reporter, &sourceCounts).CheckTexts(target_);
 
   const TagList source = StartAndEndTags(source_), target = StartAndEndTags(target_);
+  const CGroupSpans sourceGroups(source), targetGroups(target);
   CTagChecker checker(reporter);
   // One comparison of the tags `keep` chooses from both sides, with its
   // order check when it passed.
   auto compare = [&](auto keep, const CTagLabelPiece* anchor, bool withOrder, int group = markup::kNoGroup) {
     if (failed) return;
-    const TagList s = Filter(GroupOf(source, group), keep), t = Filter(GroupOf(target, group), keep);
+    const TagList s = Filter(sourceGroups.Of(group), keep), t = Filter(targetGroups.Of(group), keep);
     failed = checker.Compare(s, t, anchor, kError);
     if (!failed && withOrder) failed = checker.CheckOrder(s, t, kError);
   };
@@ -382,12 +423,14 @@ bool Win32BinaryVerifier::RunChecks(frame::IReportSink& sink) {
           markup::kMenusGroup);
   auto compareResources = [&](int group, auto opens, auto ends, auto keep) {
     if (failed) return;
-    const auto sourceResources = ResourcesOf(GroupOf(source, group), opens, ends);
-    const auto targetResources = ResourcesOf(GroupOf(target, group), opens, ends);
+    const auto sourceResources = ResourcesOf(sourceGroups.Of(group), opens, ends);
+    const auto targetResources = ResourcesOf(targetGroups.Of(group), opens, ends);
+    const auto partners = ByStartTag(targetResources);
     bool anyFailed = false;
     for (const TagList& resource : sourceResources) {
-      const TagList* partner = PartnerOf(targetResources, *resource.front());
-      if (!partner) continue;  // the resource comparison reported it
+      const auto found = partners.find(resource.front()->tagText);
+      if (found == partners.end()) continue;  // the resource comparison reported it
+      const TagList* partner = found->second;
       anyFailed = checker.Compare(Filter(resource, keep), Filter(*partner, keep), partner->front(), kError) ||
                   anyFailed;
     }
@@ -410,7 +453,7 @@ bool Win32BinaryVerifier::RunChecks(frame::IReportSink& sink) {
           markup::kStringTableGroup);
   auto isVersionField = [](const CTagLabelPiece& t) { return markup::IsVersionFieldStartTag(t); };
   compare(isVersionField, nullptr, true, markup::kVersionInfoGroup);
-  const TagList versionTags = Filter(GroupOf(target, markup::kVersionInfoGroup), isVersionField);
+  const TagList versionTags = Filter(targetGroups.Of(markup::kVersionInfoGroup), isVersionField);
   compare([](const CTagLabelPiece&) { return true; }, versionTags.empty() ? nullptr : versionTags.front(), true);
 
   RemoveRepeatedFindings(sink);

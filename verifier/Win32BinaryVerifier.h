@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <vector>
 #include <string>
 
@@ -16,6 +17,10 @@
 #include "frame/FilterInterfaces.h"
 #include "labels/CLabelPiece.h"
 
+namespace image {
+class CResourceParserImpl;
+}
+
 namespace verifier {
 
 class Win32BinaryVerifier
@@ -23,6 +28,8 @@ class Win32BinaryVerifier
                               frame::ISupportErrorInfo> {
  public:
   using Position = std::array<std::int32_t, 4>;
+
+  ~Win32BinaryVerifier() override;
 
   frame::HRESULT Attach(frame::IUnknown*, frame::IUnknown*, frame::VARIANT_BOOL* attached) override;
   frame::HRESULT Detach(frame::IUnknown*) override { return frame::S_OK; }
@@ -35,7 +42,10 @@ class Win32BinaryVerifier
   frame::HRESULT InterfaceSupportsErrorInfo(const frame::IID& iid) override;
 
   /// Opens the saved copy through the editor's document application and
-  /// turns its tag and text elements into pieces, in document order.
+  /// turns its tag and text elements into pieces, in document order; the
+  /// same walk notes where each piece stands (a segment's source or
+  /// target, or the markup around them). The source text of translated
+  /// segments is left out when the source binary gives the source side.
   /// Raises frame::Win32FilterException with the editor's reason when the
   /// document cannot be opened.
   virtual void LoadDocumentPieces(markup::LabelPieceList& pieces);
@@ -43,7 +53,6 @@ class Win32BinaryVerifier
  private:
   bool Applicable(frame::IEditorDocument& document) const;
   void Run(frame::IEditorDocument& document, frame::IReportSink& sink);
-  void WalkSegments();
   void SplitSides();
   void SourceFromBinary();
   /// The checks in their order; true when any of them failed.
@@ -55,19 +64,22 @@ class Win32BinaryVerifier
   frame::ComPtr<frame::IEditorDocument> document_;
   std::u16string copyName_;
   std::u16string sourceBinaryPath_;
+  // The source binary is there to give the source side.
+  bool sourceFromBinary_ = false;
+  // The source binary's models, whose pieces the source side refers to.
+  std::unique_ptr<image::CResourceParserImpl> sourceModels_;
   markup::LabelPieceList source_;
   markup::LabelPieceList target_;
   markup::LabelPieceList pieces_;  // every piece of the document
-  // Positions come in the order of the document, which is theirs: the lists
-  // are sorted as they are filled.
-  std::vector<Position> sourcePositions_;
-  std::vector<Position> targetPositions_;
-  // The source children of segments not translated yet: they stand for
-  // their translation as well.
-  std::vector<Position> untranslatedPositions_;
-  // The first source child of each segment translated to nothing, where the
-  // target side gets an empty translated text.
-  std::vector<Position> emptyTranslationPositions_;
+  // Where each piece of pieces_ stands, one entry per piece.
+  enum class Side : std::uint8_t {
+    kMarkup,
+    kSource,
+    kUntranslatedSource,       // of a segment not translated yet: it stands for its translation too
+    kSourceOfEmptyTranslation, // the first of a segment translated to nothing
+    kTarget,
+  };
+  std::vector<Side> sides_;
 };
 
 /// The class factory's creator of the component.

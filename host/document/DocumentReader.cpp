@@ -109,8 +109,9 @@ class ShapeReader {
   ShapeReader(std::string_view bytes, const std::string& fileName, XmlLimits limits)
       : parser_(bytes, fileName, limits), limits_(limits) {}
 
-  /// Spans of the events read are appended to `spans` from now on.
-  void RecordSpans(std::vector<EventSpans>& spans) { spans_ = &spans; }
+  /// The spans of each event read go to `spans` from now on, replacing
+  /// those of the event before.
+  void RecordSpans(EventSpans& spans) { spans_ = &spans; }
 
   CBilingualDocument Read() {
     CBilingualDocument document;
@@ -124,42 +125,55 @@ class ShapeReader {
   void Read(CBilingualDocument& header, const PlacedDocumentEventConsumer& onEvent,
             const std::function<void(const CBilingualDocument&)>& onHeader,
             const DocumentReadProgress& onProgress = {}) {
-    const XmlToken& root = parser_.Next();
-    ExpectElement(root, format::kDocumentElement, "the root element");
-    ReadDocumentAttributes(root, header);
+    ReadHeader(header);
     if (onHeader) onHeader(header);
-    // One event of each kind, refilled for every event read.
-    DocumentEvent tag = DocumentTag{}, text = DocumentText{}, segment = DocumentSegment{};
-    std::size_t reported = 0;
-    for (;;) {
-      const XmlToken& token = NextElementOrEnd(format::kDocumentElement);
-      if (token.kind == XmlTokenKind::kEndElement) {
-        parser_.Next();  // the end of the document: the parser refuses anything else after the root
-        return;
-      }
-      const std::size_t eventStart = token.offset;  // the token is refilled as the event is read
-      const std::string_view name = ElementName(token, "<tag>, <text> or <segment>");
-      if (spans_) spans_->push_back(EventSpans{{eventStart, 0}, {}, {}});
-      DocumentEvent* event;
-      if (name == format::kTagElement) {
-        ReadTag(token, Refill<DocumentTag>(tag));
-        event = &tag;
-      } else if (name == format::kTextElement) {
-        ReadText(token, Refill<DocumentText>(text));
-        event = &text;
-      } else if (name == format::kSegmentElement) {
-        ReadSegment(token, Refill<DocumentSegment>(segment));
-        event = &segment;
-      } else {
-        Unexpected(token, "<tag>, <text> or <segment>");
-      }
-      if (spans_) spans_->back().element.last = parser_.Offset() - 1;
+    std::size_t reported = 0, eventStart = 0;
+    while (DocumentEvent* event = NextEvent(eventStart)) {
       onEvent(std::move(*event), eventStart);
       if (onProgress && eventStart - reported >= kProgressStep) {
         reported = eventStart;
         onProgress(eventStart);
       }
     }
+  }
+
+  /// Reads the root element's start tag into `header`.
+  void ReadHeader(CBilingualDocument& header) {
+    const XmlToken& root = parser_.Next();
+    ExpectElement(root, format::kDocumentElement, "the root element");
+    ReadDocumentAttributes(root, header);
+  }
+
+  /// The next event, refilled by the call after, and the offset of its
+  /// element in `eventStart`; null after the last.
+  DocumentEvent* NextEvent(std::size_t& eventStart) {
+    const XmlToken& token = NextElementOrEnd(format::kDocumentElement);
+    if (token.kind == XmlTokenKind::kEndElement) {
+      parser_.Next();  // the end of the document: the parser refuses anything else after the root
+      return nullptr;
+    }
+    eventStart = token.offset;  // the token is refilled as the event is read
+    const std::string_view name = ElementName(token, "<tag>, <text> or <segment>");
+    if (spans_) {
+      spans_->element = {eventStart, 0};
+      spans_->source.clear();
+      spans_->target.clear();
+    }
+    DocumentEvent* event;
+    if (name == format::kTagElement) {
+      ReadTag(token, Refill<DocumentTag>(tag_));
+      event = &tag_;
+    } else if (name == format::kTextElement) {
+      ReadText(token, Refill<DocumentText>(text_));
+      event = &text_;
+    } else if (name == format::kSegmentElement) {
+      ReadSegment(token, Refill<DocumentSegment>(segment_));
+      event = &segment_;
+    } else {
+      Unexpected(token, "<tag>, <text> or <segment>");
+    }
+    if (spans_) spans_->element.last = parser_.Offset() - 1;
+    return event;
   }
 
  private:
@@ -414,7 +428,7 @@ class ShapeReader {
     const XmlToken& source = NextElementOrEnd(format::kSegmentElement);
     ExpectElement(source, format::kSourceElement, "the first child of <segment>");
     ExpectNoAttributes(source);
-    ReadPieces(format::kSourceElement, segment.source, spans_ ? &spans_->back().source : nullptr);
+    ReadPieces(format::kSourceElement, segment.source, spans_ ? &spans_->source : nullptr);
     const XmlToken& next = NextElementOrEnd(format::kSegmentElement);
     if (next.kind == XmlTokenKind::kEndElement) {
       if (segment.target) {
@@ -430,7 +444,7 @@ class ShapeReader {
     if (!segment.target) {
       segment.target.emplace(std::move(spareTarget_));
     }
-    ReadPieces(format::kTargetElement, *segment.target, spans_ ? &spans_->back().target : nullptr);
+    ReadPieces(format::kTargetElement, *segment.target, spans_ ? &spans_->target : nullptr);
     const XmlToken& end = NextElementOrEnd(format::kSegmentElement);
     if (end.kind != XmlTokenKind::kEndElement) {
       Unexpected(end, "</segment>");
@@ -441,7 +455,9 @@ class ShapeReader {
   XmlLimits limits_;
   // The target pieces of the last translated segment, kept for the next one.
   SegmentPieces spareTarget_;
-  std::vector<EventSpans>* spans_ = nullptr;
+  // One event of each kind, refilled for every event read.
+  DocumentEvent tag_ = DocumentTag{}, text_ = DocumentText{}, segment_ = DocumentSegment{};
+  EventSpans* spans_ = nullptr;
 };
 
 }  // namespace
@@ -450,11 +466,22 @@ CBilingualDocument ReadDocument(std::string_view bytes, const std::string& fileN
   return ShapeReader(bytes, fileName, limits).Read();
 }
 
-CBilingualDocument ReadDocumentWithSpans(std::string_view bytes, const std::string& fileName,
-                                         std::vector<EventSpans>& spans, XmlLimits limits) {
-  ShapeReader reader(bytes, fileName, limits);
-  reader.RecordSpans(spans);
-  return reader.Read();
+class DocumentEventReader::Impl : public ShapeReader {
+ public:
+  using ShapeReader::ShapeReader;
+};
+
+DocumentEventReader::DocumentEventReader(std::string_view bytes, const std::string& fileName, XmlLimits limits)
+    : impl_(std::make_unique<Impl>(bytes, fileName, limits)) {
+  impl_->RecordSpans(spans_);
+  impl_->ReadHeader(header_);
+}
+
+DocumentEventReader::~DocumentEventReader() = default;
+
+DocumentEvent* DocumentEventReader::Next() {
+  std::size_t eventStart = 0;
+  return impl_->NextEvent(eventStart);
 }
 
 void ReadDocumentEvents(std::string_view bytes, const std::string& fileName,

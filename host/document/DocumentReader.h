@@ -6,6 +6,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,10 +39,31 @@ struct EventSpans {
   std::vector<ElementSpan> target;
 };
 
-/// Reads a document as ReadDocument does and records in `spans` where each
-/// of its events stands, one entry per event.
-CBilingualDocument ReadDocumentWithSpans(std::string_view bytes, const std::string& fileName,
-                                         std::vector<EventSpans>& spans, XmlLimits limits = {});
+/// Reads a document one event at a time, as its user asks for them: the
+/// document is never held whole.
+class DocumentEventReader {
+ public:
+  /// Reads the root element's start tag. Throws CDocumentError.
+  DocumentEventReader(std::string_view bytes, const std::string& fileName, XmlLimits limits = {});
+  ~DocumentEventReader();
+  DocumentEventReader(const DocumentEventReader&) = delete;
+  DocumentEventReader& operator=(const DocumentEventReader&) = delete;
+
+  /// The source path and the languages (its events empty).
+  const CBilingualDocument& Header() const { return header_; }
+  /// The next event, or null after the last. The event and Spans() are
+  /// refilled in place by the next call: what the caller moves away is not
+  /// reused. Throws CDocumentError as ReadDocument does.
+  DocumentEvent* Next();
+  /// Where the event Next() returned last stands.
+  const EventSpans& Spans() const { return spans_; }
+
+ private:
+  class Impl;
+  std::unique_ptr<Impl> impl_;
+  CBilingualDocument header_;
+  EventSpans spans_;
+};
 
 /// Receives one event of a document. The reader refills its events in
 /// place: what the consumer does not move away is reused for the next one.

@@ -18,7 +18,6 @@ HRESULT CDocumentApplication::OpenDocument(const std::u16string& name) {
   if (!running_) return frame::E_FAIL;
   try {
     frame::ComPtr<CEditorDocument> opened = CEditorDocument::Open(platform::CodePages::ToUtf8(name));
-    opened->Read();
     if (showUntranslated_) opened->ShowUntranslated();
     current_ = std::move(opened);
     return frame::S_OK;

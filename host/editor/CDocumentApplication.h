@@ -18,7 +18,8 @@ class CDocumentApplication final : public frame::ComObject<frame::IDocumentAppli
 
   frame::HRESULT Run() override;
   /// Fails with E_FAIL, the reason in the thread's error information, when
-  /// the document cannot be read.
+  /// the document cannot be read or its header is not a document's; a
+  /// fault further on fails the walk where it stands.
   frame::HRESULT OpenDocument(const std::u16string& name) override;
   frame::HRESULT get_CurrentDocument(frame::IEditorDocument** document) override;
 

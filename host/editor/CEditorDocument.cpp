@@ -11,8 +11,6 @@
 
 namespace host {
 
-namespace {
-
 using frame::HRESULT;
 
 // The places of offsets of a file, asked for in the order of the file: one
@@ -25,15 +23,20 @@ class CPlaceCounter {
 
   std::pair<std::int32_t, std::int32_t> PlaceOf(std::size_t offset) {
     if (offset < at_) Restart();  // not in order: count again from the start
-    for (; at_ < offset && at_ < bytes_.size(); ++at_) {
-      const char c = bytes_[at_];
-      if (c == '\r' || (c == '\n' && !(at_ > 0 && bytes_[at_ - 1] == '\r'))) {
-        ++line_;
-        column_ = 1;
+    std::int32_t line = line_, column = column_;
+    const std::size_t end = std::min(offset, bytes_.size());
+    for (std::size_t at = at_; at < end; ++at) {
+      const char c = bytes_[at];
+      if (c == '\r' || (c == '\n' && !(at > 0 && bytes_[at - 1] == '\r'))) {
+        ++line;
+        column = 1;
       } else if (c != '\n' && (static_cast<unsigned char>(c) & 0xC0) != 0x80) {
-        ++column_;
+        ++column;
       }
     }
+    at_ = std::max(at_, end);
+    line_ = line;
+    column_ = column;
     return {line_, column_};
   }
 
@@ -56,34 +59,56 @@ class CPlaceCounter {
   std::int32_t column_ = 1;
 };
 
+namespace {
+
 class CTagInformation final : public frame::ComObject<frame::ITagInformation> {
  public:
-  explicit CTagInformation(const DocumentTag& tag) : tag_(tag) {}
+  explicit CTagInformation(std::shared_ptr<const DocumentTag> tag) : tag_(std::move(tag)) {}
   HRESULT get_StartKind(std::int32_t* kind) override { return Kind(DocumentTagKind::kStart, kind); }
   HRESULT get_EndKind(std::int32_t* kind) override { return Kind(DocumentTagKind::kEnd, kind); }
   HRESULT get_Name(std::u16string* name) override {
     if (!name) return frame::E_POINTER;
-    *name = tag_.name;
+    *name = tag_->name;
     return frame::S_OK;
   }
 
  private:
   HRESULT Kind(DocumentTagKind which, std::int32_t* kind) const {
     if (!kind) return frame::E_POINTER;
-    *kind = tag_.kind == which ? 2 : 1;
+    *kind = tag_->kind == which ? 2 : 1;
     return frame::S_OK;
   }
-  DocumentTag tag_;
+  std::shared_ptr<const DocumentTag> tag_;
 };
 
-class CTagElement final : public frame::ComObject<frame::IDocumentElement, frame::IDocumentTagElement> {
+// What every element answers: its kind and its place.
+template <class... Interfaces>
+class CPlacedElement : public frame::ComObject<frame::IDocumentElement, Interfaces...> {
  public:
-  CTagElement(frame::ComPtr<CEditorDocument> document, const CEditorDocument::Element& element, const DocumentTag& tag)
-      : document_(std::move(document)), element_(element), tag_(tag) {}
-  HRESULT get_Kind(std::int32_t* kind) override { return KindOut(element_, kind); }
-  HRESULT GetPosition(std::int32_t* a, std::int32_t* b, std::int32_t* c, std::int32_t* d) override {
-    return PositionOut(element_, a, b, c, d);
+  CPlacedElement(std::int32_t kind, const ElementPosition& position) : kind_(kind), position_(position) {}
+  HRESULT get_Kind(std::int32_t* kind) override {
+    if (!kind) return frame::E_POINTER;
+    *kind = kind_;
+    return frame::S_OK;
   }
+  HRESULT GetPosition(std::int32_t* a, std::int32_t* b, std::int32_t* c, std::int32_t* d) override {
+    if (!a || !b || !c || !d) return frame::E_POINTER;
+    *a = position_[0];
+    *b = position_[1];
+    *c = position_[2];
+    *d = position_[3];
+    return frame::S_OK;
+  }
+
+ private:
+  std::int32_t kind_;
+  ElementPosition position_;
+};
+
+class CTagElement final : public CPlacedElement<frame::IDocumentTagElement> {
+ public:
+  CTagElement(const ElementPosition& position, std::shared_ptr<const DocumentTag> tag)
+      : CPlacedElement(frame::kElementTag, position), tag_(std::move(tag)) {}
   HRESULT get_TagInformation(frame::ITagInformation** information) override {
     if (!information) return frame::E_POINTER;
     *information = frame::MakeObject<CTagInformation>(tag_).Detach();
@@ -91,100 +116,86 @@ class CTagElement final : public frame::ComObject<frame::IDocumentElement, frame
   }
   HRESULT get_TagText(std::u16string* text) override {
     if (!text) return frame::E_POINTER;
-    *text = tag_.text;
-    return frame::S_OK;
-  }
-
-  static HRESULT KindOut(const CEditorDocument::Element& element, std::int32_t* kind) {
-    if (!kind) return frame::E_POINTER;
-    *kind = element.kind;
-    return frame::S_OK;
-  }
-  static HRESULT PositionOut(const CEditorDocument::Element& element, std::int32_t* a, std::int32_t* b,
-                             std::int32_t* c, std::int32_t* d) {
-    if (!a || !b || !c || !d) return frame::E_POINTER;
-    *a = element.position[0];
-    *b = element.position[1];
-    *c = element.position[2];
-    *d = element.position[3];
+    *text = tag_->text;
     return frame::S_OK;
   }
 
  private:
-  frame::ComPtr<CEditorDocument> document_;
-  CEditorDocument::Element element_;
-  const DocumentTag& tag_;
+  std::shared_ptr<const DocumentTag> tag_;
 };
 
-class CTextElement final : public frame::ComObject<frame::IDocumentElement, frame::IDocumentTextElement> {
+class CTextElement final : public CPlacedElement<frame::IDocumentTextElement> {
  public:
-  CTextElement(frame::ComPtr<CEditorDocument> document, const CEditorDocument::Element& element,
-               const DocumentText& text)
-      : document_(std::move(document)), element_(element), text_(text) {}
-  HRESULT get_Kind(std::int32_t* kind) override { return CTagElement::KindOut(element_, kind); }
-  HRESULT GetPosition(std::int32_t* a, std::int32_t* b, std::int32_t* c, std::int32_t* d) override {
-    return CTagElement::PositionOut(element_, a, b, c, d);
-  }
+  CTextElement(const ElementPosition& position, std::shared_ptr<const DocumentText> text)
+      : CPlacedElement(frame::kElementText, position), text_(std::move(text)) {}
   HRESULT get_Text(std::u16string* text) override {
     if (!text) return frame::E_POINTER;
-    *text = text_.text;
+    *text = text_->text;
     return frame::S_OK;
   }
 
  private:
-  frame::ComPtr<CEditorDocument> document_;
-  CEditorDocument::Element element_;
-  const DocumentText& text_;
+  std::shared_ptr<const DocumentText> text_;
 };
+
+template <class Element>
+frame::IDocumentElement* Made(frame::ComPtr<Element> element) {
+  return element.Detach();
+}
+
+// The element of child `index` of a segment's source or target; it shares
+// the segment.
+frame::IDocumentElement* MakeChild(const std::shared_ptr<const PlacedSegment>& placed, bool target, std::size_t index) {
+  const SegmentPiece& piece = (target ? *placed->segment.target : placed->segment.source)[index];
+  const ElementPosition& position = (target ? placed->target : placed->source)[index];
+  if (const auto* tag = std::get_if<DocumentTag>(&piece))
+    return Made(frame::MakeObject<CTagElement>(position, std::shared_ptr<const DocumentTag>(placed, tag)));
+  return Made(frame::MakeObject<CTextElement>(
+      position, std::shared_ptr<const DocumentText>(placed, &std::get<DocumentText>(piece))));
+}
 
 // The children of one part of a segment, as elements.
 class CElementCollection final : public frame::ComObject<frame::IElementCollection> {
  public:
-  CElementCollection(frame::ComPtr<CEditorDocument> document, std::vector<CEditorDocument::Element> children)
-      : document_(std::move(document)), children_(std::move(children)) {}
+  CElementCollection(std::shared_ptr<const PlacedSegment> placed, bool target, bool empty)
+      : placed_(std::move(placed)), target_(target), count_(empty ? 0 : (target ? placed_->target : placed_->source).size()) {}
   HRESULT get_Count(std::int32_t* count) override {
     if (!count) return frame::E_POINTER;
-    *count = static_cast<std::int32_t>(children_.size());
+    *count = static_cast<std::int32_t>(count_);
     return frame::S_OK;
   }
-  HRESULT Item(std::int32_t index, frame::IDocumentElement** element) override;
+  HRESULT Item(std::int32_t index, frame::IDocumentElement** element) override {
+    if (!element) return frame::E_POINTER;
+    *element = nullptr;
+    if (index < 0 || static_cast<std::size_t>(index) >= count_) return frame::E_INVALIDARG;
+    *element = MakeChild(placed_, target_, static_cast<std::size_t>(index));
+    return frame::S_OK;
+  }
 
  private:
-  frame::ComPtr<CEditorDocument> document_;
-  std::vector<CEditorDocument::Element> children_;
+  std::shared_ptr<const PlacedSegment> placed_;
+  bool target_;
+  std::size_t count_;
 };
-
-}  // namespace
-
-// A part child's element: the piece of the segment it stands for.
-frame::ComPtr<frame::IDocumentElement> MakeElementObject(const frame::ComPtr<CEditorDocument>& document,
-                                                         const CEditorDocument::Element& element);
 
 class CSegmentPart final : public frame::ComObject<frame::ISegmentPart> {
  public:
-  CSegmentPart(frame::ComPtr<CEditorDocument> document, std::vector<CEditorDocument::Element> children)
-      : document_(std::move(document)), children_(std::move(children)) {}
+  CSegmentPart(std::shared_ptr<const PlacedSegment> placed, bool target) : placed_(std::move(placed)), target_(target) {}
   HRESULT Children(std::int32_t kind, frame::IElementCollection** children) override {
     if (!children) return frame::E_POINTER;
-    std::vector<CEditorDocument::Element> chosen;
-    if (kind == frame::kElementPartChild) chosen = children_;
-    *children = frame::MakeObject<CElementCollection>(document_, std::move(chosen)).Detach();
+    *children = frame::MakeObject<CElementCollection>(placed_, target_, kind != frame::kElementPartChild).Detach();
     return frame::S_OK;
   }
 
  private:
-  frame::ComPtr<CEditorDocument> document_;
-  std::vector<CEditorDocument::Element> children_;
+  std::shared_ptr<const PlacedSegment> placed_;
+  bool target_;
 };
 
-class CSegmentElement final : public frame::ComObject<frame::IDocumentElement, frame::IDocumentSegmentElement> {
+class CSegmentElement final : public CPlacedElement<frame::IDocumentSegmentElement> {
  public:
-  CSegmentElement(frame::ComPtr<CEditorDocument> document, const CEditorDocument::Element& element)
-      : document_(std::move(document)), element_(element) {}
-  HRESULT get_Kind(std::int32_t* kind) override { return CTagElement::KindOut(element_, kind); }
-  HRESULT GetPosition(std::int32_t* a, std::int32_t* b, std::int32_t* c, std::int32_t* d) override {
-    return CTagElement::PositionOut(element_, a, b, c, d);
-  }
+  explicit CSegmentElement(std::shared_ptr<const PlacedSegment> placed)
+      : CPlacedElement(frame::kElementSegment, placed->position), placed_(std::move(placed)) {}
   HRESULT get_SourcePart(frame::ISegmentPart** part) override { return Part(false, part); }
   /// S_FALSE and no part for a segment that is not translated yet.
   HRESULT get_TargetPart(frame::ISegmentPart** part) override { return Part(true, part); }
@@ -193,43 +204,22 @@ class CSegmentElement final : public frame::ComObject<frame::IDocumentElement, f
   HRESULT Part(bool target, frame::ISegmentPart** part) {
     if (!part) return frame::E_POINTER;
     *part = nullptr;
-    const auto& segment = std::get<DocumentSegment>(document_->Document().events[element_.event]);
-    if (target && (!segment.target || document_->untranslated_)) return frame::S_FALSE;
-    // The part's children follow the segment in the walk, source first.
-    const std::size_t sourceCount = segment.source.size();
-    const std::size_t first = element_.segmentWalkAt + 1 + (target ? sourceCount : 0);
-    const std::size_t count = target ? segment.target->size() : sourceCount;
-    std::vector<CEditorDocument::Element> children(document_->elements_.begin() + first,
-                                                   document_->elements_.begin() + first + count);
-    *part = frame::MakeObject<CSegmentPart>(document_, std::move(children)).Detach();
+    if (target && !placed_->showTarget) return frame::S_FALSE;
+    *part = frame::MakeObject<CSegmentPart>(placed_, target).Detach();
     return frame::S_OK;
   }
 
-  frame::ComPtr<CEditorDocument> document_;
-  CEditorDocument::Element element_;
+  std::shared_ptr<const PlacedSegment> placed_;
 };
 
-frame::ComPtr<frame::IDocumentElement> MakeElementObject(const frame::ComPtr<CEditorDocument>& document,
-                                                         const CEditorDocument::Element& element) {
-  frame::IDocumentElement* made;
-  if (element.kind == frame::kElementSegment)
-    made = frame::MakeObject<CSegmentElement>(document, element).Detach();
-  else if (element.tag)
-    made = frame::MakeObject<CTagElement>(document, element, *element.tag).Detach();
-  else
-    made = frame::MakeObject<CTextElement>(document, element, *element.text).Detach();
-  return frame::ComPtr<frame::IDocumentElement>::Attach(made);
+HRESULT WithErrorInfo(const CDocumentError& e) {
+  platform::SetThreadErrorInfo({platform::CodePages::FromUtf8(e.what()), u"", frame::IEditorDocument::kIid});
+  return frame::E_FAIL;
 }
 
-namespace {
-HRESULT CElementCollection::Item(std::int32_t index, frame::IDocumentElement** element) {
-  if (!element) return frame::E_POINTER;
-  *element = nullptr;
-  if (index < 0 || static_cast<std::size_t>(index) >= children_.size()) return frame::E_INVALIDARG;
-  *element = MakeElementObject(document_, children_[static_cast<std::size_t>(index)]).Detach();
-  return frame::S_OK;
-}
 }  // namespace
+
+CEditorDocument::~CEditorDocument() = default;
 
 frame::ComPtr<CEditorDocument> CEditorDocument::Open(const std::string& path) {
   frame::ComPtr<CEditorDocument> opened(new CEditorDocument());
@@ -239,86 +229,13 @@ frame::ComPtr<CEditorDocument> CEditorDocument::Open(const std::string& path) {
   opened->path_ = path;
   // The header alone: a host asks a document for its source before it
   // walks it, and most runs stop there.
-  struct HeaderRead {};
-  try {
-    ReadDocumentEvents(
-        opened->Bytes(), path,
-        [&](const CBilingualDocument& header) {
-          opened->document_.sourcePath = header.sourcePath;
-          opened->document_.targetLanguage = header.targetLanguage;
-          throw HeaderRead{};
-        },
-        [](DocumentEvent&&) {});
-  } catch (const HeaderRead&) {
-  }
+  opened->header_ = DocumentEventReader(opened->Bytes(), path).Header();
   return opened;
-}
-
-void CEditorDocument::ReadElements() {
-  if (elementsRead_) return;
-  std::vector<EventSpans> spans;
-  document_ = ReadDocumentWithSpans(Bytes(), path_, spans);
-  Index(spans);
-  elementsRead_ = true;
-}
-
-void CEditorDocument::Index(const std::vector<EventSpans>& spans) {
-  CPlaceCounter lines(Bytes());
-  elements_.reserve(document_.events.size() * 2);
-  for (std::size_t i = 0; i < document_.events.size(); ++i) {
-    const DocumentEvent& event = document_.events[i];
-    Element element;
-    element.event = i;
-    if (!std::holds_alternative<DocumentSegment>(event)) element.position = lines.PositionOf(spans[i].element);
-    if (const auto* tag = std::get_if<DocumentTag>(&event)) {
-      element.kind = frame::kElementTag;
-      element.tag = tag;
-      elements_.push_back(element);
-      continue;
-    }
-    if (const auto* text = std::get_if<DocumentText>(&event)) {
-      element.kind = frame::kElementText;
-      element.text = text;
-      elements_.push_back(element);
-      continue;
-    }
-    const auto& segment = std::get<DocumentSegment>(event);
-    element.kind = frame::kElementSegment;
-    element.segmentWalkAt = elements_.size();
-    segmentElements_.push_back(elements_.size());
-    // The places are counted in the order of the file: the segment's start,
-    // its children, then its end.
-    const auto [startLine, startColumn] = lines.PlaceOf(spans[i].element.first);
-    element.position[0] = startLine;
-    element.position[1] = startColumn;
-    elements_.push_back(element);
-    auto addChildren = [&](const SegmentPieces& pieces, const std::vector<ElementSpan>& childSpans, bool target) {
-      for (std::size_t k = 0; k < pieces.size(); ++k) {
-        Element child;
-        child.event = i;
-        child.inTarget = target;
-        child.position = lines.PositionOf(childSpans[k]);
-        if (const auto* tag = std::get_if<DocumentTag>(&pieces[k])) {
-          child.kind = frame::kElementTag;
-          child.tag = tag;
-        } else {
-          child.kind = frame::kElementText;
-          child.text = &std::get<DocumentText>(pieces[k]);
-        }
-        elements_.push_back(child);
-      }
-    };
-    addChildren(segment.source, spans[i].source, false);
-    if (segment.target) addChildren(*segment.target, spans[i].target, true);
-    const auto [endLine, endColumn] = lines.PlaceOf(spans[i].element.last);
-    elements_[element.segmentWalkAt].position[2] = endLine;
-    elements_[element.segmentWalkAt].position[3] = endColumn;
-  }
 }
 
 HRESULT CEditorDocument::get_SourceFileName(std::u16string* name) {
   if (!name) return frame::E_POINTER;
-  const std::u16string& path = sourceOverride_ ? *sourceOverride_ : document_.sourcePath;
+  const std::u16string& path = sourceOverride_ ? *sourceOverride_ : header_.sourcePath;
   const std::size_t slash = path.find_last_of(u"/\\");
   *name = slash == std::u16string::npos ? path : path.substr(slash + 1);
   return frame::S_OK;
@@ -326,55 +243,134 @@ HRESULT CEditorDocument::get_SourceFileName(std::u16string* name) {
 
 HRESULT CEditorDocument::get_SourceBinaryPath(std::u16string* path) {
   if (!path) return frame::E_POINTER;
-  *path = sourceOverride_ ? *sourceOverride_ : document_.sourcePath;
+  *path = sourceOverride_ ? *sourceOverride_ : header_.sourcePath;
   return frame::S_OK;
 }
 
 HRESULT CEditorDocument::SaveCopyAs(const std::u16string& name) {
+  // A copy for a plug-in to read, not the user's document: whole or absent
+  // under its name, but not flushed to disk, which would cost more than
+  // reading it.
   const auto view = bytes_.View();
   const bool saved = platform::WriteFileAtomically(
-      platform::CodePages::ToUtf8(name), [&](platform::AtomicFile& file) { return file.Write(view.data(), view.size()); });
+      platform::CodePages::ToUtf8(name), [&](platform::AtomicFile& file) { return file.Write(view.data(), view.size()); },
+      platform::CopyDurability::Scratch);
   return saved ? frame::S_OK : frame::E_FAIL;
 }
 
 HRESULT CEditorDocument::GoToStart() {
-  if (const HRESULT hr = ReadElementsForWalk(); frame::Failed(hr)) return hr;
-  walkAt_ = 0;
-  return frame::S_OK;
-}
-
-HRESULT CEditorDocument::ReadElementsForWalk() {
+  walkStarted_ = true;
+  segment_.reset();
+  places_ = std::make_unique<CPlaceCounter>(Bytes());
   try {
-    ReadElements();
+    reader_ = std::make_unique<DocumentEventReader>(Bytes(), path_);
     return frame::S_OK;
   } catch (const CDocumentError& e) {
-    platform::SetThreadErrorInfo({platform::CodePages::FromUtf8(e.what()), u"", frame::IEditorDocument::kIid});
-    return frame::E_FAIL;
+    reader_.reset();
+    return WithErrorInfo(e);
   }
 }
 
 HRESULT CEditorDocument::NextElement(std::int32_t selector, frame::IDocumentElement** element) {
   if (!element) return frame::E_POINTER;
   *element = nullptr;
-  if (const HRESULT hr = ReadElementsForWalk(); frame::Failed(hr)) return hr;
-  while (walkAt_ < elements_.size()) {
-    const Element& next = elements_[walkAt_++];
-    if (selector == frame::kSegmentsOnly && next.kind != frame::kElementSegment) continue;
-    // A document shown untranslated has no target children to walk.
-    if (untranslated_ && next.inTarget) continue;
-    *element = MakeElementObject(frame::ComPtr<CEditorDocument>(this), next).Detach();
+  if (!walkStarted_)
+    if (const HRESULT hr = GoToStart(); frame::Failed(hr)) return hr;
+  // The children of the segment read last come first, source then target.
+  if (segment_ && selector != frame::kSegmentsOnly) {
+    const std::size_t sources = segment_->source.size();
+    const std::size_t count = sources + (segment_->showTarget ? segment_->target.size() : 0);
+    if (childAt_ < count) {
+      const bool target = childAt_ >= sources;
+      *element = MakeChild(segment_, target, target ? childAt_ - sources : childAt_);
+      ++childAt_;
+      return frame::S_OK;
+    }
+  }
+  segment_.reset();
+  while (reader_) {
+    DocumentEvent* event;
+    try {
+      event = reader_->Next();
+    } catch (const CDocumentError& e) {
+      reader_.reset();
+      return WithErrorInfo(e);
+    }
+    if (!event) break;
+    const EventSpans& spans = reader_->Spans();
+    if (auto* tag = std::get_if<DocumentTag>(event)) {
+      const ElementPosition position = places_->PositionOf(spans.element);
+      if (selector == frame::kSegmentsOnly) continue;
+      *element = Made(frame::MakeObject<CTagElement>(position, std::make_shared<const DocumentTag>(std::move(*tag))));
+      return frame::S_OK;
+    }
+    if (auto* text = std::get_if<DocumentText>(event)) {
+      const ElementPosition position = places_->PositionOf(spans.element);
+      if (selector == frame::kSegmentsOnly) continue;
+      *element = Made(frame::MakeObject<CTextElement>(position, std::make_shared<const DocumentText>(std::move(*text))));
+      return frame::S_OK;
+    }
+    // The places are counted in the order of the file: the segment's start,
+    // its children, then its end.
+    auto placed = std::make_shared<PlacedSegment>();
+    const auto [startLine, startColumn] = places_->PlaceOf(spans.element.first);
+    for (const ElementSpan& span : spans.source) placed->source.push_back(places_->PositionOf(span));
+    for (const ElementSpan& span : spans.target) placed->target.push_back(places_->PositionOf(span));
+    const auto [endLine, endColumn] = places_->PlaceOf(spans.element.last);
+    placed->position = {startLine, startColumn, endLine, endColumn};
+    placed->segment = std::move(std::get<DocumentSegment>(*event));
+    // A document shown untranslated has no target part nor children to walk.
+    placed->showTarget = placed->segment.target.has_value() && !untranslated_;
+    segment_ = std::move(placed);
+    childAt_ = 0;
+    *element = Made(frame::MakeObject<CSegmentElement>(segment_));
     return frame::S_OK;
   }
+  reader_.reset();
+  places_.reset();
   return frame::S_FALSE;
 }
 
-std::optional<std::size_t> CEditorDocument::SegmentAt(std::int32_t line, std::int32_t column) {
-  ReadElements();
-  const std::array<std::int32_t, 2> place{line, column};
-  for (std::size_t s = 0; s < segmentElements_.size(); ++s) {
-    const ElementPosition& p = elements_[segmentElements_[s]].position;
-    if (std::array<std::int32_t, 2>{p[0], p[1]} <= place && place <= std::array<std::int32_t, 2>{p[2], p[3]}) return s;
+void CEditorDocument::IndexSegments() {
+  if (segmentPlaces_) return;
+  std::vector<std::pair<std::array<std::int32_t, 2>, std::array<std::int32_t, 2>>> places;
+  CPlaceCounter counter(Bytes());
+  DocumentEventReader reader(Bytes(), path_);
+  translatedSegments_ = 0;
+  reviewPlaces_.clear();
+  while (DocumentEvent* event = reader.Next()) {
+    const auto* segment = std::get_if<DocumentSegment>(event);
+    if (!segment) continue;
+    if (segment->target) ++translatedSegments_;
+    const auto [startLine, startColumn] = counter.PlaceOf(reader.Spans().element.first);
+    const auto [endLine, endColumn] = counter.PlaceOf(reader.Spans().element.last);
+    places.push_back({{startLine, startColumn}, {endLine, endColumn}});
+    if (segment->review) reviewPlaces_.push_back({startLine, startColumn, endLine, endColumn});
   }
+  segmentPlaces_ = std::move(places);
+}
+
+const std::vector<ElementPosition>& CEditorDocument::ReviewPlaces() {
+  IndexSegments();
+  return reviewPlaces_;
+}
+
+std::size_t CEditorDocument::TranslatedSegmentCount() {
+  IndexSegments();
+  return translatedSegments_;
+}
+
+std::optional<std::size_t> CEditorDocument::SegmentAt(std::int32_t line, std::int32_t column) {
+  IndexSegments();
+  // The segments stand one after the other: the last one starting at or
+  // before the place is the only one that can hold it.
+  const std::array<std::int32_t, 2> place{line, column};
+  const auto& segments = *segmentPlaces_;
+  auto after = std::upper_bound(segments.begin(), segments.end(), place,
+                                [](const auto& p, const auto& segment) { return p < segment.first; });
+  if (after == segments.begin()) return std::nullopt;
+  const auto& candidate = *(after - 1);
+  if (place <= candidate.second) return static_cast<std::size_t>(after - 1 - segments.begin());
   return std::nullopt;
 }
 

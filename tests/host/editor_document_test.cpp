@@ -8,6 +8,8 @@
 #include <sstream>
 
 #include "host/editor/CEditorDocument.h"
+#include "platform/CodePages.h"
+#include "platform/ErrorInfo.h"
 #include "tests/support/TestEnvironment.h"
 
 namespace {
@@ -106,6 +108,28 @@ TEST(EditorDocumentTest, ASegmentNotTranslatedYetHasNoTargetPart) {
   // Shown untranslated, no segment has a target.
   document->ShowUntranslated();
   EXPECT_EQ(Walk(*document.Get(), frame::kAnyElement).size(), 5u);
+}
+
+// The walk reads the file as it goes: the elements before a fault come, then
+// the walk fails with the reason, naming the file and the line.
+TEST(EditorDocumentTest, AFaultInTheFileFailsTheWalkWhereItStands) {
+  const std::filesystem::path folder = testsupport::FreshFolder("editor-fault");
+  const std::filesystem::path path = folder / "broken.vqd";
+  std::string text = kDocument;
+  text.replace(text.find("<segment><source><text>Nein"), 9, "<segmnt>");
+  std::ofstream(path, std::ios::binary) << text;
+  ComPtr<host::CEditorDocument> document = host::CEditorDocument::Open(path.string());
+  ASSERT_EQ(document->GoToStart(), frame::S_OK);
+  ComPtr<frame::IDocumentElement> element;
+  int walked = 0;
+  frame::HRESULT hr;
+  while ((hr = document->NextElement(frame::kAnyElement, element.Put())) == frame::S_OK) ++walked;
+  EXPECT_EQ(hr, frame::E_FAIL);
+  EXPECT_EQ(walked, 5);
+  std::optional<platform::ErrorInfo> reason = platform::TakeThreadErrorInfo();
+  ASSERT_TRUE(reason);
+  EXPECT_NE(platform::CodePages::ToUtf8(reason->description).find(path.string() + ":5:"), std::string::npos)
+      << platform::CodePages::ToUtf8(reason->description);
 }
 
 TEST(EditorDocumentTest, TheSavedCopyIsTheFileByteForByte) {
