@@ -11,6 +11,21 @@ export QUORVANE_REGISTRY=$work/registry QUORVANE_EVENTLOG=$work/events.log
 [ -x "$quorvane" ] || { echo "build first: $quorvane is missing" >&2; exit 2; }
 [ -x /usr/bin/time ] || { echo "GNU time is needed (Debian package time)" >&2; exit 2; }
 
+# The options `extract` needs for a binary, one a line: none, or English as
+# the source language for a binary that holds several languages, which
+# extract refuses to choose among (its refusal names --source-language).
+source_language_options() {  # binary
+  local refusal
+  if refusal=$("$quorvane" extract "$1" -o "$work/probe.vqd" 2>&1 >/dev/null); then
+    rm -f "$work/probe.vqd"
+  elif grep -q -- --source-language <<<"$refusal"; then
+    printf '%s\n' --source-language 1033
+  else
+    echo "$refusal" >&2
+    return 1
+  fi
+}
+
 # A binary of `blocks` string blocks, 16 strings each, with placeholders,
 # hotkeys and escapes in every string; prints its path.
 generate_blocks() {

@@ -27,7 +27,8 @@ outputs=("$work/out.vqd" "$work/out.rc")
 steal_mark
 for f in "${files[@]}"; do
   size=$(stat -c %s "$f")
-  extract=("$quorvane" extract "$f" -o "$work/out.vqd")
+  mapfile -t language < <(source_language_options "$f")
+  extract=("$quorvane" extract "$f" -o "$work/out.vqd" "${language[@]}")
   windres=(x86_64-w64-mingw32-windres -i "$f" -O rc -o "$work/out.rc")
   read -r qt qmed qm wt wmed wm paired < <(measure_interleaved extract windres)
   limit=$(( (size * 10 + 20 * 1024 * 1024) / 1024 ))

@@ -29,10 +29,11 @@ steal_mark
 for f in "${files[@]}"; do
   size=$(stat -c %s "$f")
   doc=$work/$(basename "$f").vqd
-  "$quorvane" extract "$f" -o "$doc"
+  mapfile -t language < <(source_language_options "$f")
+  "$quorvane" extract "$f" -o "$doc" "${language[@]}"
   de=$(translate "$doc")
   merge=("$quorvane" merge "$de" -o "$work/out.exe" --language 1031)
-  extract=("$quorvane" extract "$f" -o "$work/again.vqd")
+  extract=("$quorvane" extract "$f" -o "$work/again.vqd" "${language[@]}")
   copy=(cp "$f" "$work/copy.bin")
   read -r mt _ mm et _ _ ct _ _ < <(measure_interleaved merge extract copy)
   ratio=$(awk -v m="$mt" -v e="$et" -v c="$ct" 'BEGIN { printf "%.2f", m / (e + c) }')
