@@ -317,18 +317,30 @@ bool CTagChecker::Compare(const TagList& source, const TagList& target, const CT
     }
     return keyed;
   };
-  // The target's tags by key, each key's in document order (a chain through
-  // `next`); a source tag takes the first one not taken yet.
+  const auto sourceKeys = keysOf(source);
   const auto targetKeys = keysOf(target);
+  const CTagLabelPiece* lastMatched = nullptr;
+  const CTagLabelPiece* lastMatchedNotShortcut = nullptr;
+  // Where both sides agree from the start, each source tag takes the target
+  // tag in its place: every target tag before it is taken already. Only
+  // what follows the first difference needs its keys held.
+  std::size_t same = 0;
+  for (; same < sourceKeys.size() && same < targetKeys.size() && sourceKeys[same].first == targetKeys[same].first;
+       ++same) {
+    lastMatched = targetKeys[same].second;
+    if (!markup::IsShortcutStartTag(*lastMatched)) lastMatchedNotShortcut = lastMatched;
+  }
+  // The rest of the target's tags by key, each key's in document order (a
+  // chain through `next`); a source tag takes the first one not taken yet.
   constexpr std::size_t kNone = static_cast<std::size_t>(-1);
   struct Chain {
     std::size_t untaken;
     std::size_t last;
   };
   std::unordered_map<TagKey, Chain, TagKeyHash> held;
-  held.reserve(targetKeys.size());
+  held.reserve(targetKeys.size() - same);
   std::vector<std::size_t> next(targetKeys.size(), kNone);
-  for (std::size_t i = 0; i < targetKeys.size(); ++i) {
+  for (std::size_t i = same; i < targetKeys.size(); ++i) {
     auto [chain, added] = held.try_emplace(targetKeys[i].first, Chain{i, i});
     if (!added) {
       next[chain->second.last] = i;
@@ -337,8 +349,6 @@ bool CTagChecker::Compare(const TagList& source, const TagList& target, const CT
   }
 
   bool failed = false;
-  const CTagLabelPiece* lastMatched = nullptr;
-  const CTagLabelPiece* lastMatchedNotShortcut = nullptr;
   // A replaced message names the resource of the anchor and stands on it.
   auto replaced = [&](const std::u16string& cut, const CTagLabelPiece& tag, bool deleted) -> std::u16string {
     if (!anchor) return {};
@@ -353,7 +363,8 @@ bool CTagChecker::Compare(const TagList& source, const TagList& target, const CT
     }
     return {};
   };
-  for (const auto& [key, tag] : keysOf(source)) {
+  for (std::size_t s = same; s < sourceKeys.size(); ++s) {
+    const auto& [key, tag] = sourceKeys[s];
     auto found = held.find(key);
     if (found != held.end() && found->second.untaken != kNone) {
       lastMatched = targetKeys[found->second.untaken].second;

@@ -61,26 +61,6 @@ class CPlaceCounter {
 
 namespace {
 
-class CTagInformation final : public frame::ComObject<frame::ITagInformation> {
- public:
-  explicit CTagInformation(std::shared_ptr<const DocumentTag> tag) : tag_(std::move(tag)) {}
-  HRESULT get_StartKind(std::int32_t* kind) override { return Kind(DocumentTagKind::kStart, kind); }
-  HRESULT get_EndKind(std::int32_t* kind) override { return Kind(DocumentTagKind::kEnd, kind); }
-  HRESULT get_Name(std::u16string* name) override {
-    if (!name) return frame::E_POINTER;
-    *name = tag_->name;
-    return frame::S_OK;
-  }
-
- private:
-  HRESULT Kind(DocumentTagKind which, std::int32_t* kind) const {
-    if (!kind) return frame::E_POINTER;
-    *kind = tag_->kind == which ? 2 : 1;
-    return frame::S_OK;
-  }
-  std::shared_ptr<const DocumentTag> tag_;
-};
-
 // What every element answers: its kind and its place.
 template <class... Interfaces>
 class CPlacedElement : public frame::ComObject<frame::IDocumentElement, Interfaces...> {
@@ -105,13 +85,15 @@ class CPlacedElement : public frame::ComObject<frame::IDocumentElement, Interfac
   ElementPosition position_;
 };
 
-class CTagElement final : public CPlacedElement<frame::IDocumentTagElement> {
+// A tag element answers for its tag's information too: one object per tag.
+class CTagElement final : public CPlacedElement<frame::IDocumentTagElement, frame::ITagInformation> {
  public:
   CTagElement(const ElementPosition& position, std::shared_ptr<const DocumentTag> tag)
       : CPlacedElement(frame::kElementTag, position), tag_(std::move(tag)) {}
   HRESULT get_TagInformation(frame::ITagInformation** information) override {
     if (!information) return frame::E_POINTER;
-    *information = frame::MakeObject<CTagInformation>(tag_).Detach();
+    AddRef();
+    *information = this;
     return frame::S_OK;
   }
   HRESULT get_TagText(std::u16string* text) override {
@@ -119,8 +101,20 @@ class CTagElement final : public CPlacedElement<frame::IDocumentTagElement> {
     *text = tag_->text;
     return frame::S_OK;
   }
+  HRESULT get_StartKind(std::int32_t* kind) override { return Kind(DocumentTagKind::kStart, kind); }
+  HRESULT get_EndKind(std::int32_t* kind) override { return Kind(DocumentTagKind::kEnd, kind); }
+  HRESULT get_Name(std::u16string* name) override {
+    if (!name) return frame::E_POINTER;
+    *name = tag_->name;
+    return frame::S_OK;
+  }
 
  private:
+  HRESULT Kind(DocumentTagKind which, std::int32_t* kind) const {
+    if (!kind) return frame::E_POINTER;
+    *kind = tag_->kind == which ? 2 : 1;
+    return frame::S_OK;
+  }
   std::shared_ptr<const DocumentTag> tag_;
 };
 
