@@ -148,11 +148,22 @@ frame::IDocumentElement* MakeChild(const std::shared_ptr<const PlacedSegment>& p
       position, std::shared_ptr<const DocumentText>(placed, &std::get<DocumentText>(piece))));
 }
 
-// The children of one part of a segment, as elements.
-class CElementCollection final : public frame::ComObject<frame::IElementCollection> {
+// A part of a segment is the collection of its children too: one object
+// per part. Asked for children of another kind, it gives an empty part.
+class CSegmentPart final : public frame::ComObject<frame::ISegmentPart, frame::IElementCollection> {
  public:
-  CElementCollection(std::shared_ptr<const PlacedSegment> placed, bool target, bool empty)
+  CSegmentPart(std::shared_ptr<const PlacedSegment> placed, bool target, bool empty = false)
       : placed_(std::move(placed)), target_(target), count_(empty ? 0 : (target ? placed_->target : placed_->source).size()) {}
+  HRESULT Children(std::int32_t kind, frame::IElementCollection** children) override {
+    if (!children) return frame::E_POINTER;
+    if ((kind != frame::kElementPartChild) == (count_ == 0)) {
+      AddRef();
+      *children = this;
+    } else {
+      *children = frame::MakeObject<CSegmentPart>(placed_, target_, kind != frame::kElementPartChild).Detach();
+    }
+    return frame::S_OK;
+  }
   HRESULT get_Count(std::int32_t* count) override {
     if (!count) return frame::E_POINTER;
     *count = static_cast<std::int32_t>(count_);
@@ -170,20 +181,6 @@ class CElementCollection final : public frame::ComObject<frame::IElementCollecti
   std::shared_ptr<const PlacedSegment> placed_;
   bool target_;
   std::size_t count_;
-};
-
-class CSegmentPart final : public frame::ComObject<frame::ISegmentPart> {
- public:
-  CSegmentPart(std::shared_ptr<const PlacedSegment> placed, bool target) : placed_(std::move(placed)), target_(target) {}
-  HRESULT Children(std::int32_t kind, frame::IElementCollection** children) override {
-    if (!children) return frame::E_POINTER;
-    *children = frame::MakeObject<CElementCollection>(placed_, target_, kind != frame::kElementPartChild).Detach();
-    return frame::S_OK;
-  }
-
- private:
-  std::shared_ptr<const PlacedSegment> placed_;
-  bool target_;
 };
 
 class CSegmentElement final : public CPlacedElement<frame::IDocumentSegmentElement> {
