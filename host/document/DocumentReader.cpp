@@ -14,6 +14,7 @@
 #include <optional>
 
 #include "host/document/CDocumentError.h"
+#include "host/document/DocumentBytes.h"
 #include "host/document/DocumentFormat.h"
 #include "platform/FileSystem.h"
 
@@ -195,11 +196,39 @@ class ShapeReader {
     }
   }
 
+  // Editors and translation tools add attributes and elements of their own
+  // namespaces (xml:lang, xml:space, notes of a review); they say nothing
+  // the document needs and are passed over. Names in no namespace, or in
+  // the document's own, are the document's and stay checked.
+  static bool Foreign(std::string_view namespaceUri) {
+    return !namespaceUri.empty() && namespaceUri != format::kNamespace;
+  }
+
+  static bool Foreign(const XmlToken& token) {
+    return token.kind == XmlTokenKind::kStartElement && Foreign(token.namespaceUri);
+  }
+
+  // Passes over the element whose start token was just read, and everything in it.
+  void SkipElement() {
+    for (std::size_t depth = 1; depth > 0;) {
+      const XmlToken& token = parser_.Next();
+      if (token.kind == XmlTokenKind::kStartElement) {
+        ++depth;
+      } else if (token.kind == XmlTokenKind::kEndElement) {
+        --depth;
+      }
+    }
+  }
+
   // The next start or end element of an element that holds only elements;
   // white space between them does not count.
   const XmlToken& NextElementOrEnd(std::string_view parent) {
     for (;;) {
       const XmlToken& token = parser_.NextAfterWhitespace();
+      if (Foreign(token)) {
+        SkipElement();
+        continue;
+      }
       if (token.kind != XmlTokenKind::kText) {
         return token;
       }
@@ -215,8 +244,10 @@ class ShapeReader {
   }
 
   void ExpectNoAttributes(const XmlToken& token) {
-    if (!token.attributes.empty()) {
-      UnexpectedAttribute(token.localName, token.attributes.front());
+    for (const XmlAttribute& attribute : token.attributes) {
+      if (!Foreign(attribute.namespaceUri)) {
+        UnexpectedAttribute(token.localName, attribute);
+      }
     }
   }
 
@@ -271,7 +302,7 @@ class ShapeReader {
   void ReadDocumentAttributes(const XmlToken& root, CBilingualDocument& document) {
     TwoFormValue source;
     for (const XmlAttribute& attribute : root.attributes) {
-      if (TakeTwoForm(attribute, format::kSourceAttribute, source)) {
+      if (Foreign(attribute.namespaceUri) || TakeTwoForm(attribute, format::kSourceAttribute, source)) {
         continue;
       }
       if (ReadLanguage(attribute, format::kTargetLanguageAttribute, document.targetLanguage) ||
@@ -293,6 +324,8 @@ class ShapeReader {
       }
       if (token.kind == XmlTokenKind::kText) {
         parser_.TakeText(content);
+      } else if (Foreign(token)) {
+        SkipElement();
       } else {
         if (ElementName(token, "text or <c>") != format::kUnitElement) {
           Unexpected(token, "text or <c>");
@@ -309,6 +342,9 @@ class ShapeReader {
     std::optional<char16_t> unit;
     const std::size_t offset = token.offset;
     for (const XmlAttribute& attribute : token.attributes) {
+      if (Foreign(attribute.namespaceUri)) {
+        continue;
+      }
       if (!attribute.namespaceUri.empty() || attribute.localName != format::kUnitAttribute) {
         UnexpectedAttribute(format::kUnitElement, attribute);
       }
@@ -331,7 +367,7 @@ class ShapeReader {
     std::optional<DocumentTagKind> kind;
     TwoFormValue name;
     for (const XmlAttribute& attribute : token.attributes) {
-      if (TakeTwoForm(attribute, format::kNameAttribute, name)) {
+      if (Foreign(attribute.namespaceUri) || TakeTwoForm(attribute, format::kNameAttribute, name)) {
         continue;
       }
       if (attribute.namespaceUri.empty() && attribute.localName == format::kKindAttribute) {
@@ -403,6 +439,9 @@ class ShapeReader {
   void ReadSegment(const XmlToken& token, DocumentSegment& segment) {
     segment.review = false;
     for (const XmlAttribute& attribute : token.attributes) {
+      if (Foreign(attribute.namespaceUri)) {
+        continue;
+      }
       if (!attribute.namespaceUri.empty() || attribute.localName != format::kReviewAttribute) {
         UnexpectedAttribute(format::kSegmentElement, attribute);
       }
@@ -475,12 +514,11 @@ void ReadPlacedDocumentEvents(std::string_view bytes, const std::string& fileNam
 }
 
 CBilingualDocument LoadDocument(const std::string& path) {
-  const auto bytes = platform::MapWholeFile(path);
+  const auto bytes = MapDocument(path);
   if (!bytes) {
     throw CDocumentError::ForLastError(path, "read the document");
   }
-  const std::span<const std::uint8_t> view = bytes->View();
-  return ReadDocument(std::string_view(reinterpret_cast<const char*>(view.data()), view.size()), path);
+  return ReadDocument(TextOf(*bytes), path);
 }
 
 }  // namespace host
