@@ -17,6 +17,7 @@
 #include "host/document/DocumentBytes.h"
 #include "host/document/DocumentReader.h"
 #include "host/document/DocumentStreamer.h"
+#include "platform/FileSystem.h"
 #include "platform/Registry.h"
 
 namespace cli {
@@ -26,6 +27,8 @@ namespace {
 // A binary starts with the "MZ" of its DOS header; anything else is taken
 // for a document.
 bool LooksLikeBinary(const std::string& path) {
+  // Only a regular file is opened: a FIFO would block here.
+  if (!platform::FileExists(path)) return false;
   std::ifstream file(path, std::ios::binary);
   char magic[2] = {};
   return file.read(magic, 2) && magic[0] == 'M' && magic[1] == 'Z';

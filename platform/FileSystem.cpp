@@ -153,9 +153,11 @@ namespace {
 
 // `path` opened for reading, with its status in `st`; an invalid descriptor
 // when it cannot be opened (the last error from errno) or is no regular
-// file (the last error `notRegular`).
+// file (the last error `notRegular`). O_NONBLOCK keeps a FIFO from blocking
+// the open until someone writes to it; a regular file reads as it would
+// without it, and the flag is cleared for the reader all the same.
 UniqueFd OpenRegularFile(const std::string& path, struct stat& st, DWORD notRegular) {
-  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
   if (!fd) {
     FailErrno(errno);
     return fd;
@@ -166,6 +168,10 @@ UniqueFd OpenRegularFile(const std::string& path, struct stat& st, DWORD notRegu
   }
   if (!S_ISREG(st.st_mode)) {
     FailWith(notRegular);
+    return UniqueFd();
+  }
+  if (const int flags = ::fcntl(fd.Get(), F_GETFL); flags < 0 || ::fcntl(fd.Get(), F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    FailErrno(errno);
     return UniqueFd();
   }
   return fd;
@@ -338,20 +344,7 @@ namespace {
 // Opens a regular file for reading; an invalid descriptor (last error set)
 // otherwise.
 UniqueFd OpenRegularForReading(const std::string& path, struct stat& st) {
-  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (!fd) {
-    SetLastErrorFromErrno(errno);
-    return fd;
-  }
-  if (::fstat(fd.Get(), &st) != 0) {
-    SetLastErrorFromErrno(errno);
-    return UniqueFd();
-  }
-  if (!S_ISREG(st.st_mode)) {
-    SetLastError(kErrorAccessDenied);
-    return UniqueFd();
-  }
-  return fd;
+  return OpenRegularFile(path, st, kErrorAccessDenied);
 }
 
 std::optional<std::vector<std::uint8_t>> ReadRest(int fd, const struct stat& st) {

@@ -54,7 +54,12 @@ std::optional<std::string> Utf8FromUtf16Document(std::string_view bytes, const s
 
 std::optional<platform::ImageBytes> MapDocument(const std::string& path) {
   std::optional<platform::ImageBytes> bytes = platform::MapWholeFile(path);
-  if (!bytes) return bytes;
+  if (!bytes) {
+    // A FIFO or a device would never end, or block; it is refused unopened.
+    if (platform::PathExists(path) && !platform::FileExists(path))
+      throw CDocumentError(path, 0, 0, "cannot read the document: it is not a regular file");
+    return bytes;
+  }
   if (std::optional<std::string> utf8 = Utf8FromUtf16Document(TextOf(*bytes), path))
     return platform::ImageBytes(std::vector<std::uint8_t>(utf8->begin(), utf8->end()));
   return bytes;

@@ -16,8 +16,9 @@ namespace host {
 /// The document at `path`, mapped or read as platform::MapWholeFile gives
 /// it; a UTF-16 file (little or big endian, byte order mark first) comes
 /// back as the same text in UTF-8, its byte order mark included. Nothing
-/// (last error set) when the file cannot be read; throws CDocumentError,
-/// with the place, for UTF-16 that is not well formed.
+/// (last error set) when the file cannot be read; throws CDocumentError for
+/// a path that is no regular file, and with the place for UTF-16 that is
+/// not well formed.
 std::optional<platform::ImageBytes> MapDocument(const std::string& path);
 
 /// `bytes` transcoded to UTF-8 when they begin with a UTF-16 byte order
