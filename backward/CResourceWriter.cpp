@@ -64,9 +64,14 @@ bool ReportFailure(const char* place) {
 
 // --- File operations ---------------------------------------------------------
 
+// The update file is made in the target's folder, not the source's: the
+// source may stand in a read-only folder or on a read-only mount, and the
+// final replace of the target is then a rename within one folder.
 void CResourceWriter::MakeTempName() {
+  const std::size_t targetSeparator = LastSeparator(targetPath);
+  const std::u16string folder =
+      targetSeparator == std::u16string::npos ? u"" : targetPath.substr(0, targetSeparator + 1);
   const std::size_t separator = LastSeparator(sourcePath);
-  const std::u16string folder = separator == std::u16string::npos ? u"" : sourcePath.substr(0, separator + 1);
   const std::u16string name = separator == std::u16string::npos ? sourcePath : sourcePath.substr(separator + 1);
   // Two conversions beside the same source must never share a copy: the name
   // is taken by creating the file exclusively, with another number when it
@@ -90,13 +95,21 @@ void CResourceWriter::MakeTempName() {
 std::uint32_t CResourceWriter::CreateTempCopy() {
   updates_.reset();
   MakeTempName();
-  if (updateFilePath.empty()) return platform::GetLastError();
+  auto fail = [&](platform::DWORD code) {
+    const std::size_t separator = LastSeparator(targetPath);
+    const std::string folder = separator == std::u16string::npos ? "." : Narrow(targetPath.substr(0, separator));
+    firstError = CodePages::FromAnsi("Error: The update file could not be made in the folder " + folder + ": " +
+                                     platform::SystemMessage(code).value_or("error " + std::to_string(code)));
+    updateFilePath.clear();
+    return code;
+  };
+  if (updateFilePath.empty()) return fail(platform::GetLastError());
   // A working copy: the commit that writes the updates into it, or the move
   // that puts it in place of the target, flushes it.
   if (!platform::CopyFile(Narrow(sourcePath), Narrow(updateFilePath), false, platform::CopyDurability::Scratch)) {
     const platform::DWORD code = platform::GetLastError();
     platform::DeleteFile(Narrow(updateFilePath));
-    return code;
+    return fail(code);
   }
   frame::TraceF("Temprory exe %s created.\n", Narrow(updateFilePath).c_str());
   return 0;
@@ -373,10 +386,8 @@ void CResourceWriter::ConvertBack(ResourceList& resources, model::ConversionMode
     verifier.VerifyTagStructure(pieces, resources);
   }
   frame::Trace("Verification has been done.\n");
-  if (writeMode)
-    CreateTempCopy();
-  else
-    CreateDestinationCopy();
+  if (writeMode && CreateTempCopy() != 0) return;
+  if (!writeMode) CreateDestinationCopy();
   frame::Trace("Copying all the translated items to the buffer......\n");
   CopyLoop(resources);
   // The models hold their translated pieces now; what is left of the list

@@ -1,0 +1,117 @@
+// The program in a hostile environment: special files where files are
+// expected, read-only folders, full disks, signals. Each case ends quickly
+// with a clear cause and leaves no partial or temporary file behind.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+
+#include "tests/support/TestEnvironment.h"
+
+namespace {
+
+using testsupport::CommandResult;
+using testsupport::RunCommand;
+using testsupport::ShellQuote;
+
+std::string Program() {
+  return ShellQuote((testsupport::BinaryFolder() / "quorvane").string());
+}
+
+std::string Q(const std::filesystem::path& path) {
+  return ShellQuote(path.string());
+}
+
+// `command` under a time limit: a hang shows as status 124, not as a hung test.
+CommandResult Bounded(const std::string& command) {
+  return RunCommand("timeout 10 " + command);
+}
+
+std::filesystem::path Extracted(const std::filesystem::path& folder, const std::string& fixture = "dialogs.exe") {
+  std::filesystem::copy_file(testsupport::Fixture("x86", fixture), folder / fixture);
+  const auto doc = folder / (fixture + ".vqd");
+  const CommandResult r = RunCommand(Program() + " extract " + Q(folder / fixture) + " -o " + Q(doc));
+  EXPECT_EQ(r.status, 0) << r.err;
+  return doc;
+}
+
+// A small file system of its own, for a read-only folder that even root
+// cannot write and for a full disk; unmounted at the end.
+class ScratchMount {
+ public:
+  ScratchMount(const std::string& name, const std::string& size)
+      : folder_(testsupport::FreshFolder(name)),
+        mounted_(RunCommand("mount -t tmpfs -o size=" + size + " tmpfs " + Q(folder_) + " 2>&1").status == 0) {}
+  ~ScratchMount() {
+    if (mounted_) RunCommand("umount " + Q(folder_));
+  }
+  bool Mounted() const { return mounted_; }
+  const std::filesystem::path& Folder() const { return folder_; }
+  bool MakeReadOnly() { return RunCommand("mount -o remount,ro " + Q(folder_)).status == 0; }
+
+ private:
+  std::filesystem::path folder_;
+  bool mounted_;
+};
+
+#define REQUIRE_MOUNT(mount)                                                                    \
+  if (!(mount).Mounted()) {                                                                     \
+    GTEST_SKIP() << "cannot mount a small file system here (it needs root or CAP_SYS_ADMIN)"; \
+  }
+
+TEST(HostileEnvironmentTest, SpecialFilesAreRefusedAtOnceOrNeverReadBack) {
+  const std::filesystem::path folder = testsupport::FreshFolder("special-files");
+  const auto fifo = folder / "fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const auto doc = Extracted(folder);
+  // A FIFO as the document of merge and events.
+  for (const std::string& command : {" merge " + Q(fifo) + " -o " + Q(folder / "out.exe") + " --language 0x407",
+                                     " events " + Q(fifo), " verify " + Q(fifo)}) {
+    SCOPED_TRACE(command);
+    const CommandResult r = Bounded(Program() + command);
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.err.find(fifo.string() + ": cannot read the document: it is not a regular file"), std::string::npos)
+        << r.err;
+  }
+  // A FIFO or an endless device as the event log or the trace, with a job
+  // that fails and so reads its entries back (its source binary is gone).
+  std::filesystem::copy_file(doc, folder / "orphan.vqd");
+  const std::string failing = Program() + " merge " + Q(folder / "orphan.vqd") + " --source " +
+                              Q(folder / "missing.exe") + " -o " + Q(folder / "out.exe") + " --language 0x407";
+  for (const std::string& variable : {"QUORVANE_EVENTLOG", "QUORVANE_TRACE"}) {
+    for (const std::string& special : {fifo.string(), std::string("/dev/zero")}) {
+      SCOPED_TRACE(variable + "=" + special);
+      const CommandResult r = Bounded("env " + variable + "=" + ShellQuote(special) + " " + failing);
+      EXPECT_EQ(r.status, 1) << r.err;
+      const CommandResult ok = Bounded("env " + variable + "=" + ShellQuote(special) + " " + Program() + " extract " +
+                                       Q(folder / "dialogs.exe") + " -o " + Q(folder / "again.vqd"));
+      EXPECT_EQ(ok.status, 0) << ok.err;
+    }
+  }
+  EXPECT_FALSE(std::filesystem::exists(folder / "out.exe"));
+}
+
+// The update file is made beside the target: a source on a read-only mount
+// merges; a target folder on one fails, naming the folder and the cause.
+TEST(HostileEnvironmentTest, TheUpdateFileIsMadeBesideTheTarget) {
+  ScratchMount mount("read-only-mount", "4m");
+  REQUIRE_MOUNT(mount);
+  const auto doc = Extracted(mount.Folder());
+  ASSERT_TRUE(mount.MakeReadOnly());
+  const std::filesystem::path out = testsupport::FreshFolder("beside-target");
+  CommandResult r = Bounded(Program() + " merge " + Q(doc) + " -o " + Q(out / "dialogs.de.exe") + " --language 0x407");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(std::filesystem::exists(out / "dialogs.de.exe"));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(out), std::filesystem::directory_iterator()), 1);
+
+  r = Bounded(Program() + " merge " + Q(doc) + " -o " + Q(mount.Folder() / "dialogs.de.exe") + " --language 0x407");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("The update file could not be made in the folder " + mount.Folder().string() + ": "),
+            std::string::npos)
+      << r.err;
+  EXPECT_NE(r.err.find("Access is denied"), std::string::npos) << r.err;
+}
+
+}  // namespace
