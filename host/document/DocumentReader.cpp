@@ -75,21 +75,24 @@ bool ParseUnits(std::u16string_view text, std::u16string& units) {
   return true;
 }
 
-std::optional<std::int32_t> ParseLanguage(std::u16string_view text) {
-  if (text.empty() || text.size() > 10) {
+// A language identifier is 16 bits wide; a larger number would be cut to
+// another language by whoever narrows it, so it is refused here, as
+// --language refuses it.
+std::optional<std::int32_t> ParseLanguage(std::u16string_view text, std::int32_t least) {
+  if (text.empty() || text.size() > 5) {
     return std::nullopt;
   }
-  std::int64_t value = 0;
+  std::int32_t value = 0;
   for (char16_t c : text) {
     if (c < '0' || c > '9') {
       return std::nullopt;
     }
     value = value * 10 + (c - '0');
   }
-  if (value > INT32_MAX) {
+  if (value < least || value > 0xFFFF) {
     return std::nullopt;
   }
-  return static_cast<std::int32_t>(value);
+  return value;
 }
 
 // An event or piece refilled in place, so that its buffers are allocated
@@ -287,14 +290,18 @@ class ShapeReader {
     out.assign(value.readable->value);
   }
 
-  // A language attribute of the root, when `attribute` is the one named `name`.
-  bool ReadLanguage(const XmlAttribute& attribute, std::string_view name, std::optional<std::int32_t>& language) {
+  // A language attribute of the root, when `attribute` is the one named
+  // `name`: from `least` (the neutral language 0 is a source's, never a
+  // target's) to 65535.
+  bool ReadLanguage(const XmlAttribute& attribute, std::string_view name, std::int32_t least,
+                    std::optional<std::int32_t>& language) {
     if (!attribute.namespaceUri.empty() || attribute.localName != name) {
       return false;
     }
-    language = ParseLanguage(attribute.value);
+    language = ParseLanguage(attribute.value, least);
     if (!language) {
-      parser_.Fail(attribute.offset, "\"" + std::string(name) + "\" must be a language identifier in decimal");
+      parser_.Fail(attribute.offset, "\"" + std::string(name) + "\" must be a language identifier in decimal, from " +
+                                         std::to_string(least) + " to 65535");
     }
     return true;
   }
@@ -305,8 +312,8 @@ class ShapeReader {
       if (Foreign(attribute.namespaceUri) || TakeTwoForm(attribute, format::kSourceAttribute, source)) {
         continue;
       }
-      if (ReadLanguage(attribute, format::kTargetLanguageAttribute, document.targetLanguage) ||
-          ReadLanguage(attribute, format::kSourceLanguageAttribute, document.sourceLanguage)) {
+      if (ReadLanguage(attribute, format::kTargetLanguageAttribute, 1, document.targetLanguage) ||
+          ReadLanguage(attribute, format::kSourceLanguageAttribute, 0, document.sourceLanguage)) {
         continue;
       }
       UnexpectedAttribute(format::kDocumentElement, attribute);

@@ -114,4 +114,35 @@ TEST(HostileEnvironmentTest, TheUpdateFileIsMadeBesideTheTarget) {
   EXPECT_NE(r.err.find("Access is denied"), std::string::npos) << r.err;
 }
 
+// A language in a document is checked as --language is, by every command
+// that reads one, never cut to 16 bits (70000 would become 4464, 0x1170).
+TEST(HostileEnvironmentTest, LanguagesInADocumentAreRangeChecked) {
+  const std::filesystem::path folder = testsupport::FreshFolder("document-language");
+  const auto doc = Extracted(folder);
+  struct Case {
+    const char* attribute;
+    const char* range;
+  };
+  for (const Case& c : {Case{"target-language=\"70000\"", "from 1 to 65535"},
+                        Case{"target-language=\"0\"", "from 1 to 65535"},
+                        Case{"source-language=\"65536\"", "from 0 to 65535"}}) {
+    const auto bad = folder / "bad.vqd";
+    ASSERT_EQ(RunCommand("sed -e 's/ source-language=\"[0-9]*\"//' -e 's/<document /<document " +
+                         std::string(c.attribute) + " /' " + Q(doc) + " > " + Q(bad))
+                  .status,
+              0);
+    for (const std::string& command : {" merge " + Q(bad) + " -o " + Q(folder / "out.exe"),
+                                       " preview " + Q(bad) + " --at 5", " export " + Q(bad) + " -o " +
+                                       Q(folder / "out.xlf")}) {
+      SCOPED_TRACE(std::string(c.attribute) + command);
+      const CommandResult r = Bounded(Program() + command);
+      EXPECT_EQ(r.status, 1);
+      EXPECT_NE(r.err.find(bad.string() + ":2:"), std::string::npos) << r.err;
+      EXPECT_NE(r.err.find(c.range), std::string::npos) << r.err;
+    }
+  }
+  EXPECT_FALSE(std::filesystem::exists(folder / "out.exe"));
+  EXPECT_FALSE(std::filesystem::exists(folder / "out.xlf"));
+}
+
 }  // namespace
