@@ -219,20 +219,23 @@ int CResourceWriter::DeleteUpdateFile() {
 
 bool CResourceWriter::MoveToTarget() {
   const std::string update = Narrow(updateFilePath);
-  bool wasReadOnly = false;
+  ApplyExtensionRule();
+  const std::string target = Narrow(targetPath);
+  // The target's mode: an existing target's own, a new one the source's
+  // under the umask, never a setuid, setgid or sticky bit (the copy has
+  // the source's mode as it is). Taken before a read-only source that is
+  // its own target is made writable to be replaced.
+  const mode_t mode = platform::ModeForReplacing(target, Narrow(sourcePath));
   if (!platform::IsWritable(update)) {
     platform::SetReadOnly(update, false);
     if (sourcePath == targetPath) platform::SetReadOnly(Narrow(sourcePath), false);
-    wasReadOnly = true;
   }
-  ApplyExtensionRule();
-  const std::string target = Narrow(targetPath);
   // The updates are written first, then the replacement is atomic (a rename
   // in the target's folder, or a copy to a temporary file there first); a
   // failure of either fails the conversion, and the target then stays
   // exactly as it was.
   platform::SetLastError(platform::kErrorSuccess);
-  if (!CommitUpdates() || !platform::MoveFileReplace(update, target)) {
+  if (!CommitUpdates() || !platform::SetMode(update, mode) || !platform::MoveFileReplace(update, target)) {
     const platform::DWORD code = platform::GetLastError();
     const std::string message = "Error: The target file " + target + " could not be written: " +
                                 platform::SystemMessage(code).value_or("error " + std::to_string(code));
@@ -241,7 +244,6 @@ bool CResourceWriter::MoveToTarget() {
     DeleteUpdateFile();
     return false;
   }
-  if (wasReadOnly) platform::SetReadOnly(target, true);
   return true;
 }
 

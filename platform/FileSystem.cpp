@@ -407,12 +407,23 @@ bool WriteFileAtomically(const std::string& path, const std::vector<std::uint8_t
 }
 
 bool WriteFileAtomically(const std::string& path, const std::function<bool(AtomicFile&)>& fill) {
-  mode_t mode = 0666 & ~ProcessUmask();
-  if (const auto existing = StatOf(path)) {
-    mode = existing->st_mode & kPermissionBits;
-  }
+  const mode_t mode = ModeForReplacing(path);
   auto out = AtomicFile::CreateBeside(path);
   return out && fill(*out) && out->Commit(mode);
+}
+
+mode_t ModeForReplacing(const std::string& path, const std::string& like) {
+  constexpr mode_t kReadWriteExecute = 0777;
+  if (const auto existing = StatOf(path)) return existing->st_mode & kReadWriteExecute;
+  mode_t mode = 0666;
+  if (!like.empty()) {
+    if (const auto model = StatOf(like)) mode = model->st_mode;
+  }
+  return mode & kReadWriteExecute & ~ProcessUmask();
+}
+
+bool SetMode(const std::string& path, mode_t mode) {
+  return ::chmod(path.c_str(), mode) == 0 || FailErrno(errno);
 }
 
 namespace {

@@ -145,4 +145,51 @@ TEST(HostileEnvironmentTest, LanguagesInADocumentAreRangeChecked) {
   EXPECT_FALSE(std::filesystem::exists(folder / "out.xlf"));
 }
 
+unsigned ModeOf(const std::filesystem::path& file) {
+  struct stat st {};
+  return ::stat(file.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+// The target keeps an existing target's mode; a new one gets the source's
+// permission bits under the umask and never a privilege bit. The document
+// honours the umask, or keeps an existing document's mode.
+TEST(HostileEnvironmentTest, TargetsAndDocumentsTakeSafeModes) {
+  const std::filesystem::path folder = testsupport::FreshFolder("modes");
+  const auto doc = Extracted(folder);
+  struct Case {
+    unsigned source;
+    const char* umask;
+    unsigned existingTarget;  // 0: no target yet
+    unsigned expected;
+  };
+  const Case cases[] = {
+      {0777, "022", 0, 0755}, {04755, "022", 0, 0755}, {02755, "022", 0, 0755}, {01777, "077", 0, 0700},
+      {0444, "022", 0, 0444}, {0755, "022", 0600, 0600}, {04755, "022", 0640, 0640},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.source) + " " + c.umask + " " + std::to_string(c.existingTarget));
+    ASSERT_EQ(::chmod((folder / "dialogs.exe").c_str(), c.source), 0);
+    const auto target = folder / "target.exe";
+    std::filesystem::remove(target);
+    if (c.existingTarget) {
+      std::filesystem::copy_file(folder / "dialogs.exe", target);
+      ASSERT_EQ(::chmod(target.c_str(), c.existingTarget), 0);
+    }
+    const CommandResult r = Bounded("sh -c " + ShellQuote(std::string("umask ") + c.umask + "; exec " + Program() +
+                                                          " merge " + Q(doc) + " -o " + Q(target) +
+                                                          " --language 0x407"));
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(ModeOf(target), c.expected);
+  }
+  ASSERT_EQ(::chmod((folder / "dialogs.exe").c_str(), 0755), 0);
+  const std::string extract = Program() + " extract " + Q(folder / "dialogs.exe") + " -o " + Q(folder / "new.vqd");
+  CommandResult r = Bounded("sh -c " + ShellQuote("umask 077; exec " + extract));
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(ModeOf(folder / "new.vqd"), 0600u);
+  ASSERT_EQ(::chmod((folder / "new.vqd").c_str(), 0640), 0);
+  r = Bounded("sh -c " + ShellQuote("umask 022; exec " + extract));
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(ModeOf(folder / "new.vqd"), 0640u);
+}
+
 }  // namespace
