@@ -17,6 +17,7 @@
 #include "platform/CodePages.h"
 #include "platform/FileSystem.h"
 #include "platform/LastError.h"
+#include "platform/TemporaryFiles.h"
 
 namespace backward {
 
@@ -81,7 +82,9 @@ void CResourceWriter::MakeTempName() {
     char number[48];
     std::snprintf(number, sizeof number, kTempNameFormat, static_cast<int>(numbers() % 32768));
     std::u16string candidate = folder + CodePages::FromAnsi(number) + name;
+    const platform::EndingSignalsHeld held;
     if (platform::CreateExclusive(Narrow(candidate))) {
+      platform::NoteTemporary(Narrow(candidate));
       updateFilePath = candidate;
       return;
     }
@@ -109,6 +112,7 @@ std::uint32_t CResourceWriter::CreateTempCopy() {
   if (!platform::CopyFile(Narrow(sourcePath), Narrow(updateFilePath), false, platform::CopyDurability::Scratch)) {
     const platform::DWORD code = platform::GetLastError();
     platform::DeleteFile(Narrow(updateFilePath));
+    platform::ForgetTemporary(Narrow(updateFilePath));
     return fail(code);
   }
   frame::TraceF("Temprory exe %s created.\n", Narrow(updateFilePath).c_str());
@@ -214,6 +218,7 @@ int CResourceWriter::DeleteUpdateFile() {
   }
   if (!platform::IsWritable(path)) platform::SetReadOnly(path, false);
   if (updateFilePath != sourcePath) platform::DeleteFile(path);
+  platform::ForgetTemporary(path);
   return 0;
 }
 
@@ -244,6 +249,7 @@ bool CResourceWriter::MoveToTarget() {
     DeleteUpdateFile();
     return false;
   }
+  platform::ForgetTemporary(update);
   return true;
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cli/Command.h"
+#include "platform/TemporaryFiles.h"
 
 namespace {
 
@@ -122,6 +123,7 @@ void PrintHelp(std::FILE* stream) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  platform::RemoveTemporariesOnSignals();
   std::vector<std::string> arguments(argv + 1, argv + argc);
   if (arguments.empty()) {
     PrintHelp(stderr);

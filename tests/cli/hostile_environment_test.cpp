@@ -2,11 +2,19 @@
 // expected, read-only folders, full disks, signals. Each case ends quickly
 // with a clear cause and leaves no partial or temporary file behind.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstring>
 #include <fstream>
+#include <vector>
 
 #include "tests/support/TestEnvironment.h"
 
@@ -190,6 +198,93 @@ TEST(HostileEnvironmentTest, TargetsAndDocumentsTakeSafeModes) {
   r = Bounded("sh -c " + ShellQuote("umask 022; exec " + extract));
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(ModeOf(folder / "new.vqd"), 0640u);
+}
+
+// The names of everything in `folder` and below.
+std::vector<std::string> Contents(const std::filesystem::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& item : std::filesystem::recursive_directory_iterator(folder))
+    names.push_back(item.path().lexically_relative(folder).string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// A run interrupted by SIGINT, SIGTERM or SIGHUP removes its temporary files
+// before it ends. The signal is sent as soon as a temporary file stands in
+// the run's folder or its temporary folder. The run is slowed so as to be
+// seen there: its trace goes to a FIFO whose buffer is full, which the test
+// empties a page at a time; a run that still ends first is run again.
+TEST(HostileEnvironmentTest, AnInterruptedRunRemovesItsTemporaryFiles) {
+  const std::filesystem::path folder = testsupport::FreshFolder("interrupted");
+  const auto doc = Extracted(folder, "dialogs_controls.exe");
+  const std::string program = (testsupport::BinaryFolder() / "quorvane").string();
+  const std::string binary = (folder / "dialogs_controls.exe").string();
+  struct Run {
+    const char* name;
+    std::vector<std::string> arguments;
+  };
+  const Run runs[] = {
+      {"merge", {"merge", doc.string(), "-o", (folder / "target.exe").string(), "--language", "0x407"}},
+      {"extract", {"extract", binary, "-o", (folder / "new.vqd").string()}},
+      {"scan", {"scan", binary}},
+  };
+  const std::vector<std::string> before = Contents(folder);
+  for (const Run& run : runs) {
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+      SCOPED_TRACE(std::string(run.name) + " " + strsignal(signal));
+      bool caught = false;
+      for (int attempt = 0; attempt < 20 && !caught; ++attempt) {
+        const std::filesystem::path temporaryFolder = testsupport::FreshFolder("interrupted-tmp");
+        const auto fifo = temporaryFolder.string() + ".fifo";
+        ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+        // Opened for reading and writing, so that neither end waits for the other.
+        const int trace = ::open(fifo.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+        ASSERT_GE(trace, 0);
+        char page[4096] = {};
+        while (::write(trace, page, sizeof page) > 0) {
+        }
+        const int capacity = ::fcntl(trace, F_GETPIPE_SZ);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+          setenv("QUORVANE_TRACE", fifo.c_str(), 1);
+          setenv("TMPDIR", temporaryFolder.c_str(), 1);
+          std::vector<char*> argv{const_cast<char*>("quorvane")};
+          for (const std::string& a : run.arguments) argv.push_back(const_cast<char*>(a.c_str()));
+          argv.push_back(nullptr);
+          execv(program.c_str(), argv.data());
+          _exit(127);
+        }
+        int status = 0;
+        bool ended = false;
+        for (int step = 0; step < 200000; ++step) {
+          if (Contents(folder) != before || !std::filesystem::is_empty(temporaryFolder)) {
+            ::kill(child, signal);
+            break;
+          }
+          if (waitpid(child, &status, WNOHANG) == child) {
+            ended = true;
+            break;
+          }
+          if (int queued = 0; ::ioctl(trace, FIONREAD, &queued) == 0 && queued >= capacity)
+            (void)!::read(trace, page, sizeof page);
+        }
+        if (!ended) ASSERT_EQ(waitpid(child, &status, 0), child);
+        ::close(trace);
+        if (WIFEXITED(status) && WEXITSTATUS(status) == 0) {
+          // Done before a temporary was seen: its results go, and it runs again.
+          for (const std::string& name : Contents(folder))
+            if (std::find(before.begin(), before.end(), name) == before.end()) std::filesystem::remove(folder / name);
+          continue;
+        }
+        caught = true;
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
+        EXPECT_EQ(Contents(folder), before);
+        EXPECT_EQ(Contents(temporaryFolder), std::vector<std::string>{});
+      }
+      EXPECT_TRUE(caught) << "the run never had a temporary file when looked at";
+    }
+  }
 }
 
 }  // namespace
