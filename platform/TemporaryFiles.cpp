@@ -16,6 +16,7 @@
 
 #include <array>
 #include <atomic>
+#include <cstdio>
 #include <cstring>
 
 namespace platform {
@@ -46,6 +47,43 @@ void RemoveNoted(TemporaryKind kind) {
     else
       ::rmdir(slot.path);
   }
+}
+
+struct Mapping {
+  std::atomic<int> state{kFree};
+  const char* start = nullptr;
+  std::size_t size = 0;
+  char path[kPathBytes];
+};
+
+std::array<Mapping, kSlots> mappings;
+
+void WriteError(const char* text) {
+  std::size_t left = std::strlen(text);
+  while (left > 0) {
+    const ssize_t n = ::write(STDERR_FILENO, text, left);
+    if (n <= 0) return;
+    text += n;
+    left -= static_cast<std::size_t>(n);
+  }
+}
+
+// A read past the end of a mapped input that has been cut short since it
+// was mapped: the run cannot go on with it, and says which file it was.
+extern "C" void OnBusError(int signal, siginfo_t* info, void*) {
+  const char* address = static_cast<const char*>(info->si_addr);
+  for (Mapping& mapping : mappings) {
+    if (mapping.state.load() != kNoted || address < mapping.start || address >= mapping.start + mapping.size)
+      continue;
+    WriteError("quorvane: ");
+    WriteError(mapping.path);
+    WriteError(": the file changed while it was being read (it was cut short); nothing was written\n");
+    RemoveNoted(TemporaryKind::kFile);
+    RemoveNoted(TemporaryKind::kFolder);
+    ::_exit(1);
+  }
+  ::signal(signal, SIG_DFL);
+  ::raise(signal);
 }
 
 extern "C" void OnEndingSignal(int signal) {
@@ -105,6 +143,31 @@ void ForgetTemporary(const std::string& path) {
   }
 }
 
+void NoteMappedInput(const void* start, std::size_t size, int fd) {
+  char link[64];
+  std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+  for (Mapping& mapping : mappings) {
+    int expected = kFree;
+    if (!mapping.state.compare_exchange_strong(expected, kFilling)) continue;
+    const ssize_t length = ::readlink(link, mapping.path, sizeof mapping.path - 1);
+    mapping.path[length > 0 ? length : 0] = '\0';
+    if (length <= 0) std::strcpy(mapping.path, "an input file");
+    mapping.start = static_cast<const char*>(start);
+    mapping.size = size;
+    mapping.state.store(kNoted);
+    return;
+  }
+}
+
+void ForgetMappedInput(const void* start) {
+  for (Mapping& mapping : mappings) {
+    if (mapping.state.load() == kNoted && mapping.start == start) {
+      mapping.state.store(kFree);
+      return;
+    }
+  }
+}
+
 void RemoveTemporariesOnSignals() {
   struct sigaction action {};
   action.sa_handler = OnEndingSignal;
@@ -118,6 +181,11 @@ void RemoveTemporariesOnSignals() {
     ::sigaction(signal, &action, nullptr);
   }
   ::signal(SIGXFSZ, SIG_IGN);
+  struct sigaction busError {};
+  busError.sa_sigaction = OnBusError;
+  busError.sa_flags = SA_SIGINFO;
+  busError.sa_mask = EndingSignals();
+  ::sigaction(SIGBUS, &busError, nullptr);
 }
 
 }  // namespace platform

@@ -7,6 +7,7 @@
 
 #include <signal.h>
 
+#include <cstddef>
 #include <string>
 
 namespace platform {
@@ -38,10 +39,20 @@ void NoteTemporary(const std::string& path, TemporaryKind kind = TemporaryKind::
 /// keeps (renamed to its final name).
 void ForgetTemporary(const std::string& path);
 
+/// Notes the read-only mapping of the open file `fd` at `start`, `size`
+/// bytes long: a file that someone cuts short while it is mapped makes
+/// reading past its new end raise SIGBUS, which is reported naming it.
+void NoteMappedInput(const void* start, std::size_t size, int fd);
+
+/// Forgets the mapping at `start` before it is unmapped.
+void ForgetMappedInput(const void* start);
+
 /// Installs the handlers of SIGINT, SIGTERM and SIGHUP that remove every
 /// noted path (files before folders), then end the process by the same
 /// signal, and ignores SIGXFSZ, so that a write past the file size limit
-/// fails with an error the program reports instead of killing it.
+/// fails with an error the program reports instead of killing it. SIGBUS in
+/// a noted mapping reports that the input changed during the run, removes
+/// the temporaries and ends the process with status 1.
 void RemoveTemporariesOnSignals();
 
 }  // namespace platform

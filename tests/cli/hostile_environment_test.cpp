@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <vector>
 
 #include "tests/support/TestEnvironment.h"
@@ -26,6 +27,11 @@ using testsupport::ShellQuote;
 
 std::string Program() {
   return ShellQuote((testsupport::BinaryFolder() / "quorvane").string());
+}
+
+std::string Read(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 std::string Q(const std::filesystem::path& path) {
@@ -88,12 +94,12 @@ TEST(HostileEnvironmentTest, SpecialFilesAreRefusedAtOnceOrNeverReadBack) {
   std::filesystem::copy_file(doc, folder / "orphan.vqd");
   const std::string failing = Program() + " merge " + Q(folder / "orphan.vqd") + " --source " +
                               Q(folder / "missing.exe") + " -o " + Q(folder / "out.exe") + " --language 0x407";
-  for (const std::string& variable : {"QUORVANE_EVENTLOG", "QUORVANE_TRACE"}) {
+  for (const char* variable : {"QUORVANE_EVENTLOG", "QUORVANE_TRACE"}) {
     for (const std::string& special : {fifo.string(), std::string("/dev/zero")}) {
-      SCOPED_TRACE(variable + "=" + special);
-      const CommandResult r = Bounded("env " + variable + "=" + ShellQuote(special) + " " + failing);
+      SCOPED_TRACE(std::string(variable) + "=" + special);
+      const CommandResult r = Bounded("env " + std::string(variable) + "=" + ShellQuote(special) + " " + failing);
       EXPECT_EQ(r.status, 1) << r.err;
-      const CommandResult ok = Bounded("env " + variable + "=" + ShellQuote(special) + " " + Program() + " extract " +
+      const CommandResult ok = Bounded("env " + std::string(variable) + "=" + ShellQuote(special) + " " + Program() + " extract " +
                                        Q(folder / "dialogs.exe") + " -o " + Q(folder / "again.vqd"));
       EXPECT_EQ(ok.status, 0) << ok.err;
     }
@@ -269,7 +275,9 @@ TEST(HostileEnvironmentTest, AnInterruptedRunRemovesItsTemporaryFiles) {
           if (int queued = 0; ::ioctl(trace, FIONREAD, &queued) == 0 && queued >= capacity)
             (void)!::read(trace, page, sizeof page);
         }
-        if (!ended) ASSERT_EQ(waitpid(child, &status, 0), child);
+        if (!ended) {
+          ASSERT_EQ(waitpid(child, &status, 0), child);
+        }
         ::close(trace);
         if (WIFEXITED(status) && WEXITSTATUS(status) == 0) {
           // Done before a temporary was seen: its results go, and it runs again.
@@ -285,6 +293,101 @@ TEST(HostileEnvironmentTest, AnInterruptedRunRemovesItsTemporaryFiles) {
       EXPECT_TRUE(caught) << "the run never had a temporary file when looked at";
     }
   }
+}
+
+bool OnlyThese(const std::filesystem::path& folder, std::vector<std::string> names) {
+  std::sort(names.begin(), names.end());
+  return Contents(folder) == names;
+}
+
+// A full disk, a file size limit and a name made too long by the update
+// file's prefix each fail the merge with their own cause, leaving no target
+// and no temporary file.
+TEST(HostileEnvironmentTest, FailuresOfTheFileSystemNameTheirTrueCause) {
+  auto run = [&](const std::filesystem::path& doc, const std::filesystem::path& target, const std::string& before) {
+    return Bounded("sh -c " + ShellQuote(before + "exec " + Program() + " merge " + Q(doc) + " -o " + Q(target) +
+                                         " --language 0x407"));
+  };
+  {
+    ScratchMount mount("full-disk", "256k");
+    REQUIRE_MOUNT(mount);
+    const auto doc = Extracted(mount.Folder());
+    RunCommand("dd if=/dev/zero of=" + Q(mount.Folder() / "filler") + " bs=4k 2>/dev/null");
+    const CommandResult r = run(doc, mount.Folder() / "target.exe", "");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("There is not enough space on the disk"), std::string::npos) << r.err;
+    EXPECT_TRUE(OnlyThese(mount.Folder(), {"dialogs.exe", "dialogs.exe.vqd", "filler"}));
+  }
+  const std::filesystem::path folder = testsupport::FreshFolder("true-cause");
+  const auto doc = Extracted(folder);
+  // The limit is in blocks of 1024 bytes; the binary is larger.
+  CommandResult r = run(doc, folder / "target.exe", "ulimit -f 4; ");
+  EXPECT_EQ(r.status, 1) << "killed by SIGXFSZ when 153";
+  EXPECT_NE(r.err.find("The file size exceeds the limit"), std::string::npos) << r.err;
+  EXPECT_TRUE(OnlyThese(folder, {"dialogs.exe", "dialogs.exe.vqd"}));
+
+  const std::string longName = std::string(240, 'n') + ".exe";
+  std::filesystem::copy_file(folder / "dialogs.exe", folder / longName);
+  const auto longDoc = folder / "long.vqd";
+  r = RunCommand(Program() + " extract " + Q(folder / longName) + " -o " + Q(longDoc));
+  ASSERT_EQ(r.status, 0) << r.err;
+  r = run(longDoc, folder / "target.exe", "");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("The filename or extension is too long"), std::string::npos) << r.err;
+  EXPECT_TRUE(OnlyThese(folder, {"dialogs.exe", "dialogs.exe.vqd", longName, "long.vqd"}));
+}
+
+// A document cut short while merge reads it (it is mapped, being large) is
+// reported as changed, not a crash with SIGBUS. The merge is held at its
+// first trace line, written to a full FIFO, while the document is cut.
+TEST(HostileEnvironmentTest, ADocumentCutShortDuringAMergeIsReportedAsChanged) {
+  const std::filesystem::path folder = testsupport::FreshFolder("cut-short");
+  const auto doc = Extracted(folder);
+  {
+    std::string text = Read(doc);
+    text.insert(text.rfind("</document>"), "<!--" + std::string(3 << 20, 'x') + "-->");
+    std::ofstream(doc, std::ios::binary | std::ios::trunc) << text;
+  }
+  const auto fifo = folder / "trace.fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const int trace = ::open(fifo.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(trace, 0);
+  char page[4096] = {};
+  while (::write(trace, page, sizeof page) > 0) {
+  }
+  const std::string program = (testsupport::BinaryFolder() / "quorvane").string();
+  const std::string target = (folder / "target.exe").string();
+  const int err = ::open((folder / "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    setenv("QUORVANE_TRACE", fifo.c_str(), 1);
+    ::dup2(err, STDERR_FILENO);
+    execl(program.c_str(), "quorvane", "merge", doc.c_str(), "-o", target.c_str(), "--language", "0x407",
+          static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  ::close(err);
+  // Held once it waits in the write of its trace.
+  const std::string wchan = "/proc/" + std::to_string(child) + "/wchan";
+  bool held = false;
+  for (int step = 0; step < 5000 && !held; ++step) {
+    held = Read(wchan).find("pipe_write") != std::string::npos;
+    if (!held) ::usleep(1000);
+  }
+  ASSERT_TRUE(held);
+  // Cut at a page boundary: the pages past the new end then fault.
+  std::filesystem::resize_file(doc, 1 << 20);
+  int status = 0;
+  while (waitpid(child, &status, WNOHANG) != child) {
+    if (::read(trace, page, sizeof page) <= 0) ::usleep(1000);
+  }
+  ::close(trace);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+  const std::string message = Read(folder / "stderr");
+  EXPECT_NE(message.find(doc.string() + ": the file changed while it was being read"), std::string::npos) << message;
+  EXPECT_FALSE(std::filesystem::exists(target));
+  EXPECT_TRUE(OnlyThese(folder, {"dialogs.exe", "dialogs.exe.vqd", "trace.fifo", "stderr"}));
 }
 
 }  // namespace
