@@ -390,4 +390,44 @@ TEST(HostileEnvironmentTest, ADocumentCutShortDuringAMergeIsReportedAsChanged) {
   EXPECT_TRUE(OnlyThese(folder, {"dialogs.exe", "dialogs.exe.vqd", "trace.fifo", "stderr"}));
 }
 
+// A hostile registry file is refused whole, quickly and without a crash
+// (a key 200000 levels deep overflowed the stack), and left as it is; the
+// same shapes just within the limits are read.
+TEST(HostileEnvironmentTest, AHostileRegistryFileIsRefusedWithinLinearTime) {
+  const std::filesystem::path folder = testsupport::FreshFolder("hostile-registry");
+  std::filesystem::copy_file(testsupport::Fixture("x86", "dialogs.exe"), folder / "dialogs.exe");
+  auto deep = [](std::size_t levels) {
+    std::string path = "[HKEY_CLASSES_ROOT";
+    for (std::size_t i = 0; i < levels; ++i) path += "\\k";
+    return path + "]\n";
+  };
+  auto value = [](std::size_t bytes) { return "[HKEY_CLASSES_ROOT\\v]\n@=\"" + std::string(bytes, 'x') + "\"\n"; };
+  struct Case {
+    const char* name;
+    std::string hive;
+    bool refused;
+  };
+  const Case cases[] = {
+      {"deep", deep(200000), true},
+      {"just-deep-enough", deep(512), false},
+      {"one-level-too-deep", deep(513), true},
+      {"huge-value", value(8 << 20), true},
+      {"value-at-the-limit", value(1 << 20), false},
+      {"long-key-name", "[HKEY_CLASSES_ROOT\\" + std::string(256, 'k') + "]\n", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::filesystem::path registry = testsupport::FreshFolder("hostile-registry-hive");
+    std::ofstream(registry / "HKEY_CLASSES_ROOT.reg", std::ios::binary) << c.hive;
+    const CommandResult r = Bounded("env QUORVANE_REGISTRY=" + Q(registry) + " " + Program() + " extract " +
+                                    Q(folder / "dialogs.exe") + " -o " + Q(folder / "out.vqd"));
+    if (c.refused) {
+      EXPECT_EQ(r.status, 1) << r.err;
+      EXPECT_TRUE(Read(registry / "HKEY_CLASSES_ROOT.reg") == c.hive) << "the refused file was rewritten";
+    } else {
+      EXPECT_EQ(r.status, 0) << r.err;
+    }
+  }
+}
+
 }  // namespace
