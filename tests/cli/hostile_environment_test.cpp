@@ -430,4 +430,17 @@ TEST(HostileEnvironmentTest, AHostileRegistryFileIsRefusedWithinLinearTime) {
   }
 }
 
+// File names that are no valid text in the ANSI code page (UTF-8 here) go
+// to the file system as the bytes given: source, document and target.
+TEST(HostileEnvironmentTest, FileNamesThatAreNotTextReachTheFileSystemAsGiven) {
+  const std::filesystem::path folder = testsupport::FreshFolder("byte-names");
+  const std::string source = "d\xFFx.exe", doc = "d\xFE\xC3.vqd", target = "t\xED\xA0\x80.exe";
+  std::filesystem::copy_file(testsupport::Fixture("x86", "dialogs.exe"), folder / source);
+  CommandResult r = RunCommand(Program() + " extract " + Q(folder / source) + " -o " + Q(folder / doc));
+  ASSERT_EQ(r.status, 0) << r.err;
+  r = RunCommand(Program() + " merge " + Q(folder / doc) + " -o " + Q(folder / target) + " --language 0x407");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(OnlyThese(folder, {source, doc, target}));
+}
+
 }  // namespace
