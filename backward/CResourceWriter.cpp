@@ -17,6 +17,7 @@
 #include "platform/CodePages.h"
 #include "platform/FileSystem.h"
 #include "platform/LastError.h"
+#include "platform/TemporaryFiles.h"
 
 namespace backward {
 
@@ -64,9 +65,14 @@ bool ReportFailure(const char* place) {
 
 // --- File operations ---------------------------------------------------------
 
+// The update file is made in the target's folder, not the source's: the
+// source may stand in a read-only folder or on a read-only mount, and the
+// final replace of the target is then a rename within one folder.
 void CResourceWriter::MakeTempName() {
+  const std::size_t targetSeparator = LastSeparator(targetPath);
+  const std::u16string folder =
+      targetSeparator == std::u16string::npos ? u"" : targetPath.substr(0, targetSeparator + 1);
   const std::size_t separator = LastSeparator(sourcePath);
-  const std::u16string folder = separator == std::u16string::npos ? u"" : sourcePath.substr(0, separator + 1);
   const std::u16string name = separator == std::u16string::npos ? sourcePath : sourcePath.substr(separator + 1);
   // Two conversions beside the same source must never share a copy: the name
   // is taken by creating the file exclusively, with another number when it
@@ -76,7 +82,9 @@ void CResourceWriter::MakeTempName() {
     char number[48];
     std::snprintf(number, sizeof number, kTempNameFormat, static_cast<int>(numbers() % 32768));
     std::u16string candidate = folder + CodePages::FromAnsi(number) + name;
+    const platform::EndingSignalsHeld held;
     if (platform::CreateExclusive(Narrow(candidate))) {
+      platform::NoteTemporary(Narrow(candidate));
       updateFilePath = candidate;
       return;
     }
@@ -90,13 +98,22 @@ void CResourceWriter::MakeTempName() {
 std::uint32_t CResourceWriter::CreateTempCopy() {
   updates_.reset();
   MakeTempName();
-  if (updateFilePath.empty()) return platform::GetLastError();
+  auto fail = [&](platform::DWORD code) {
+    const std::size_t separator = LastSeparator(targetPath);
+    const std::string folder = separator == std::u16string::npos ? "." : Narrow(targetPath.substr(0, separator));
+    firstError = CodePages::FromAnsi("Error: The update file could not be made in the folder " + folder + ": " +
+                                     platform::SystemMessage(code).value_or("error " + std::to_string(code)));
+    updateFilePath.clear();
+    return code;
+  };
+  if (updateFilePath.empty()) return fail(platform::GetLastError());
   // A working copy: the commit that writes the updates into it, or the move
   // that puts it in place of the target, flushes it.
   if (!platform::CopyFile(Narrow(sourcePath), Narrow(updateFilePath), false, platform::CopyDurability::Scratch)) {
     const platform::DWORD code = platform::GetLastError();
     platform::DeleteFile(Narrow(updateFilePath));
-    return code;
+    platform::ForgetTemporary(Narrow(updateFilePath));
+    return fail(code);
   }
   frame::TraceF("Temprory exe %s created.\n", Narrow(updateFilePath).c_str());
   return 0;
@@ -201,25 +218,29 @@ int CResourceWriter::DeleteUpdateFile() {
   }
   if (!platform::IsWritable(path)) platform::SetReadOnly(path, false);
   if (updateFilePath != sourcePath) platform::DeleteFile(path);
+  platform::ForgetTemporary(path);
   return 0;
 }
 
 bool CResourceWriter::MoveToTarget() {
   const std::string update = Narrow(updateFilePath);
-  bool wasReadOnly = false;
+  ApplyExtensionRule();
+  const std::string target = Narrow(targetPath);
+  // The target's mode: an existing target's own, a new one the source's
+  // under the umask, never a setuid, setgid or sticky bit (the copy has
+  // the source's mode as it is). Taken before a read-only source that is
+  // its own target is made writable to be replaced.
+  const mode_t mode = platform::ModeForReplacing(target, Narrow(sourcePath));
   if (!platform::IsWritable(update)) {
     platform::SetReadOnly(update, false);
     if (sourcePath == targetPath) platform::SetReadOnly(Narrow(sourcePath), false);
-    wasReadOnly = true;
   }
-  ApplyExtensionRule();
-  const std::string target = Narrow(targetPath);
   // The updates are written first, then the replacement is atomic (a rename
   // in the target's folder, or a copy to a temporary file there first); a
   // failure of either fails the conversion, and the target then stays
   // exactly as it was.
   platform::SetLastError(platform::kErrorSuccess);
-  if (!CommitUpdates() || !platform::MoveFileReplace(update, target)) {
+  if (!CommitUpdates() || !platform::SetMode(update, mode) || !platform::MoveFileReplace(update, target)) {
     const platform::DWORD code = platform::GetLastError();
     const std::string message = "Error: The target file " + target + " could not be written: " +
                                 platform::SystemMessage(code).value_or("error " + std::to_string(code));
@@ -228,7 +249,7 @@ bool CResourceWriter::MoveToTarget() {
     DeleteUpdateFile();
     return false;
   }
-  if (wasReadOnly) platform::SetReadOnly(target, true);
+  platform::ForgetTemporary(update);
   return true;
 }
 
@@ -373,10 +394,8 @@ void CResourceWriter::ConvertBack(ResourceList& resources, model::ConversionMode
     verifier.VerifyTagStructure(pieces, resources);
   }
   frame::Trace("Verification has been done.\n");
-  if (writeMode)
-    CreateTempCopy();
-  else
-    CreateDestinationCopy();
+  if (writeMode && CreateTempCopy() != 0) return;
+  if (!writeMode) CreateDestinationCopy();
   frame::Trace("Copying all the translated items to the buffer......\n");
   CopyLoop(resources);
   // The models hold their translated pieces now; what is left of the list

@@ -14,8 +14,11 @@
 #include "frame/Components.h"
 #include "host/CContext.h"
 #include "host/ComponentLoader.h"
+#include "host/document/CDocumentError.h"
+#include "host/document/DocumentBytes.h"
 #include "host/document/DocumentReader.h"
 #include "host/document/DocumentStreamer.h"
+#include "platform/FileSystem.h"
 #include "platform/Registry.h"
 
 namespace cli {
@@ -25,6 +28,8 @@ namespace {
 // A binary starts with the "MZ" of its DOS header; anything else is taken
 // for a document.
 bool LooksLikeBinary(const std::string& path) {
+  // Only a regular file is opened: a FIFO would block here.
+  if (!platform::FileExists(path)) return false;
   std::ifstream file(path, std::ios::binary);
   char magic[2] = {};
   return file.read(magic, 2) && magic[0] == 'M' && magic[1] == 'Z';
@@ -32,11 +37,23 @@ bool LooksLikeBinary(const std::string& path) {
 
 }  // namespace
 
-// The events the host streams to a writer for the document `file`.
+// The events the host streams to a writer for the document `file`, sent
+// as the document is read: a large document is never held whole, and the
+// events before a fault are printed before it is reported.
 int StreamDocumentEvents(const std::string& file, frame::IEvents* sink, std::string* error) {
   try {
-    host::CBilingualDocument document = host::LoadDocument(file);
-    if (frame::Failed(host::StreamDocument(document, sink))) {
+    const std::optional<platform::ImageBytes> bytes = host::MapDocument(file);
+    if (!bytes) throw host::CDocumentError::ForLastError(file, "read the document");
+    host::CDocumentEventSender sender(sink);
+    frame::HRESULT hr = frame::S_OK;
+    host::ReadDocumentEvents(
+        host::TextOf(*bytes), file, [&](const host::CBilingualDocument& header) { hr = sender.Start(header); },
+        [&](host::DocumentEvent&& event) {
+          if (frame::Succeeded(hr)) hr = sender.Send(event);
+        },
+        {}, [&](std::size_t read) { bytes->Forget(read); });
+    if (frame::Succeeded(hr)) hr = sender.End();
+    if (frame::Failed(hr)) {
       *error = file + ": streaming the document failed";
       return 1;
     }

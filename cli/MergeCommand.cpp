@@ -12,6 +12,7 @@
 
 #include "cli/Command.h"
 #include "cli/CommandLine.h"
+#include "cli/DocumentInput.h"
 #include "cli/ParserRun.h"
 #include "cli/RunLog.h"
 #include "cli/SourceCheck.h"
@@ -67,12 +68,8 @@ int RunMerge(const std::vector<std::string>& arguments) {
   if (target.empty()) throw UsageError("merge: -o TARGET is missing");
 
   RunLog runLog;
-  std::optional<platform::ImageBytes> bytes = platform::MapWholeFile(documentPath);
-  if (!bytes) {
-    std::fprintf(stderr, "quorvane: %s: cannot read the document: %s", documentPath.c_str(),
-                 platform::SystemMessage(platform::GetLastError()).value_or("unknown error\n").c_str());
-    return kExitFailure;
-  }
+  std::optional<platform::ImageBytes> bytes = OpenDocument(documentPath);
+  if (!bytes) return kExitFailure;
 
   platform::Registry registry;
   host::ComponentLoader loader(registry, host::ComponentLoader::BesideProgram{});

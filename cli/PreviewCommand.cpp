@@ -11,6 +11,7 @@
 
 #include "cli/Command.h"
 #include "cli/CommandLine.h"
+#include "cli/DocumentInput.h"
 #include "cli/ParserRun.h"
 #include "cli/SourceLanguage.h"
 #include "frame/Components.h"
@@ -167,12 +168,8 @@ int RunPreview(const std::vector<std::string>& arguments) {
   if (!position) throw UsageError("preview: --at LINE[:COL] is missing");
   if (preview.empty()) preview = documentPath + kPreviewSuffix;
 
-  std::optional<platform::ImageBytes> bytes = platform::MapWholeFile(documentPath);
-  if (!bytes) {
-    std::fprintf(stderr, "quorvane: %s: cannot read the document: %s", documentPath.c_str(),
-                 platform::SystemMessage(platform::GetLastError()).value_or("unknown error\n").c_str());
-    return kExitFailure;
-  }
+  std::optional<platform::ImageBytes> bytes = OpenDocument(documentPath);
+  if (!bytes) return kExitFailure;
   const std::string_view text(reinterpret_cast<const char*>(bytes->View().data()), bytes->View().size());
   const std::optional<std::size_t> cursor = OffsetOf(text, *position);
   if (!cursor) throw UsageError("preview: " + documentPath + " has no line " + std::to_string(position->line));

@@ -9,6 +9,7 @@
 
 #include "cli/Command.h"
 #include "cli/CommandLine.h"
+#include "platform/TemporaryFiles.h"
 
 namespace {
 
@@ -183,6 +184,7 @@ int UsageFailure(const std::string& message, const std::string& helpCommand) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  platform::RemoveTemporariesOnSignals();
   std::vector<std::string> arguments(argv + 1, argv + argc);
   if (arguments.empty()) {
     PrintHelp(stderr);

@@ -1,5 +1,8 @@
 #include "frame/Trace.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -28,8 +31,16 @@ class TraceFile {
   }
 
  private:
+  // O_NONBLOCK keeps a FIFO without a reader from blocking the program in
+  // the open (the trace is off then); with a reader the trace is written
+  // blocking, as to a file.
   TraceFile() {
-    if (const char* path = std::getenv("QUORVANE_TRACE"); path && *path) file_ = std::fopen(path, "ab");
+    const char* path = std::getenv("QUORVANE_TRACE");
+    if (!path || !*path) return;
+    const int fd = ::open(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0644);
+    if (fd < 0) return;
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0 || !(file_ = ::fdopen(fd, "ab"))) ::close(fd);
   }
   std::FILE* file_ = nullptr;
   std::mutex mutex_;

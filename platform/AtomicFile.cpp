@@ -12,6 +12,7 @@
 
 #include "platform/FileSystem.h"
 #include "platform/LastError.h"
+#include "platform/TemporaryFiles.h"
 
 namespace platform {
 namespace {
@@ -61,8 +62,10 @@ int RenameNoReplace(const std::string& from, const std::string& to) {
 std::optional<AtomicFile> AtomicFile::CreateBeside(const std::string& target) {
   for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
     std::string name = TemporaryName(target);
+    const EndingSignalsHeld held;
     UniqueFd fd(::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
     if (fd) {
+      NoteTemporary(name);
       return AtomicFile(std::move(fd), std::move(name), target);
     }
     if (errno != EEXIST) {
@@ -87,6 +90,7 @@ AtomicFile::~AtomicFile() {
   if (!committed_) {
     fd_.Reset();
     ::unlink(tempPath_.c_str());
+    ForgetTemporary(tempPath_);
   }
 }
 
@@ -139,6 +143,7 @@ bool AtomicFile::Commit(mode_t mode, Existing existing, Flush flush) {
     return false;
   }
   committed_ = true;
+  ForgetTemporary(tempPath_);
   if (flush == Flush::Yes) SyncFolder(target_);
   return true;
 }

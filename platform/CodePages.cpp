@@ -546,15 +546,79 @@ std::u16string CodePages::FromUtf8(std::string_view narrow) {
   return DecodeUtf8(narrow);
 }
 
+namespace {
+
+// A file name is bytes, and need not be text in the ANSI code page: a
+// byte that begins no valid UTF-8 sequence is carried through the wide
+// form as the lone low surrogate U+DC80 + (byte - 0x80), which no valid
+// text holds, and written back as that byte, so the name reaches the file
+// system as the user gave it.
+constexpr char16_t kEscapedByteBase = 0xDC00;
+
+bool IsEscapedByte(std::u16string_view wide, std::size_t i) {
+  return wide[i] >= 0xDC80 && wide[i] <= 0xDCFF && !(i > 0 && IsHighSurrogate(wide[i - 1]));
+}
+
+// The length of the valid UTF-8 sequence at `at`, or 0.
+std::size_t Utf8SequenceLength(std::string_view bytes, std::size_t at) {
+  auto byte = [&](std::size_t i) { return static_cast<unsigned char>(bytes[at + i]); };
+  const unsigned char b0 = byte(0);
+  std::size_t n;
+  unsigned char low = 0x80, high = 0xBF;
+  if (b0 < 0x80) return 1;
+  if (b0 >= 0xC2 && b0 <= 0xDF) {
+    n = 2;
+  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+    n = 3;
+    if (b0 == 0xE0) low = 0xA0;   // overlong
+    if (b0 == 0xED) high = 0x9F;  // surrogates
+  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+    n = 4;
+    if (b0 == 0xF0) low = 0x90;   // overlong
+    if (b0 == 0xF4) high = 0x8F;  // beyond U+10FFFF
+  } else {
+    return 0;
+  }
+  if (bytes.size() - at < n) return 0;
+  for (std::size_t i = 1; i < n; ++i) {
+    if (byte(i) < (i == 1 ? low : 0x80) || byte(i) > (i == 1 ? high : 0xBF)) return 0;
+  }
+  return n;
+}
+
+}  // namespace
+
 std::string CodePages::ToAnsi(std::u16string_view wide) {
   if (IsAscii(wide)) return std::string(wide.begin(), wide.end());
-  // The process ANSI code page is one we convert by construction.
-  return ToNarrow(kAnsi, wide).value_or(std::string());
+  std::string narrow;
+  std::size_t from = 0;
+  for (std::size_t i = 0; i <= wide.size(); ++i) {
+    if (i < wide.size() && !IsEscapedByte(wide, i)) continue;
+    // The process ANSI code page is one we convert by construction.
+    narrow += ToNarrow(kAnsi, wide.substr(from, i - from)).value_or(std::string());
+    if (i < wide.size()) narrow += static_cast<char>(wide[i] - kEscapedByteBase);
+    from = i + 1;
+  }
+  return narrow;
 }
 
 std::u16string CodePages::FromAnsi(std::string_view narrow) {
   if (IsAscii(narrow)) return std::u16string(narrow.begin(), narrow.end());
-  return ToWide(kAnsi, narrow).value_or(std::u16string());
+  if (ProcessAnsiCodePage() != kUtf8) return ToWide(kAnsi, narrow).value_or(std::u16string());
+  std::u16string wide;
+  std::size_t from = 0;
+  for (std::size_t i = 0; i <= narrow.size();) {
+    const std::size_t length = i < narrow.size() ? Utf8SequenceLength(narrow, i) : 0;
+    if (length != 0) {
+      i += length;
+      continue;
+    }
+    wide += DecodeUtf8(narrow.substr(from, i - from));
+    if (i == narrow.size()) break;
+    wide += static_cast<char16_t>(kEscapedByteBase + static_cast<unsigned char>(narrow[i]));
+    from = ++i;
+  }
+  return wide;
 }
 
 }  // namespace platform

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
@@ -160,8 +161,15 @@ std::optional<EventLog::Source> EventLog::RegisterSource(const std::string& name
   if (!CreateFolders(FolderOf(logFile_))) {
     return std::nullopt;
   }
-  UniqueFd fd(::open(logFile_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644));
+  // O_NONBLOCK keeps a FIFO without a reader from blocking the open (it
+  // fails at once instead); entries are then written blocking, as to a file.
+  UniqueFd fd(::open(logFile_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0644));
   if (!fd) {
+    SetLastErrorFromErrno(errno);
+    return std::nullopt;
+  }
+  if (const int flags = ::fcntl(fd.Get(), F_GETFL);
+      flags < 0 || ::fcntl(fd.Get(), F_SETFL, flags & ~O_NONBLOCK) != 0) {
     SetLastErrorFromErrno(errno);
     return std::nullopt;
   }
@@ -219,21 +227,28 @@ bool EventLog::DeregisterSource(Source& source) const {
 
 std::vector<EventEntry> EventLog::ReadEntries(const std::string& path, std::uint64_t fromOffset) {
   std::vector<EventEntry> entries;
-  // An offset beyond the end reads nothing; one too large for a file
-  // offset is refused by the seek.
-  const UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (!fd || ::lseek(fd.Get(), static_cast<off_t>(fromOffset), SEEK_SET) < 0) {
+  // Only a regular file is read back (a FIFO or a device never ends, or
+  // blocks the open: O_NONBLOCK keeps it from that), and only up to the
+  // size it had when opened: entries appended since belong to later runs.
+  // An offset beyond the end reads nothing.
+  const UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+  struct stat st {};
+  if (!fd || ::fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode) ||
+      static_cast<std::uint64_t>(st.st_size) <= fromOffset) {
     return entries;
   }
   // What could be read before an error is still read back.
   std::string text;
-  for (;;) {
+  std::uint64_t left = static_cast<std::uint64_t>(st.st_size) - fromOffset;
+  while (left > 0) {
     const std::size_t filled = text.size();
-    text.resize(filled + kReadChunk);
-    const ssize_t n = ::read(fd.Get(), text.data() + filled, kReadChunk);
+    const std::size_t chunk = static_cast<std::size_t>(std::min<std::uint64_t>(left, kReadChunk));
+    text.resize(filled + chunk);
+    const ssize_t n = ::pread(fd.Get(), text.data() + filled, chunk, static_cast<off_t>(fromOffset + filled));
     const bool interrupted = n < 0 && errno == EINTR;
     text.resize(n > 0 ? filled + static_cast<std::size_t>(n) : filled);
     if (n <= 0 && !interrupted) break;
+    if (n > 0) left -= static_cast<std::uint64_t>(n);
   }
   std::size_t start = 0;
   // A last line without its newline is an entry still being written (or

@@ -153,9 +153,11 @@ namespace {
 
 // `path` opened for reading, with its status in `st`; an invalid descriptor
 // when it cannot be opened (the last error from errno) or is no regular
-// file (the last error `notRegular`).
+// file (the last error `notRegular`). O_NONBLOCK keeps a FIFO from blocking
+// the open until someone writes to it; a regular file reads as it would
+// without it, and the flag is cleared for the reader all the same.
 UniqueFd OpenRegularFile(const std::string& path, struct stat& st, DWORD notRegular) {
-  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
   if (!fd) {
     FailErrno(errno);
     return fd;
@@ -166,6 +168,10 @@ UniqueFd OpenRegularFile(const std::string& path, struct stat& st, DWORD notRegu
   }
   if (!S_ISREG(st.st_mode)) {
     FailWith(notRegular);
+    return UniqueFd();
+  }
+  if (const int flags = ::fcntl(fd.Get(), F_GETFL); flags < 0 || ::fcntl(fd.Get(), F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    FailErrno(errno);
     return UniqueFd();
   }
   return fd;
@@ -338,20 +344,7 @@ namespace {
 // Opens a regular file for reading; an invalid descriptor (last error set)
 // otherwise.
 UniqueFd OpenRegularForReading(const std::string& path, struct stat& st) {
-  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (!fd) {
-    SetLastErrorFromErrno(errno);
-    return fd;
-  }
-  if (::fstat(fd.Get(), &st) != 0) {
-    SetLastErrorFromErrno(errno);
-    return UniqueFd();
-  }
-  if (!S_ISREG(st.st_mode)) {
-    SetLastError(kErrorAccessDenied);
-    return UniqueFd();
-  }
-  return fd;
+  return OpenRegularFile(path, st, kErrorAccessDenied);
 }
 
 std::optional<std::vector<std::uint8_t>> ReadRest(int fd, const struct stat& st) {
@@ -415,14 +408,25 @@ bool WriteFileAtomically(const std::string& path, const std::vector<std::uint8_t
 
 bool WriteFileAtomically(const std::string& path, const std::function<bool(AtomicFile&)>& fill,
                          CopyDurability durability) {
-  mode_t mode = 0666 & ~ProcessUmask();
-  if (const auto existing = StatOf(path)) {
-    mode = existing->st_mode & kPermissionBits;
-  }
+  const mode_t mode = ModeForReplacing(path);
   auto out = AtomicFile::CreateBeside(path);
   return out && fill(*out) &&
          out->Commit(mode, AtomicFile::Existing::Replace,
                      durability == CopyDurability::Durable ? AtomicFile::Flush::Yes : AtomicFile::Flush::No);
+}
+
+mode_t ModeForReplacing(const std::string& path, const std::string& like) {
+  constexpr mode_t kReadWriteExecute = 0777;
+  if (const auto existing = StatOf(path)) return existing->st_mode & kReadWriteExecute;
+  mode_t mode = 0666;
+  if (!like.empty()) {
+    if (const auto model = StatOf(like)) mode = model->st_mode;
+  }
+  return mode & kReadWriteExecute & ~ProcessUmask();
+}
+
+bool SetMode(const std::string& path, mode_t mode) {
+  return ::chmod(path.c_str(), mode) == 0 || FailErrno(errno);
 }
 
 namespace {

@@ -9,6 +9,8 @@
 // by a copy or move and not deleted until they are made writable again.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -104,8 +106,8 @@ std::optional<std::vector<std::uint8_t>> ReadWholeFile(const std::string& path);
 std::optional<ImageBytes> MapWholeFile(const std::string& path);
 
 /// Replaces (or creates) `path` with `bytes` through a temporary file in the
-/// same folder, flushed before the rename. An existing target keeps its mode;
-/// a new one gets 0666 less the umask.
+/// same folder, flushed before the rename, with the mode ModeForReplacing
+/// gives it.
 bool WriteFileAtomically(const std::string& path, const std::vector<std::uint8_t>& bytes);
 /// The same with the content written by `fill` into the temporary file, for
 /// a content that is made as it is written; `fill` returns false (with the
@@ -113,6 +115,15 @@ bool WriteFileAtomically(const std::string& path, const std::vector<std::uint8_t
 /// Scratch file is not flushed before the rename.
 bool WriteFileAtomically(const std::string& path, const std::function<bool(AtomicFile&)>& fill,
                          CopyDurability durability = CopyDurability::Durable);
+
+/// The permission bits a file written in place of `path` gets: an existing
+/// file keeps its own; a new one gets those of the file `like` (0666 when
+/// `like` is empty or cannot be read) less the umask. Never the setuid,
+/// setgid or sticky bit: new content must not inherit a privilege.
+mode_t ModeForReplacing(const std::string& path, const std::string& like = {});
+
+/// Gives `path` the permission bits `mode`.
+bool SetMode(const std::string& path, mode_t mode);
 
 /// `path` made absolute against the current folder and lexically normalised
 /// ("." and ".." removed); symbolic links are not resolved, as on Windows.

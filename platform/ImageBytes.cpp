@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "platform/TemporaryFiles.h"
+
 namespace platform {
 
 std::optional<FileMapping> FileMapping::Map(int fd, std::size_t size) {
@@ -15,6 +17,7 @@ std::optional<FileMapping> FileMapping::Map(int fd, std::size_t size) {
   FileMapping mapping;
   mapping.data_ = static_cast<std::uint8_t*>(address);
   mapping.size_ = size;
+  NoteMappedInput(address, size, fd);
   return mapping;
 }
 
@@ -35,7 +38,10 @@ FileMapping::~FileMapping() {
 }
 
 void FileMapping::Release() {
-  if (data_) ::munmap(data_, size_);
+  if (data_) {
+    ForgetMappedInput(data_);
+    ::munmap(data_, size_);
+  }
   data_ = nullptr;
   size_ = 0;
 }

@@ -11,6 +11,15 @@ namespace {
 constexpr std::string_view kDwordPrefix = "dword:";
 constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 constexpr std::size_t kMaxDwordDigits = 8;
+// The bounds of a stored hive, those of the registry it stands in for: a
+// file past them is damaged or hostile (a key thousands of levels deep
+// would also exhaust the stack of the recursive walks and of the tree's
+// destruction) and is refused whole.
+constexpr std::size_t kMaxDepth = 512;
+constexpr std::size_t kMaxKeyNameBytes = 255;
+constexpr std::size_t kMaxValueNameBytes = 16383;
+constexpr std::size_t kMaxValueBytes = std::size_t{1} << 20;
+constexpr std::size_t kMaxHiveBytes = std::size_t{64} << 20;
 
 [[noreturn]] void Fail(std::size_t line, const std::string& what) {
   throw RegistryHive::FormatError("line " + std::to_string(line) + ": " + what);
@@ -321,6 +330,9 @@ RegistryHive RegistryHive::Parse(Hive hive, std::string_view text) {
   if (text.substr(0, kUtf8Bom.size()) == kUtf8Bom) {
     text.remove_prefix(kUtf8Bom.size());
   }
+  if (text.size() > kMaxHiveBytes) {
+    Fail(0, "the file is larger than " + std::to_string(kMaxHiveBytes >> 20) + " MiB");
+  }
   Key* current = nullptr;
   std::vector<std::string> names;
   std::string nameScratch;
@@ -347,8 +359,17 @@ RegistryHive RegistryHive::Parse(Hive hive, std::string_view text) {
       if (hivePart.size() < path.size() && rest.empty()) {
         Fail(lineNo, "empty key name");
       }
+      // Bounded before the names are split, so that the work stays linear.
+      if (!rest.empty() && static_cast<std::size_t>(std::count(rest.begin(), rest.end(), '\\')) >= kMaxDepth) {
+        Fail(lineNo, "a key nested deeper than " + std::to_string(kMaxDepth) + " levels");
+      }
       if (SplitPath(rest, names) != kErrorSuccess) {
         Fail(lineNo, "invalid key path");
+      }
+      for (const std::string& name : names) {
+        if (name.size() > kMaxKeyNameBytes) {
+          Fail(lineNo, "a key name longer than " + std::to_string(kMaxKeyNameBytes) + " bytes");
+        }
       }
       current = &result.Create(names);
       continue;
@@ -365,6 +386,9 @@ RegistryHive RegistryHive::Parse(Hive hive, std::string_view text) {
     } else {
       Fail(lineNo, "neither a key section nor a value");
     }
+    if (name.size() > kMaxValueNameBytes) {
+      Fail(lineNo, "a value name longer than " + std::to_string(kMaxValueNameBytes) + " bytes");
+    }
     if (pos >= line.size() || line[pos] != '=') {
       Fail(lineNo, "value name without '='");
     }
@@ -372,6 +396,9 @@ RegistryHive RegistryHive::Parse(Hive hive, std::string_view text) {
     RegistryValue data;
     if (pos < line.size() && line[pos] == '"') {
       data = std::string(ReadQuoted(line, pos, lineNo, dataScratch));
+      if (std::get<std::string>(data).size() > kMaxValueBytes) {
+        Fail(lineNo, "a value longer than " + std::to_string(kMaxValueBytes) + " bytes");
+      }
       if (pos != line.size()) {
         Fail(lineNo, "text after the value");
       }

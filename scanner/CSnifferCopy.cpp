@@ -2,6 +2,7 @@
 
 #include "platform/FileSystem.h"
 #include "platform/LastError.h"
+#include "platform/TemporaryFiles.h"
 
 namespace scanner {
 
@@ -34,7 +35,12 @@ std::string CSnifferCopy::NameFor(const std::string& source, int number) {
 }
 
 std::optional<CSnifferCopy> CSnifferCopy::Create(const std::string& source, std::string* failure) {
-  std::optional<std::string> folder = platform::CreatePrivateTemporaryFolder(kFolderPrefix);
+  std::optional<std::string> folder;
+  {
+    const platform::EndingSignalsHeld held;
+    folder = platform::CreatePrivateTemporaryFolder(kFolderPrefix);
+    if (folder) platform::NoteTemporary(*folder, platform::TemporaryKind::kFolder);
+  }
   if (!folder) {
     if (failure) *failure = LastErrorText();
     return std::nullopt;
@@ -44,6 +50,9 @@ std::optional<CSnifferCopy> CSnifferCopy::Create(const std::string& source, std:
   // The folder is ours alone, and so is every name in it. The copy is a
   // working copy, removed after the test, so it is not flushed.
   CSnifferCopy copy(*folder, platform::JoinPath(*folder, NameFor(name, 0)));
+  // Noted before it is made: the name is free in a folder of our own, and
+  // the copy takes it by a rename that a signal could follow at once.
+  platform::NoteTemporary(copy.Path());
   if (!platform::CopyFile(source, copy.Path(), false, platform::CopyDurability::Scratch)) {
     if (failure) *failure = LastErrorText();
     return std::nullopt;
@@ -81,6 +90,8 @@ void CSnifferCopy::Remove() {
     platform::DeleteFile(path_);
   }
   platform::RemoveEmptyFolder(folder_);
+  platform::ForgetTemporary(path_);
+  platform::ForgetTemporary(folder_);
   platform::SetLastError(saved);
   folder_.clear();
   path_.clear();

@@ -416,14 +416,63 @@ void CXmlPullParser::ReadXmlDeclaration() {
           c = static_cast<char16_t>(c - 'a' + 'A');
         }
       }
-      if (value != u"UTF-8") {
-        Fail(valueAt, "the document must be encoded in UTF-8");
+      // A document saved as UTF-16 reaches the parser transcoded, its byte
+      // order mark (which UTF-16 must begin with) become UTF-8's, and still
+      // declares the encoding it was saved in.
+      if (value != u"UTF-8" && !(bomLength_ != 0 && (value == u"UTF-16" || value == u"UTF-16LE" || value == u"UTF-16BE"))) {
+        Fail(valueAt, "the document must be encoded in UTF-8 or in UTF-16 with a byte order mark");
       }
     }
     if (index == 2 && value != u"yes" && value != u"no") {
       Fail(valueAt, "standalone must be \"yes\" or \"no\"");
     }
   }
+}
+
+// doctypedecl ::= '<!DOCTYPE' S Name (S ExternalID)? S? '>', without the
+// internal subset: editors and pretty-printers keep or add such a line, and
+// it can define nothing. The external subset is never read, so it can
+// define nothing either; a declaration with an internal subset, where
+// entities are defined, is refused with every other markup declaration.
+void CXmlPullParser::SkipDoctype() {
+  const std::size_t start = pos_;
+  pos_ += 9;  // "<!DOCTYPE"
+  if (!SkipWhitespace()) {
+    Fail(pos_, "expected white space after <!DOCTYPE");
+  }
+  ReadName();
+  for (const char* keyword : {"SYSTEM", "PUBLIC"}) {
+    const std::size_t before = pos_;
+    if (!SkipWhitespace() || !LookingAt(keyword)) {
+      pos_ = before;
+      continue;
+    }
+    pos_ += 6;
+    // PUBLIC names a public and a system literal, SYSTEM a system literal.
+    for (int literal = keyword[0] == 'P' ? 2 : 1; literal > 0; --literal) {
+      if (!SkipWhitespace() || (!LookingAt("\"") && !LookingAt("'"))) {
+        Fail(pos_, "expected a quoted literal in the DOCTYPE");
+      }
+      const char quote = bytes_[pos_++];
+      while (!AtEnd() && bytes_[pos_] != quote) {
+        ReadChar();
+      }
+      if (AtEnd()) {
+        Fail(start, "the DOCTYPE is not closed: expected '>'");
+      }
+      ++pos_;
+    }
+    break;
+  }
+  SkipWhitespace();
+  if (LookingAt("[")) {
+    Fail(pos_, "a DOCTYPE with an internal subset is not allowed in a document (no entity may be defined: it may "
+               "use only XML's predefined entities)");
+  }
+  if (!LookingAt(">")) {
+    Fail(pos_, "expected '>' to close the DOCTYPE");
+  }
+  ++pos_;
 }
 
 void CXmlPullParser::SkipMisc() {
@@ -433,6 +482,9 @@ void CXmlPullParser::SkipMisc() {
       SkipComment();
     } else if (LookingAt("<?")) {
       SkipProcessingInstruction();
+    } else if (state_ == State::kProlog && !doctypeSeen_ && LookingAt("<!DOCTYPE")) {
+      doctypeSeen_ = true;
+      SkipDoctype();
     } else if (LookingAt("<!")) {
       FailDeclaration();
     } else {

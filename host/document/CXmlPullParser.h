@@ -4,12 +4,14 @@
 // and a hostile file could abuse.
 //
 // What it accepts: UTF-8 (with or without a byte order mark), an optional
-// XML declaration (version 1.0, encoding UTF-8), elements with attributes and
+// XML declaration (version 1.0, encoding UTF-8, or UTF-16 behind a byte
+// order mark for a document transcoded from it), a DOCTYPE without internal
+// subset (its external subset is never read), elements with attributes and
 // namespace prefixes, character data, the five predefined entities, numeric
 // character references to XML characters, CDATA sections, comments and
-// processing instructions (both skipped). What it refuses: a DOCTYPE and
-// any other markup declaration (so no entity can be defined, internal or
-// external), any other entity reference, malformed UTF-8, characters XML
+// processing instructions (both skipped). What it refuses: an internal
+// subset and any other markup declaration (so no entity can be defined),
+// any other entity reference, malformed UTF-8, characters XML
 // 1.0 does not allow, nesting deeper than the limit, and names, attribute
 // lists and texts beyond their limits. Each token is produced in time
 // linear in its bytes, so every file is answered quickly.
@@ -162,6 +164,7 @@ class CXmlPullParser {
 
   // The grammar.
   void SkipMisc();
+  void SkipDoctype();
   void ReadXmlDeclaration();
   void SkipProcessingInstruction();
   void SkipComment();
@@ -198,6 +201,7 @@ class CXmlPullParser {
   std::size_t pos_ = 0;
   State state_ = State::kProlog;
   bool pendingEnd_ = false;
+  bool doctypeSeen_ = false;
   // The bindings of an element that has just ended are dropped on the next
   // call only: until then its end token's namespace still points at them.
   bool pendingUnbind_ = false;

@@ -14,6 +14,7 @@
 #include <optional>
 
 #include "host/document/CDocumentError.h"
+#include "host/document/DocumentBytes.h"
 #include "host/document/DocumentFormat.h"
 #include "platform/FileSystem.h"
 
@@ -74,21 +75,24 @@ bool ParseUnits(std::u16string_view text, std::u16string& units) {
   return true;
 }
 
-std::optional<std::int32_t> ParseLanguage(std::u16string_view text) {
-  if (text.empty() || text.size() > 10) {
+// A language identifier is 16 bits wide; a larger number would be cut to
+// another language by whoever narrows it, so it is refused here, as
+// --language refuses it.
+std::optional<std::int32_t> ParseLanguage(std::u16string_view text, std::int32_t least) {
+  if (text.empty() || text.size() > 5) {
     return std::nullopt;
   }
-  std::int64_t value = 0;
+  std::int32_t value = 0;
   for (char16_t c : text) {
     if (c < '0' || c > '9') {
       return std::nullopt;
     }
     value = value * 10 + (c - '0');
   }
-  if (value > INT32_MAX) {
+  if (value < least || value > 0xFFFF) {
     return std::nullopt;
   }
-  return static_cast<std::int32_t>(value);
+  return value;
 }
 
 // An event or piece refilled in place, so that its buffers are allocated
@@ -209,11 +213,39 @@ class ShapeReader {
     }
   }
 
+  // Editors and translation tools add attributes and elements of their own
+  // namespaces (xml:lang, xml:space, notes of a review); they say nothing
+  // the document needs and are passed over. Names in no namespace, or in
+  // the document's own, are the document's and stay checked.
+  static bool Foreign(std::string_view namespaceUri) {
+    return !namespaceUri.empty() && namespaceUri != format::kNamespace;
+  }
+
+  static bool Foreign(const XmlToken& token) {
+    return token.kind == XmlTokenKind::kStartElement && Foreign(token.namespaceUri);
+  }
+
+  // Passes over the element whose start token was just read, and everything in it.
+  void SkipElement() {
+    for (std::size_t depth = 1; depth > 0;) {
+      const XmlToken& token = parser_.Next();
+      if (token.kind == XmlTokenKind::kStartElement) {
+        ++depth;
+      } else if (token.kind == XmlTokenKind::kEndElement) {
+        --depth;
+      }
+    }
+  }
+
   // The next start or end element of an element that holds only elements;
   // white space between them does not count.
   const XmlToken& NextElementOrEnd(std::string_view parent) {
     for (;;) {
       const XmlToken& token = parser_.NextAfterWhitespace();
+      if (Foreign(token)) {
+        SkipElement();
+        continue;
+      }
       if (token.kind != XmlTokenKind::kText) {
         return token;
       }
@@ -229,8 +261,10 @@ class ShapeReader {
   }
 
   void ExpectNoAttributes(const XmlToken& token) {
-    if (!token.attributes.empty()) {
-      UnexpectedAttribute(token.localName, token.attributes.front());
+    for (const XmlAttribute& attribute : token.attributes) {
+      if (!Foreign(attribute.namespaceUri)) {
+        UnexpectedAttribute(token.localName, attribute);
+      }
     }
   }
 
@@ -270,14 +304,18 @@ class ShapeReader {
     out.assign(value.readable->value);
   }
 
-  // A language attribute of the root, when `attribute` is the one named `name`.
-  bool ReadLanguage(const XmlAttribute& attribute, std::string_view name, std::optional<std::int32_t>& language) {
+  // A language attribute of the root, when `attribute` is the one named
+  // `name`: from `least` (the neutral language 0 is a source's, never a
+  // target's) to 65535.
+  bool ReadLanguage(const XmlAttribute& attribute, std::string_view name, std::int32_t least,
+                    std::optional<std::int32_t>& language) {
     if (!attribute.namespaceUri.empty() || attribute.localName != name) {
       return false;
     }
-    language = ParseLanguage(attribute.value);
+    language = ParseLanguage(attribute.value, least);
     if (!language) {
-      parser_.Fail(attribute.offset, "\"" + std::string(name) + "\" must be a language identifier in decimal");
+      parser_.Fail(attribute.offset, "\"" + std::string(name) + "\" must be a language identifier in decimal, from " +
+                                         std::to_string(least) + " to 65535");
     }
     return true;
   }
@@ -285,11 +323,11 @@ class ShapeReader {
   void ReadDocumentAttributes(const XmlToken& root, CBilingualDocument& document) {
     TwoFormValue source;
     for (const XmlAttribute& attribute : root.attributes) {
-      if (TakeTwoForm(attribute, format::kSourceAttribute, source)) {
+      if (Foreign(attribute.namespaceUri) || TakeTwoForm(attribute, format::kSourceAttribute, source)) {
         continue;
       }
-      if (ReadLanguage(attribute, format::kTargetLanguageAttribute, document.targetLanguage) ||
-          ReadLanguage(attribute, format::kSourceLanguageAttribute, document.sourceLanguage)) {
+      if (ReadLanguage(attribute, format::kTargetLanguageAttribute, 1, document.targetLanguage) ||
+          ReadLanguage(attribute, format::kSourceLanguageAttribute, 0, document.sourceLanguage)) {
         continue;
       }
       UnexpectedAttribute(format::kDocumentElement, attribute);
@@ -307,6 +345,8 @@ class ShapeReader {
       }
       if (token.kind == XmlTokenKind::kText) {
         parser_.TakeText(content);
+      } else if (Foreign(token)) {
+        SkipElement();
       } else {
         if (ElementName(token, "text or <c>") != format::kUnitElement) {
           Unexpected(token, "text or <c>");
@@ -323,6 +363,9 @@ class ShapeReader {
     std::optional<char16_t> unit;
     const std::size_t offset = token.offset;
     for (const XmlAttribute& attribute : token.attributes) {
+      if (Foreign(attribute.namespaceUri)) {
+        continue;
+      }
       if (!attribute.namespaceUri.empty() || attribute.localName != format::kUnitAttribute) {
         UnexpectedAttribute(format::kUnitElement, attribute);
       }
@@ -345,7 +388,7 @@ class ShapeReader {
     std::optional<DocumentTagKind> kind;
     TwoFormValue name;
     for (const XmlAttribute& attribute : token.attributes) {
-      if (TakeTwoForm(attribute, format::kNameAttribute, name)) {
+      if (Foreign(attribute.namespaceUri) || TakeTwoForm(attribute, format::kNameAttribute, name)) {
         continue;
       }
       if (attribute.namespaceUri.empty() && attribute.localName == format::kKindAttribute) {
@@ -417,6 +460,9 @@ class ShapeReader {
   void ReadSegment(const XmlToken& token, DocumentSegment& segment) {
     segment.review = false;
     for (const XmlAttribute& attribute : token.attributes) {
+      if (Foreign(attribute.namespaceUri)) {
+        continue;
+      }
       if (!attribute.namespaceUri.empty() || attribute.localName != format::kReviewAttribute) {
         UnexpectedAttribute(format::kSegmentElement, attribute);
       }
@@ -502,12 +548,11 @@ void ReadPlacedDocumentEvents(std::string_view bytes, const std::string& fileNam
 }
 
 CBilingualDocument LoadDocument(const std::string& path) {
-  const auto bytes = platform::MapWholeFile(path);
+  const auto bytes = MapDocument(path);
   if (!bytes) {
     throw CDocumentError::ForLastError(path, "read the document");
   }
-  const std::span<const std::uint8_t> view = bytes->View();
-  return ReadDocument(std::string_view(reinterpret_cast<const char*>(view.data()), view.size()), path);
+  return ReadDocument(TextOf(*bytes), path);
 }
 
 }  // namespace host

@@ -6,6 +6,8 @@
 // <c u="XXXX"/> elements inside the text.
 #include "host/document/DocumentWriter.h"
 
+#include "platform/FileSystem.h"
+
 #include <array>
 #include <stdexcept>
 
@@ -297,7 +299,8 @@ void CDocumentFileWriter::WriteOut() {
 void CDocumentFileWriter::Commit() {
   pending_ += kTrailer;
   WriteOut();
-  if (!file_->Commit(0644, platform::AtomicFile::Existing::Replace, flush_))
+  // An existing document keeps its mode; a new one honours the umask.
+  if (!file_->Commit(platform::ModeForReplacing(path_), platform::AtomicFile::Existing::Replace, flush_))
     throw CDocumentError::ForLastError(path_, "write the document");
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "host/document/CDocumentError.h"
+#include "host/document/DocumentBytes.h"
 #include "host/document/DocumentReader.h"
 #include "platform/AtomicFile.h"
 #include "platform/CodePages.h"
@@ -214,7 +215,7 @@ CEditorDocument::~CEditorDocument() = default;
 
 frame::ComPtr<CEditorDocument> CEditorDocument::Open(const std::string& path) {
   frame::ComPtr<CEditorDocument> opened(new CEditorDocument());
-  std::optional<platform::ImageBytes> bytes = platform::MapWholeFile(path);
+  std::optional<platform::ImageBytes> bytes = MapDocument(path);
   if (!bytes) throw CDocumentError::ForLastError(path, "read the document");
   opened->bytes_ = std::move(*bytes);
   opened->path_ = path;

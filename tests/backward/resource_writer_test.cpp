@@ -45,13 +45,14 @@ TEST(ResourceWriterTest, TheExtensionRuleAppendsTheSourceExtensionWhenTheTargetL
   }
 }
 
-TEST(ResourceWriterTest, TemporaryNamesAreTakenExclusivelyBesideTheSource) {
+TEST(ResourceWriterTest, TemporaryNamesAreTakenExclusivelyBesideTheTarget) {
   std::filesystem::path folder = testsupport::FreshFolder("temp-names");
   CResourceWriter writer;
-  writer.sourcePath = (folder / "app.exe").u16string();
+  writer.sourcePath = (testsupport::FreshFolder("temp-names-source") / "app.exe").u16string();
+  writer.targetPath = (folder / "app.de.exe").u16string();
   std::set<std::u16string> names;
   // Without deleting any: every name is new and its file exists, so two
-  // conversions beside one source never share a copy.
+  // conversions into one folder never share a copy.
   for (int i = 0; i < 300; ++i) {
     writer.MakeTempName();
     ASSERT_FALSE(writer.updateFilePath.empty());

@@ -100,7 +100,9 @@ TEST(MergeFilesTest, ATargetThatCannotBeWrittenFailsTheConversion) {
   std::ofstream(folder / "plain-file") << "not a folder";
   testsupport::CommandResult r = Merge(doc, folder / "plain-file" / "menus.exe");
   EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.err.find("could not be written"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("The update file could not be made in the folder " + (folder / "plain-file").string() + ": "),
+            std::string::npos)
+      << r.err;
   EXPECT_TRUE(NoTemporaryFiles(folder));
 }
 

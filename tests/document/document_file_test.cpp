@@ -317,7 +317,7 @@ TEST(DocumentFileTest, TheWrittenFormReadsAsAnyOtherFormAndItsFaultsArePlaced) {
       {"<text>\xF0\x9F\x98</text>", {}, "2:7: invalid UTF-8: byte 0xF0"},
       {"<text>a]]>b</text>", {}, "2:8: \"]]>\" is not allowed in text"},
       {"<text>a</text><text>b</txet>", {}, "2:22: expected </text>, found </txet>"},
-      {"<text xmlns=\"urn:x\">a</text>", {}, "2:1: expected <tag>, <text> or <segment>, found <text> in the namespace"},
+      {"<text xmlns=\"\">a</text>", {}, "2:1: expected <tag>, <text> or <segment>, found <text> in no namespace"},
       {"<text>" + a30 + "</text>\n<text>" + a30 + "a</text>", limits, "3:38: a text longer than 30 characters"},
       {"<text>" + a30.substr(4) + "&amp;aaa</text>\n<text>" + a30.substr(5) + "&#xA;a&lt;aaaa</text>", limits,
        "3:45: a text longer than 30 characters"},
@@ -378,7 +378,7 @@ TEST(DocumentFileTest, HostileFilesAreRefusedQuickly) {
     laughs += "\">\n";
   }
   laughs += "]>\n" + std::string(kHead) + "<text>&lol9;</text></document>";
-  ExpectFastRefusal("billion laughs", laughs, "a DOCTYPE or markup declaration is not allowed");
+  ExpectFastRefusal("billion laughs", laughs, "a DOCTYPE with an internal subset is not allowed");
   ExpectFastRefusal(
       "external entity",
       "<!DOCTYPE d [<!ENTITY x SYSTEM \"file:///etc/passwd\">]>" + std::string(kHead) + "<text>&x;</text></document>",
