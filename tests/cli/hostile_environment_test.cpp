@@ -423,6 +423,9 @@ TEST(HostileEnvironmentTest, AHostileRegistryFileIsRefusedWithinLinearTime) {
                                     Q(folder / "dialogs.exe") + " -o " + Q(folder / "out.vqd"));
     if (c.refused) {
       EXPECT_EQ(r.status, 1) << r.err;
+      EXPECT_NE(r.err.find("cannot read the registry file " + (registry / "HKEY_CLASSES_ROOT.reg").string()),
+                std::string::npos)
+          << r.err;
       EXPECT_TRUE(Read(registry / "HKEY_CLASSES_ROOT.reg") == c.hive) << "the refused file was rewritten";
     } else {
       EXPECT_EQ(r.status, 0) << r.err;
