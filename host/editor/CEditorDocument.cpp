@@ -343,6 +343,9 @@ void CEditorDocument::IndexSegments() {
 }
 
 const std::vector<ElementPosition>& CEditorDocument::ReviewPlaces() {
+  // Marks for review are rare: a document whose bytes do not even hold the
+  // attribute's name has none, and is not read a second time to find that.
+  if (Bytes().find("review") == std::string_view::npos) return reviewPlaces_;
   IndexSegments();
   return reviewPlaces_;
 }
