@@ -235,6 +235,15 @@ TEST(HostileEnvironmentTest, AnInterruptedRunRemovesItsTemporaryFiles) {
       {"scan", {"scan", binary}},
   };
   const std::vector<std::string> before = Contents(folder);
+  // What the folder holds besides its files before the run and the run's
+  // own result: a result renamed into place just before the signal came is
+  // whole, and no temporary file.
+  const auto leftovers = [&] {
+    std::vector<std::string> names;
+    for (const std::string& name : Contents(folder))
+      if (name != "target.exe" && name != "new.vqd") names.push_back(name);
+    return names;
+  };
   for (const Run& run : runs) {
     for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
       SCOPED_TRACE(std::string(run.name) + " " + strsignal(signal));
@@ -264,7 +273,7 @@ TEST(HostileEnvironmentTest, AnInterruptedRunRemovesItsTemporaryFiles) {
         int status = 0;
         bool ended = false;
         for (int step = 0; step < 200000; ++step) {
-          if (Contents(folder) != before || !std::filesystem::is_empty(temporaryFolder)) {
+          if (leftovers() != before || !std::filesystem::is_empty(temporaryFolder)) {
             ::kill(child, signal);
             break;
           }
@@ -287,8 +296,9 @@ TEST(HostileEnvironmentTest, AnInterruptedRunRemovesItsTemporaryFiles) {
         }
         caught = true;
         EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
-        EXPECT_EQ(Contents(folder), before);
+        EXPECT_EQ(leftovers(), before);
         EXPECT_EQ(Contents(temporaryFolder), std::vector<std::string>{});
+        for (const char* result : {"target.exe", "new.vqd"}) std::filesystem::remove(folder / result);
       }
       EXPECT_TRUE(caught) << "the run never had a temporary file when looked at";
     }
