@@ -62,6 +62,10 @@ class CPlaceCounter {
 
 namespace {
 
+// How much of the file a pass over it reads before it lets go of what it
+// passed.
+constexpr std::size_t kForgetStep = std::size_t{1} << 20;
+
 // What every element answers: its kind and its place.
 template <class... Interfaces>
 class CPlacedElement : public frame::ComObject<frame::IDocumentElement, Interfaces...> {
@@ -247,6 +251,9 @@ HRESULT CEditorDocument::SaveCopyAs(const std::u16string& name) {
   const bool saved = platform::WriteFileAtomically(
       platform::CodePages::ToUtf8(name), [&](platform::AtomicFile& file) { return file.Write(view.data(), view.size()); },
       platform::CopyDurability::Scratch);
+  // The copy is read in place of the document: the pages of the document
+  // that the write looked at can go until someone reads it again.
+  bytes_.Forget(view.size());
   return saved ? frame::S_OK : frame::E_FAIL;
 }
 
@@ -254,6 +261,7 @@ HRESULT CEditorDocument::GoToStart() {
   walkStarted_ = true;
   segment_.reset();
   places_ = std::make_unique<CPlaceCounter>(Bytes());
+  forgotten_ = 0;
   try {
     reader_ = std::make_unique<DocumentEventReader>(Bytes(), path_);
     return frame::S_OK;
@@ -290,6 +298,12 @@ HRESULT CEditorDocument::NextElement(std::int32_t selector, frame::IDocumentElem
     }
     if (!event) break;
     const EventSpans& spans = reader_->Spans();
+    // The walk reads the file once, in order: the bytes behind it can go,
+    // a mebibyte at a time.
+    if (spans.element.first - forgotten_ >= kForgetStep) {
+      forgotten_ = spans.element.first;
+      bytes_.Forget(forgotten_);
+    }
     if (auto* tag = std::get_if<DocumentTag>(event)) {
       const ElementPosition position = places_->PositionOf(spans.element);
       if (selector == frame::kSegmentsOnly) continue;
@@ -345,9 +359,20 @@ void CEditorDocument::IndexSegments() {
 const std::vector<ElementPosition>& CEditorDocument::ReviewPlaces() {
   // Marks for review are rare: a document whose bytes do not even hold the
   // attribute's name has none, and is not read a second time to find that.
-  if (Bytes().find("review") == std::string_view::npos) return reviewPlaces_;
+  if (!BytesHold("review")) return reviewPlaces_;
   IndexSegments();
   return reviewPlaces_;
+}
+
+bool CEditorDocument::BytesHold(std::string_view word) const {
+  // A mebibyte at a time, each piece reaching as far into the next as a
+  // word can stand across them, and letting go of what it passed.
+  const std::string_view bytes = Bytes();
+  for (std::size_t at = 0; at < bytes.size(); at += kForgetStep) {
+    if (bytes.substr(at, kForgetStep + word.size() - 1).find(word) != std::string_view::npos) return true;
+    bytes_.Forget(at + kForgetStep);
+  }
+  return false;
 }
 
 std::size_t CEditorDocument::TranslatedSegmentCount() {

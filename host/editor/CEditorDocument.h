@@ -69,13 +69,16 @@ class CEditorDocument final : public frame::ComObject<frame::IEditorDocument> {
   CEditorDocument() = default;
   /// The places of the segments and the count of those translated, read once.
   void IndexSegments();
+  /// Whether the file's bytes hold `word` anywhere (not empty).
+  bool BytesHold(std::string_view word) const;
 
   std::string_view Bytes() const {
     const auto view = bytes_.View();
     return {reinterpret_cast<const char*>(view.data()), view.size()};
   }
 
-  // The file as read (mapped when large), kept for the saved copy.
+  // The file as read (mapped when large), kept for the saved copy; a pass
+  // over a mapping lets its pages go behind it.
   platform::ImageBytes bytes_;
   std::string path_;
   CBilingualDocument header_;
@@ -83,6 +86,8 @@ class CEditorDocument final : public frame::ComObject<frame::IEditorDocument> {
   std::unique_ptr<DocumentEventReader> reader_;
   std::unique_ptr<CPlaceCounter> places_;
   bool walkStarted_ = false;
+  // The offset before which the walk has let the file's memory go.
+  std::size_t forgotten_ = 0;
   // The segment whose part children come next in the walk, source first.
   std::shared_ptr<const PlacedSegment> segment_;
   std::size_t childAt_ = 0;

@@ -143,4 +143,34 @@ TEST(EditorDocumentTest, TheSavedCopyIsTheFileByteForByte) {
   EXPECT_EQ(bytes.str(), kDocument);
 }
 
+// A document larger than the piece a pass reads at a time, the mark for
+// review standing across the first piece's end: the passes that let the
+// bytes behind them go still find it, and the walk after them still reads
+// every element.
+TEST(EditorDocumentTest, ALargeDocumentIsReadWholeAfterThePassesLetItsBytesGo) {
+  const std::filesystem::path folder = testsupport::FreshFolder("editor-large");
+  const std::string head =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+      "<document xmlns=\"urn:quorvane:document:1\" source=\"/b/APP.EXE\">\n<text>";
+  const std::string beforeMark = "</text>\n<segment ";
+  const std::size_t markAt = (std::size_t{1} << 20) - 3;
+  const std::string padding(markAt - head.size() - beforeMark.size(), 'a');
+  const std::string text = head + padding + beforeMark +
+                           "review=\"yes\"><source><text>Ja</text></source><target><text>Yes</text></target></segment>\n"
+                           "</document>\n";
+  ASSERT_EQ(text.find("review"), markAt);
+  const std::filesystem::path path = folder / "large.vqd";
+  std::ofstream(path, std::ios::binary) << text;
+  ComPtr<host::CEditorDocument> document = host::CEditorDocument::Open(path.string());
+  ASSERT_EQ(document->SaveCopyAs((folder / "copy.vqd").u16string()), frame::S_OK);
+  const std::vector<host::ElementPosition>& review = document->ReviewPlaces();
+  ASSERT_EQ(review.size(), 1u);
+  EXPECT_EQ(review[0][0], 4);
+  const std::vector<Walked> walked = Walk(*document.Get(), frame::kAnyElement);
+  ASSERT_EQ(walked.size(), 4u);
+  EXPECT_EQ(walked[0].text, std::u16string(padding.size(), u'a'));
+  EXPECT_EQ(walked[3].text, u"Yes");
+  EXPECT_EQ(walked[3].position[0], 4);
+}
+
 }  // namespace
