@@ -13,16 +13,16 @@ constexpr int kLongOnly = 256;  // getopt_long's value of the option at index i 
 }  // namespace
 
 CommandLine ParseCommandLine(const char* command, const std::vector<std::string>& arguments,
-                             std::initializer_list<OptionSpec> options) {
-  std::vector<OptionSpec> specs(options);
-  specs.push_back({"help", 'h', false});
+                             std::initializer_list<KnownOption> options) {
+  std::vector<KnownOption> known(options);
+  known.push_back({"help", 'h', false});
   std::vector<option> table;
   // ':' first: a missing value is told apart from an unknown option.
   std::string letters = ":";
-  for (std::size_t i = 0; i < specs.size(); ++i) {
-    table.push_back({specs[i].name, specs[i].takesValue ? required_argument : no_argument, nullptr,
+  for (std::size_t i = 0; i < known.size(); ++i) {
+    table.push_back({known[i].name, known[i].takesValue ? required_argument : no_argument, nullptr,
                      kLongOnly + static_cast<int>(i)});
-    if (specs[i].letter) letters += std::string(1, specs[i].letter) + (specs[i].takesValue ? ":" : "");
+    if (known[i].letter) letters += std::string(1, known[i].letter) + (known[i].takesValue ? ":" : "");
   }
   table.push_back({nullptr, 0, nullptr, 0});
 
@@ -33,9 +33,9 @@ CommandLine ParseCommandLine(const char* command, const std::vector<std::string>
   argv.push_back(nullptr);
   const int argc = static_cast<int>(words.size());
 
-  auto specOf = [&](int value) -> const OptionSpec* {
-    if (value >= kLongOnly) return &specs[static_cast<std::size_t>(value - kLongOnly)];
-    for (const OptionSpec& s : specs)
+  auto knownOf = [&](int value) -> const KnownOption* {
+    if (value >= kLongOnly) return &known[static_cast<std::size_t>(value - kLongOnly)];
+    for (const KnownOption& s : known)
       if (s.letter == value) return &s;
     return nullptr;
   };
@@ -46,19 +46,19 @@ CommandLine ParseCommandLine(const char* command, const std::vector<std::string>
   for (int value; (value = getopt_long(argc, argv.data(), letters.c_str(), table.data(), nullptr)) != -1;) {
     const std::string given = argv[optind - 1];
     if (value == '?' && optopt >= kLongOnly)
-      throw UsageError(prefix + "--" + specOf(optopt)->name + " takes no value");
+      throw UsageError(prefix + "--" + knownOf(optopt)->name + " takes no value");
     if (value == '?') {
       const std::string name = optopt > 0 && optopt < kLongOnly ? "-" + std::string(1, static_cast<char>(optopt))
                                                                 : given.substr(0, given.find('='));
       throw UsageError(prefix + "unknown option " + name);
     }
     if (value == ':') {
-      const OptionSpec* spec = specOf(optopt);
-      throw UsageError(prefix + "--" + (spec ? spec->name : given) + " needs a value");
+      const KnownOption* match = knownOf(optopt);
+      throw UsageError(prefix + "--" + (match ? match->name : given) + " needs a value");
     }
-    const OptionSpec* spec = specOf(value);
-    if (std::string(spec->name) == "help") throw HelpRequested{};
-    line.options.emplace_back(spec->name, optarg ? optarg : "");
+    const KnownOption* match = knownOf(value);
+    if (std::string(match->name) == "help") throw HelpRequested{};
+    line.options.emplace_back(match->name, optarg ? optarg : "");
   }
   // getopt_long has moved the operands behind the options in argv.
   line.operands.assign(argv.begin() + optind, argv.begin() + argc);

@@ -11,7 +11,7 @@
 namespace cli {
 
 /// One option a command takes.
-struct OptionSpec {
+struct KnownOption {
   const char* name;         // the long name, without "--"
   char letter = 0;          // the short form, 0 for none
   bool takesValue = false;  // whether it needs a value
@@ -33,6 +33,6 @@ struct CommandLine {
 /// Parses `arguments` of `command` against `options` (-h and --help are
 /// added); throws UsageError for an unknown option or a missing value.
 CommandLine ParseCommandLine(const char* command, const std::vector<std::string>& arguments,
-                             std::initializer_list<OptionSpec> options);
+                             std::initializer_list<KnownOption> options);
 
 }  // namespace cli
