@@ -124,12 +124,8 @@ bool IsHandledType(const platform::ResourceId& type) {
 }
 
 TEST(MergeTranslationTest, RealBinariesConvertBackUnderTheTargetLanguage) {
-  std::vector<std::filesystem::path> files;
-  std::error_code ec;
-  for (const auto& item : std::filesystem::directory_iterator("/usr/lib/x86_64-linux-gnu/wine/x86_64-windows", ec))
-    if (item.path().extension() == ".dll" || item.path().extension() == ".exe") files.push_back(item.path());
+  const std::vector<std::filesystem::path> files = testsupport::WineBinaries();
   if (files.empty()) GTEST_SKIP() << "no real PE binaries installed (Debian package wine64)";
-  std::sort(files.begin(), files.end());
   std::vector<std::filesystem::path> sample;
 #ifdef QUORVANE_SANITIZED
   const std::size_t stride = 16;

@@ -379,12 +379,8 @@ TEST(VerifyCommandTest, EveryFixtureVerifiesCompleteUntouchedAndTranslated) {
 }
 
 TEST(VerifyCommandTest, RealBinariesVerifyCompleteUntouchedAndTranslated) {
-  std::vector<std::filesystem::path> files;
-  std::error_code ec;
-  for (const auto& item : std::filesystem::directory_iterator("/usr/lib/x86_64-linux-gnu/wine/x86_64-windows", ec))
-    if (item.path().extension() == ".dll" || item.path().extension() == ".exe") files.push_back(item.path());
+  const std::vector<std::filesystem::path> files = testsupport::WineBinaries();
   if (files.empty()) GTEST_SKIP() << "no real PE binaries installed (Debian package wine64)";
-  std::sort(files.begin(), files.end());
   const std::filesystem::path folder = testsupport::FreshFolder("verify-real");
   // A sample across the folder: the whole of it takes minutes.
   for (std::size_t i = 0; i < files.size(); i += 23) {

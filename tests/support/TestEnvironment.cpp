@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -62,6 +63,15 @@ std::filesystem::path BinaryFolder() {
 
 std::string QuorvaneProgram() {
   return ShellQuote((BinaryFolder() / "quorvane").string());
+}
+
+std::vector<std::filesystem::path> WineBinaries() {
+  std::vector<std::filesystem::path> files;
+  std::error_code ec;
+  for (const auto& item : std::filesystem::directory_iterator("/usr/lib/x86_64-linux-gnu/wine/x86_64-windows", ec))
+    if (item.path().extension() == ".dll" || item.path().extension() == ".exe") files.push_back(item.path());
+  std::sort(files.begin(), files.end());
+  return files;
 }
 
 std::filesystem::path EventLogFile() {

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace testsupport {
 
@@ -19,6 +20,10 @@ std::filesystem::path Fixture(const std::string& arch, const std::string& name);
 std::filesystem::path BinaryFolder();
 /// The built quorvane program, quoted for the shell.
 std::string QuorvaneProgram();
+/// The PE binaries (.dll, .exe) of the wine64 package's x86-64 folder,
+/// sorted: the real-world binaries the tests use; empty when it is not
+/// installed.
+std::vector<std::filesystem::path> WineBinaries();
 /// The event log file of this run.
 std::filesystem::path EventLogFile();
 
